@@ -1,0 +1,43 @@
+# Shared by run.sh and test.sh: package installation and builds.
+# Sourced, not run.
+
+# Packages that building and running the show need.
+BUILD_PACKAGES=(
+    cmake ninja-build g++ pkg-config python3 python3-fonttools
+    libsdl2-dev libpng-dev libfreetype-dev libmpg123-dev lame
+    xvfb ffmpeg
+)
+# Packages that only the tests, the Windows build and the benchmarks need.
+TEST_PACKAGES=(
+    mingw-w64 wine64 googletest libgtest-dev libbenchmark-dev
+    clang libclang-rt-14-dev
+    xdotool x11-apps imagemagick mesa-utils pulseaudio pulseaudio-utils sox
+)
+
+log() { printf '%s\n' "$*" >&2; }
+
+# install_packages PKG... : installs those that are missing (apt-get,
+# non-interactive); does nothing when all are present.
+install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    log "installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    export DEBIAN_FRONTEND=noninteractive
+    "${sudo[@]}" apt-get update -qq &&
+        "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# build_preset PRESET [CMAKE ARGS...] : configures and builds one preset.
+build_preset() {
+    local preset=$1
+    shift
+    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset"
+}

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# Runs every test: installs what they need, builds the Linux, Windows,
+# sanitizer and fuzzing builds, starts a virtual display and an audio sink,
+# runs all tests and benchmark smoke runs, and ends with "N passed, N failed".
+# Exits non-zero when anything failed.
+set -uo pipefail
+cd "$(dirname "$0")"
+source scripts/common.sh
+source scripts/services.sh
+
+install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" || { log "package installation failed"; echo "0 passed, 1 failed"; exit 1; }
+
+passed=0
+failed=0
+failures=()
+
+# run_ctest PRESET [CTEST ARGS...] : adds the preset's results to the totals.
+run_ctest() {
+    local preset=$1
+    shift
+    local output
+    output=$(ctest --preset "$preset" --timeout 600 "$@" 2>&1)
+    printf '%s\n' "$output"
+    local summary
+    summary=$(printf '%s\n' "$output" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
+    if [ -z "$summary" ]; then
+        if printf '%s\n' "$output" | grep -q 'No tests were found'; then return; fi
+        failed=$((failed + 1)); failures+=("ctest $preset: no summary"); return
+    fi
+    local bad total
+    bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
+    total=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\2/' <<<"$summary")
+    passed=$((passed + total - bad))
+    failed=$((failed + bad))
+    [ "$bad" -gt 0 ] && failures+=("$preset: $bad failed")
+}
+
+# build PRESET : a build that fails counts as one failure.
+build() {
+    log "== building $1"
+    if ! build_preset "$@" -DWARNINGS_AS_ERRORS=ON; then
+        failed=$((failed + 1))
+        failures+=("build $1")
+        return 1
+    fi
+}
+
+start_services
+trap stop_services EXIT
+
+build linux && run_ctest linux -j2
+build windows && run_ctest windows -j2
+build asan && run_ctest asan -j2
+build fuzz && run_ctest fuzz
+
+stop_services
+trap - EXIT
+
+for f in "${failures[@]}"; do log "FAILED: $f"; done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

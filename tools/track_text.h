@@ -1,0 +1,45 @@
+// The text form of tracks, as authors write them and as `trackc dump` prints
+// them: one key per line, "ROW VALUE SHAPE", '#' starts a comment.
+//
+//     # camera height
+//     0     0.5   smooth
+//     128   1.25  hold
+//
+// Shapes are hold, linear, smooth, ease-in, or a number -128..127 for a raw
+// shape byte. Rows must rise strictly, values must be finite. A file that
+// holds several tracks names each one in a header line "[name]" before its
+// keys; names are made of letters, digits, '.', '_' and '-'.
+#pragma once
+
+#include "tracks.h"
+
+#include <string>
+#include <vector>
+
+struct TrackText {
+    std::string name; // empty for a file without headers
+    std::vector<TrackKey> keys;
+};
+
+// Parses `text`; `source` names it in error messages. On failure returns false
+// and sets `error` to one line "SOURCE:LINE: what is wrong".
+bool parseTrackText(const std::string& text, const std::string& source,
+                    std::vector<TrackText>& tracks, std::string& error);
+
+// The binary track file of these keys.
+std::vector<unsigned char> encodeTrackFile(const std::vector<TrackKey>& keys);
+
+// The text form of a track's keys; values print so that they read back bit
+// for bit.
+std::string formatTrackText(const Track& track);
+
+// "hold", "linear", "smooth", "ease-in", or the number for other shapes.
+std::string shapeName(int32_t shape);
+
+// True for names that are safe inside a file name: [A-Za-z0-9._-]+, not "." or "..".
+bool isValidTrackName(const std::string& name);
+
+// Writes `bytes` to `path` through a temporary file in the same directory and
+// a rename, so that `path` never holds a partial file.
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
+                         std::string& error);

@@ -1,0 +1,78 @@
+// Keyframe tracks: every animated quantity of the show is a named list of
+// (row, value, shape) keys, read once from a small binary file and evaluated
+// at a fractional row every frame.
+//
+// Track file (little-endian, no header): int32 N, then N packed 9-byte keys
+// of int32 row, float32 value, int8 shape. File name:
+// "res/" + base + "_" + name + ".qavo", relative to the working directory.
+//
+// Main thread only. Tracks live until the process ends; a Track pointer
+// handed out by getTrack stays valid for the life of its TrackSet.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Time unit of the show: a fractional row (30.933332 rows per second of music).
+using Row = double;
+
+enum KeyShape : int32_t {
+    Hold = 0,       // the segment keeps its first value
+    Linear = 1,
+    SmoothStep = 2, // t * t * (3 - 2t)
+    EaseIn = 3,     // t squared
+};
+
+struct TrackKey {
+    int32_t row;
+    float value;
+    int32_t shape; // KeyShape of the segment that starts here; other values kept as read
+};
+
+struct Track {
+    std::string name;                 // compared byte for byte
+    std::unique_ptr<TrackKey[]> keys; // strictly ascending rows
+    int32_t keyCount = 0;
+};
+
+struct TrackSet {
+    std::string baseName;                       // prefix of every file name, "sync" in the show
+    std::vector<std::unique_ptr<Track>> tracks; // in order of first request
+    int32_t trackCount = 0;
+};
+
+// A new, empty set; nullptr if it cannot be allocated.
+TrackSet* createTrackSet(const char* baseName);
+
+// The track called `name`, made and read from its file on first request.
+// The file is read at most once; a missing file leaves the track without keys.
+Track* getTrack(TrackSet* set, const char* name);
+
+// "res/" + base + "_" + name + ".qavo", cut to 259 characters. The text lives
+// in one buffer owned by this function and is overwritten by the next call.
+const char* trackFilePath(const char* base, const char* name);
+
+// Reads a track file into `track`. Returns 0 when read, 1 when the file cannot
+// be opened (the track is then left untouched).
+//
+// Damaged files: only keys read in full are kept (a short file or a huge
+// count never allocates more than the file holds; a negative count gives no
+// keys). Rows out of order are sorted and a repeated row keeps its last key
+// in file order; such a file gets one line on stderr naming it.
+int loadTrackFile(const char* path, Track* track);
+
+// The reading step of loadTrackFile, on bytes already in memory. `path` only
+// names the data in the stderr line about reordered rows.
+void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, const char* path);
+
+// Index of the key at `row`, or -1 - p where p is the index at which such a
+// key would be inserted. A track without keys gives -1.
+int findKey(const Track* track, int row);
+
+// Value of the track at a fractional row: 0 without keys, the first value
+// before the first key, the last value from the last key on, otherwise the
+// segment's shape between its two keys. Unknown shapes give 0. No allocation.
+float trackValue(const Track* track, Row row);
