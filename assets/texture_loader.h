@@ -1,0 +1,19 @@
+// Texture loading: decodes a PNG, an embedded blob or a file, into 32-bit
+// premultiplied BGRA rows, top row first, and uploads it as the 2D texture
+// named `id` (linear filters; wrap GL_CLAMP_TO_BORDER from memory, GL_REPEAT
+// from a file; mipmaps when the driver offers them). Nothing is returned: an
+// image that cannot be decoded leaves `id` without an image.
+//
+// Main thread, with the context current. One implementation per platform:
+// texture_loader_wic.cpp (Windows Imaging Component) and
+// texture_loader_png.cpp (libpng).
+#pragma once
+
+#include "asset_set.h"
+
+#include <cstdint>
+
+void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t length);
+
+// `path` is 8-bit text in the system's code page.
+void loadTextureFromFile(TextureId id, const char* path);

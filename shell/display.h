@@ -1,0 +1,49 @@
+// Display shell: the full-screen window, the OpenGL context, the message loop
+// that drives the show, and the 16:9 viewport with its projection.
+//
+// Portable code sees only what it reads of the display: the desktop mode and
+// the optional mipmap entry point. Window and context handles stay inside the
+// platform backend (display_win32.cpp or display_sdl.cpp).
+//
+// Everything here runs on the main thread; the callbacks run inside the loop
+// with the context current.
+#pragma once
+
+using InitCallback = void (*)();
+using FrameCallback = void (*)();
+
+// glGenerateMipmap's signature; on x64 Windows there is one calling
+// convention, so no APIENTRY is needed here.
+using GenerateMipmapProc = void (*)(unsigned int target);
+
+struct Display {
+    GenerateMipmapProc generateMipmap; // null when the driver does not offer it
+    int desktopWidth;                  // pixels, the desktop's current mode
+    int desktopHeight;
+    int desktopBitsPerPixel;
+};
+
+// Written by the backend before the init callback runs; read-only afterwards.
+extern Display display;
+
+// Opens the window and context, calls `init` once, then calls `frame`
+// whenever no window message is waiting. Either callback may be null.
+// Escape or the right mouse button ends the process with exit code 0;
+// V toggles the swap interval between 0 and 1. Does not return: the process
+// ends in here. When no window or context can be made it prints one line on
+// stderr and ends the process with a non-zero code.
+[[noreturn]] void runDisplay(InitCallback init, FrameCallback frame);
+
+// Shows the frame just drawn (swaps the buffers).
+void presentFrame();
+
+// Sets the swap interval to 1 when it is 0, else to 0; does nothing where the
+// driver cannot.
+void toggleSwapInterval();
+
+// Viewport and projection for a desktop of width × height pixels (width 0:
+// the desktop's own mode). A screen of aspect 1.77 to 1.78 gets the whole
+// window; any other gets a full-width band of height width × 1000 / 1777,
+// centred. Perspective of 45 degrees, near 0.1, far 100. Leaves the matrix
+// mode at GL_MODELVIEW with an identity matrix.
+void setViewport(int width, int height);
