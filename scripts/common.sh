@@ -12,6 +12,7 @@ TEST_PACKAGES=(
     mingw-w64 wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xdotool x11-apps imagemagick mesa-utils pulseaudio pulseaudio-utils sox
+    fonts-dejavu-core
 )
 
 log() { printf '%s\n' "$*" >&2; }

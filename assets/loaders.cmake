@@ -1,0 +1,38 @@
+# Texture loading and the bitmap font, one backend per platform:
+#   Windows: texture_loader_wic.cpp (WIC through COM), bitmap_font_gdi.cpp
+#   Linux:   texture_loader_png.cpp (libpng), bitmap_font_freetype.cpp
+# texture_upload.cpp is shared. png_decode is a library of its own so that
+# tests and the fuzz target reach the Linux decoder without a context.
+
+set(ASSETS_DIR ${CMAKE_CURRENT_LIST_DIR})
+
+if(NOT WIN32)
+    find_package(PNG REQUIRED)
+    add_library(png_decode STATIC ${ASSETS_DIR}/png_decode.cpp)
+    target_include_directories(png_decode PUBLIC ${ASSETS_DIR})
+    target_link_libraries(png_decode PUBLIC PNG::PNG PRIVATE project_warnings)
+endif()
+
+if(FUZZING)
+    return()
+endif()
+
+find_package(OpenGL REQUIRED)
+
+add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
+target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
+target_link_libraries(asset_loaders PRIVATE project_warnings)
+
+if(WIN32)
+    target_sources(asset_loaders PRIVATE ${ASSETS_DIR}/texture_loader_wic.cpp ${ASSETS_DIR}/bitmap_font_gdi.cpp)
+    target_link_libraries(asset_loaders PUBLIC windowscodecs ole32 uuid gdi32 OpenGL::GL)
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/shell/display_win32.h)
+        # Until the shell's Windows backend lands: its record, as declared there.
+        target_include_directories(asset_loaders PUBLIC ${CMAKE_SOURCE_DIR}/tests/assets/stand_in)
+    endif()
+else()
+    find_package(Freetype REQUIRED)
+    find_package(Threads REQUIRED)
+    target_sources(asset_loaders PRIVATE ${ASSETS_DIR}/texture_loader_png.cpp ${ASSETS_DIR}/bitmap_font_freetype.cpp)
+    target_link_libraries(asset_loaders PUBLIC png_decode Freetype::Freetype Threads::Threads OpenGL::GL)
+endif()

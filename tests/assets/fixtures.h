@@ -1,0 +1,39 @@
+// Test fixtures made at build time by make_fixtures.py: small PNGs of every
+// kind with the bytes the system codec gives for them, and a font with its
+// design metrics.
+#pragma once
+
+#include <cstdint>
+
+struct PngFixture {
+    const char* name;
+    const unsigned char* png;
+    uint32_t length;
+    int width;  // 0: the image must not decode
+    int height;
+    const unsigned char* bgra; // expected pixels: premultiplied BGRA, top row first
+    // Largest difference allowed per byte on Linux: 16-bit images with an
+    // alpha channel reach us premultiplied at 16 bits (see png_decode.h).
+    int linuxTolerance;
+};
+
+extern const PngFixture PNG_FIXTURES[];
+extern const int PNG_FIXTURE_COUNT;
+
+// Looks a fixture up by name; aborts the test program when there is none.
+const PngFixture& pngFixture(const char* name);
+
+// A TrueType font of our test fixtures (a free font under another family
+// name, so that it cannot be confused with an installed one).
+struct FontFixture {
+    const unsigned char* bytes;
+    uint32_t length;
+    const char* family;
+    int unitsPerEm;
+    int weightClass;       // OS/2 usWeightClass
+    int advance[128];      // advance width of codes 0..127, font units
+    int yMax[128];         // top of the glyph's outline, font units (0: none)
+    int yMin[128];
+};
+
+extern const FontFixture FIXTURE_FONT;

@@ -1,0 +1,110 @@
+// Linux only: what the libpng loader says about bad input, and decode-ahead.
+#include "fixtures.h"
+#include "gl_readback.h"
+#include "temp_dir.h"
+#include "test_context.h"
+#include "texture_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class PngLoader : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(openTestContext(TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT)); }
+};
+
+void expectPixels(const TextureImage& got, const PngFixture& f)
+{
+    ASSERT_EQ(got.width, f.width);
+    ASSERT_EQ(got.height, f.height);
+    for (size_t i = 0; i < got.bgra.size(); ++i)
+        if (std::abs(int(got.bgra[i]) - int(f.bgra[i])) > f.linuxTolerance) {
+            ADD_FAILURE() << "byte " << i << ": got " << int(got.bgra[i]) << ", expected " << int(f.bgra[i]);
+            return;
+        }
+}
+
+TEST_F(PngLoader, BadInputSaysSoInOneLineNamingIt)
+{
+    TempDir dir;
+    const PngFixture& notPng = pngFixture("not_png");
+    const PngFixture& corrupt = pngFixture("corrupt_deflate");
+    const PngFixture& bomb = pngFixture("too_many_pixels");
+    TempDir::writeFile("corrupt.png", std::vector<unsigned char>(corrupt.png, corrupt.png + corrupt.length));
+
+    ::testing::internal::CaptureStderr();
+    loadTextureFromMemory(5, notPng.png, notPng.length);
+    loadTextureFromFile(6, "res/missing.png");
+    loadTextureFromFile(7, "corrupt.png");
+    loadTextureFromMemory(8, bomb.png, bomb.length);
+    std::string said = ::testing::internal::GetCapturedStderr();
+
+    std::vector<std::string> lines;
+    for (size_t at = 0, end; (end = said.find('\n', at)) != std::string::npos; at = end + 1)
+        lines.push_back(said.substr(at, end - at));
+    ASSERT_EQ(lines.size(), 4u) << said;
+    EXPECT_EQ(lines[0], "assets: cannot decode embedded image 5 (not a PNG)");
+    EXPECT_EQ(lines[1], "assets: cannot open \"res/missing.png\"");
+    EXPECT_EQ(lines[2].rfind("assets: cannot decode \"corrupt.png\" (", 0), 0u) << lines[2];
+    EXPECT_EQ(lines[3], "assets: cannot decode embedded image 8 (too large (8200 x 8200 pixels))");
+    for (TextureId id : {5, 6, 7, 8})
+        EXPECT_EQ(readTexture(id).width, 0) << id;
+}
+
+// The embedded set for these tests: the fixtures over and over, bad ones too.
+EmbeddedBlob fixtureBlob(TextureId id)
+{
+    const PngFixture& f = PNG_FIXTURES[(id - 1) % PNG_FIXTURE_COUNT];
+    return {f.png, f.length};
+}
+
+TEST_F(PngLoader, DecodeAheadUploadsTheSameImagesInIdOrder)
+{
+    startDecodingAhead(fixtureBlob);
+    ::testing::internal::CaptureStderr();
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        EmbeddedBlob blob = fixtureBlob(id);
+        loadTextureFromMemory(id, blob.bytes, blob.length);
+    }
+    std::string said = ::testing::internal::GetCapturedStderr();
+
+    std::string expectedLines;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        const PngFixture& f = PNG_FIXTURES[(id - 1) % PNG_FIXTURE_COUNT];
+        SCOPED_TRACE(id);
+        if (f.width == 0) {
+            EXPECT_EQ(readTexture(id).width, 0);
+            expectedLines += "assets: cannot decode embedded image " + std::to_string(id) + " (";
+        } else {
+            expectPixels(readTexture(id), f);
+            EXPECT_EQ(readTexture(id).wrapS, GL_CLAMP_TO_BORDER_VALUE);
+        }
+    }
+    // One line per bad image, in id order.
+    std::string saidStarts;
+    for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1)
+        saidStarts += said.substr(at, said.find('(', at) - at + 1);
+    EXPECT_EQ(saidStarts, expectedLines);
+}
+
+TEST_F(PngLoader, AnotherBlobForAnIdIsDecodedOnTheSpot)
+{
+    startDecodingAhead(fixtureBlob);
+    const PngFixture& other = pngFixture("grey_alpha");
+    loadTextureFromMemory(1, other.png, other.length);
+    EmbeddedBlob second = fixtureBlob(2);
+    loadTextureFromMemory(2, second.bytes, second.length);
+    // The same blob again after it was taken: decoded again, same result.
+    loadTextureFromMemory(3, second.bytes, second.length);
+
+    expectPixels(readTexture(1), other);
+    expectPixels(readTexture(2), PNG_FIXTURES[1]);
+    expectPixels(readTexture(3), PNG_FIXTURES[1]);
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// Texture loading through a real context, the same tests on both builds
+// (Linux: libpng on Mesa; Windows: WIC under Wine). What was uploaded is read
+// back from GL.
+#include "fixtures.h"
+#include "gl_readback.h"
+#include "temp_dir.h"
+#include "test_context.h"
+#include "texture_loader.h"
+
+#include "display.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+class TextureLoader : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(openTestContext(TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT)); }
+};
+
+void expectPixels(const TextureImage& got, const PngFixture& f)
+{
+    ASSERT_EQ(got.width, f.width);
+    ASSERT_EQ(got.height, f.height);
+    for (size_t i = 0; i < got.bgra.size(); ++i) {
+        int difference = std::abs(int(got.bgra[i]) - int(f.bgra[i]));
+        if (difference > (PLATFORM_IS_WINDOWS ? 0 : f.linuxTolerance)) {
+            ADD_FAILURE() << "pixel " << i / 4 << " byte " << i % 4 << ": got " << int(got.bgra[i])
+                          << ", expected " << int(f.bgra[i]);
+            return;
+        }
+    }
+}
+
+TEST_F(TextureLoader, EveryKindUploadsTheCodecsBytes)
+{
+    TextureId id = 100;
+    for (int i = 0; i < PNG_FIXTURE_COUNT; ++i) {
+        const PngFixture& f = PNG_FIXTURES[i];
+        if (f.width == 0)
+            continue;
+        SCOPED_TRACE(f.name);
+        loadTextureFromMemory(++id, f.png, f.length);
+        expectPixels(readTexture(id), f);
+    }
+}
+
+TEST_F(TextureLoader, WrapModeFollowsThePathTaken)
+{
+    TempDir dir;
+    const PngFixture& f = pngFixture("rgba_interlaced");
+    TempDir::writeFile("page.png", std::vector<unsigned char>(f.png, f.png + f.length));
+
+    loadTextureFromMemory(1, f.png, f.length);
+    loadTextureFromFile(2, "page.png");
+
+    struct Case {
+        TextureId id;
+        int wrap;
+    };
+    for (Case c : {Case{1, GL_CLAMP_TO_BORDER_VALUE}, Case{2, GL_REPEAT_VALUE}}) {
+        SCOPED_TRACE(c.id);
+        TextureImage image = readTexture(c.id);
+        expectPixels(image, f);
+        EXPECT_EQ(image.wrapS, c.wrap);
+        EXPECT_EQ(image.wrapT, c.wrap);
+        EXPECT_EQ(image.minFilter, GL_LINEAR_VALUE);
+        EXPECT_EQ(image.magFilter, GL_LINEAR_VALUE);
+    }
+}
+
+TEST_F(TextureLoader, MipmapsAreMadeOnlyWhereTheDriverOffersThem)
+{
+    ASSERT_NE(testMipmapEntry(), nullptr) << "Mesa and Wine both offer glGenerateMipmap";
+    const PngFixture& f = pngFixture("rgba_all_alphas");
+    loadTextureFromMemory(1, f.png, f.length);
+    display.generateMipmap = nullptr;
+    loadTextureFromMemory(2, f.png, f.length);
+    display.generateMipmap = testMipmapEntry();
+
+    EXPECT_EQ(readTexture(1).level1Width, 128);
+    EXPECT_EQ(readTexture(2).level1Width, 0);
+}
+
+TEST_F(TextureLoader, MissingFileLeavesTheIdWithoutAnImage)
+{
+    TempDir dir;
+    const PngFixture& good = pngFixture("rgb");
+    TempDir::writeFile("res/good.png", std::vector<unsigned char>(good.png, good.png + good.length));
+
+    loadTextureFromFile(1, "res/missing.png");
+    loadTextureFromFile(2, "res/good.png");
+
+    EXPECT_EQ(readTexture(1).width, 0);
+    expectPixels(readTexture(2), good);
+}
+
+TEST_F(TextureLoader, BadFilesLeaveTheirIdsEmptyAndLaterImagesLoad)
+{
+    TempDir dir;
+    TextureId id = 0;
+    for (int i = 0; i < PNG_FIXTURE_COUNT; ++i) {
+        const PngFixture& f = PNG_FIXTURES[i];
+        if (f.width != 0)
+            continue;
+        SCOPED_TRACE(f.name);
+        std::string name = std::string(f.name) + ".png";
+        TempDir::writeFile(name, std::vector<unsigned char>(f.png, f.png + f.length));
+        loadTextureFromFile(++id, name.c_str());
+        EXPECT_EQ(readTexture(id).width, 0);
+    }
+    const PngFixture& good = pngFixture("palette_4bit_trns");
+    TempDir::writeFile("good.png", std::vector<unsigned char>(good.png, good.png + good.length));
+    loadTextureFromFile(++id, "good.png");
+    expectPixels(readTexture(id), good);
+}
+
+} // namespace

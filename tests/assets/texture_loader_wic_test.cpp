@@ -1,0 +1,81 @@
+// Windows only (under Wine): the route through the temporary file.
+#include "fixtures.h"
+#include "gl_readback.h"
+#include "temp_dir.h"
+#include "test_context.h"
+#include "texture_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+class WicLoader : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(openTestContext(TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT)); }
+};
+
+std::string fileContent(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string bytesOf(const PngFixture& f)
+{
+    return std::string(reinterpret_cast<const char*>(f.png), f.length);
+}
+
+// Loads from memory and returns what went to standard output meanwhile.
+std::string loadCapturingStdout(TextureId id, const PngFixture& f)
+{
+    ::testing::internal::CaptureStdout();
+    loadTextureFromMemory(id, f.png, f.length);
+    fflush(stdout);
+    return ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(WicLoader, ANonPngBlobTakesTheFileRouteAndSoDoEveryLaterImage)
+{
+    TempDir dir;
+    const PngFixture& good = pngFixture("rgba_interlaced");
+    const PngFixture& bad = pngFixture("not_png");
+    const char* temp = "temp_WinXPcompatibility.png";
+
+    EXPECT_EQ(loadCapturingStdout(1, good), "");
+    EXPECT_EQ(readTexture(1).wrapS, GL_CLAMP_TO_BORDER_VALUE);
+    EXPECT_EQ(fileContent(temp), "") << "no temporary file before the first failure";
+
+    EXPECT_EQ(loadCapturingStdout(2, bad), "written " + std::to_string(bad.length) + " bytes.\n");
+    EXPECT_EQ(fileContent(temp), bytesOf(bad));
+    EXPECT_EQ(readTexture(2).width, 0);
+
+    EXPECT_EQ(loadCapturingStdout(3, good), "written " + std::to_string(good.length) + " bytes.\n");
+    EXPECT_EQ(fileContent(temp), bytesOf(good)) << "the file holds the last image that took the route";
+    TextureImage image = readTexture(3);
+    ASSERT_EQ(image.width, good.width);
+    EXPECT_EQ(image.bgra, std::vector<unsigned char>(good.bgra, good.bgra + image.bgra.size()));
+    EXPECT_EQ(image.wrapS, GL_REPEAT_VALUE);
+    EXPECT_EQ(image.wrapT, GL_REPEAT_VALUE);
+}
+
+TEST_F(WicLoader, EveryBadBlobTakesTheFileRouteAndLeavesItsIdEmpty)
+{
+    TempDir dir;
+    TextureId id = 10;
+    for (int i = 0; i < PNG_FIXTURE_COUNT; ++i) {
+        const PngFixture& f = PNG_FIXTURES[i];
+        if (f.width != 0)
+            continue;
+        SCOPED_TRACE(f.name);
+        EXPECT_EQ(loadCapturingStdout(++id, f), "written " + std::to_string(f.length) + " bytes.\n");
+        EXPECT_EQ(readTexture(id).width, 0);
+    }
+}
+
+} // namespace
