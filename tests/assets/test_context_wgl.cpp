@@ -67,5 +67,6 @@ bool openTestContext(int width, int height)
 
 void (*testMipmapEntry())(unsigned int)
 {
-    return reinterpret_cast<void (*)(unsigned int)>(wglGetProcAddress("glGenerateMipmap"));
+    // Through void*: PROC and the entry point differ in arguments only.
+    return reinterpret_cast<void (*)(unsigned int)>(reinterpret_cast<void*>(wglGetProcAddress("glGenerateMipmap")));
 }
