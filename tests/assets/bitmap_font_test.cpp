@@ -57,8 +57,9 @@ TEST_F(BitmapFont, GlyphsFollowTheDesktopWidth)
             // Under Wine the list of a glyph without pixels loses its advance
             // on the way to the driver (GDI itself reports it); on Windows and
             // on Linux a space advances.
-            if (!(PLATFORM_IS_WINDOWS && code == ' '))
+            if (!(PLATFORM_IS_WINDOWS && code == ' ')) {
                 EXPECT_NEAR(d.advanceX, advance, 1.5); // hinting rounds
+            }
             EXPECT_EQ(d.advanceY, 0.0f);
             EXPECT_EQ(d.drewPixels, code != ' ');
             if (!d.drewPixels)
