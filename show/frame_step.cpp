@@ -1,0 +1,63 @@
+// One frame: read the row once, evaluate the tracks at it, draw the layers,
+// present, and end the show once "scene" has reached 777.
+#include "show.h"
+
+#include "asset_set.h"
+#include "display.h"
+#include "music.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+float drawFrame(Row row)
+{
+    float scene = trackValue(showTracks.scene, row);
+    float camX = trackValue(showTracks.camX, row);
+    float camY = trackValue(showTracks.camY, row);
+    float camZ = trackValue(showTracks.camZ, row);
+    float camRx = trackValue(showTracks.camRx, row);
+    float camRy = trackValue(showTracks.camRy, row);
+    float camRz = trackValue(showTracks.camRz, row);
+    float text = trackValue(showTracks.text, row);
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    glEnable(GL_CULL_FACE);
+
+    // With every camera track at 0 the set's origin is 5.5 units ahead.
+    glLoadIdentity();
+    glTranslatef(camX, camY, float(double(camZ) - 5.5));
+    glRotatef(camRx, 1.0f, 0.0f, 0.0f);
+    glRotatef(camRy, 0.0f, 1.0f, 0.0f);
+    glRotatef(camRz, 0.0f, 0.0f, 1.0f);
+
+    glPushMatrix();
+    drawScene(row);
+    glPopMatrix();
+
+    glDisable(GL_TEXTURE_2D);
+    drawScrollText(text);
+
+    drawInfoPanel(row, scene);
+    drawLogoLayer(row);
+    drawExitCard(scene);
+    return scene;
+}
+
+void frameStep()
+{
+    if (TexturesLoaded < LAST_EMBEDDED_TEXTURE)
+        return;
+    float scene = drawFrame(currentRow());
+    presentFrame();
+    if (scene >= END_SCENE) {
+        // The end of the show: nothing is freed or restored first.
+        std::fflush(stdout);
+        std::_Exit(0);
+    }
+}

@@ -1,0 +1,78 @@
+// The show: what is loaded at start and in which order, and the frame with
+// its layers (the 3D scene seen through the animated camera, the scroll text
+// along its path, then the info panel, the logo and the exit card in front).
+//
+// startShow and frameStep are the callbacks the process entry hands to
+// runDisplay. drawFrame is everything a frame does between reading the clock
+// and presenting, so that tests and the capture tool can draw any row.
+// Main thread, with the context current.
+#pragma once
+
+#include "tracks.h"
+
+#include <cstdint>
+
+// The embedded images handled so far at start-up; frames are drawn only once
+// all 72 are.
+extern int32_t TexturesLoaded;
+
+// The tracks the frame reads, one handle per name, kept for the whole run.
+struct ShowTracks {
+    Track* glasses; // vertical offset of the sunglasses on the logo
+    Track* scene;   // text page; exit card from 555; the end at 777
+    Track* fade;    // opacity of the logo layer
+    Track* camX;
+    Track* camY;
+    Track* camZ;
+    Track* camRx; // degrees
+    Track* camRy;
+    Track* camRz;
+    Track* camS;  // tint flags of two meshes
+    Track* rgbs;  // colour scheme
+    Track* logoX;
+    Track* logoY;
+    Track* logoS;
+    Track* text;  // head of the scroll text, in path steps
+    Track* left;  // horizontal position of the info panel
+    Track* z;     // vertical position of the text page on the panel
+};
+extern ShowTracks showTracks;
+
+// The scene value at which the exit card appears and at which the show ends.
+constexpr float EXIT_CARD_SCENE = 555.0f;
+constexpr float END_SCENE = 777.0f;
+
+// Init callback: clear colour and blending, the font, the music, the
+// seventeen tracks, the 72 embedded images and 12 text pages; starts the
+// music last. Stops after the font when the audio library is missing.
+void startShow();
+
+// Frame callback: reads the row from the music, draws and presents it; ends
+// the process with exit code 0 once "scene" has reached 777.
+void frameStep();
+
+// Loads the seventeen tracks of set "sync" from res/ (the same order as
+// start-up does).
+void loadShowTracks();
+
+// Draws one frame at `row` (no clock, no present). Returns the frame's
+// "scene" value.
+float drawFrame(Row row);
+
+// The layers, in the order drawFrame calls them.
+void drawScene(Row row);
+void drawScrollText(float textValue);
+void drawInfoPanel(Row row, float scene);
+void drawLogoLayer(Row row);
+void drawExitCard(float scene);
+
+// Binds `id` and draws the textured square (-1, -1)..(1, 1) at z = 0, upright.
+void drawUnitQuad(int id);
+
+// Rounds to the nearest integer, halves to even, as a 32-bit integer; NaN
+// and values outside the 32-bit range give INT32_MIN, as the x86 conversion
+// instruction does.
+int32_t roundToInt32(double value);
+
+// Colour scheme 0..4 chosen by the exact value of "rgbs".
+int colourScheme(float rgbs);
