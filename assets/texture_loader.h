@@ -2,7 +2,14 @@
 // premultiplied BGRA rows, top row first, and uploads it as the 2D texture
 // named `id` (linear filters; wrap GL_CLAMP_TO_BORDER from memory, GL_REPEAT
 // from a file; mipmaps when the driver offers them). Nothing is returned: an
-// image that cannot be decoded leaves `id` without an image.
+// image that cannot be decoded leaves `id` without an image. Images with a
+// side above 16384 or more than 64 Mi pixels are refused unread.
+//
+// Bad input: Windows retries a blob the codec cannot read from memory
+// through the file "temp_WinXPcompatibility.png" (printing "written N
+// bytes." on stdout), and from then on every embedded image goes that way;
+// otherwise silent. Linux says what failed in one line on stderr
+// ("assets: ..."), naming the image id or the file.
 //
 // Main thread, with the context current. One implementation per platform:
 // texture_loader_wic.cpp (Windows Imaging Component) and
