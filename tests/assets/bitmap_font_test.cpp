@@ -1,6 +1,7 @@
 // The bitmap font's display lists, the same tests on both builds (Linux:
 // FreeType; Windows: GDI under Wine): what each list draws, where, and how
 // far it moves the raster position, against the font's design metrics.
+#include "asset_set.h"
 #include "bitmap_font.h"
 #include "fixtures.h"
 #include "gl_readback.h"
@@ -99,3 +100,34 @@ TEST_F(BitmapFont, ListTwoHundredFiftyFiveIsEmpty)
 }
 
 } // namespace
+
+#ifdef ASSET_TESTS_HAVE_ASSET_SET
+namespace {
+
+// Our own font, as the show builds it: every printable ASCII code draws, no
+// glyph is taller than the em plus its descent, and each advances.
+TEST_F(BitmapFont, EveryPrintableCodeOfOurFontDraws)
+{
+    for (int desktopWidth : {1920, 1280, 1024}) {
+        SCOPED_TRACE(desktopWidth);
+        display.desktopWidth = desktopWidth;
+        buildBitmapFont(fontBlob(), "Hero Of Fools");
+        int pixelsPerEm = desktopWidth / 25;
+        for (int code = 32; code <= 126; ++code) {
+            SCOPED_TRACE(code);
+            ListDrawing d = drawList(FontListBase + code, ORIGIN_X, ORIGIN_Y, WINDOW_WIDTH, WINDOW_HEIGHT);
+            EXPECT_EQ(d.drewPixels, code != ' ');
+            if (!(PLATFORM_IS_WINDOWS && code == ' ')) {
+                EXPECT_GT(d.advanceX, pixelsPerEm / 4);
+                EXPECT_LT(d.advanceX, pixelsPerEm * 1.2);
+            }
+            if (d.drewPixels) {
+                EXPECT_LE(d.top - d.bottom + 1, pixelsPerEm * 1.2);
+                EXPECT_GE(d.top + 1 - ORIGIN_Y, 0);
+            }
+        }
+    }
+}
+
+} // namespace
+#endif
