@@ -1,6 +1,7 @@
 #include "png_decode.h"
 
 #include <png.h>
+#include <sys/mman.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -60,6 +61,22 @@ bool findColourSpaceChunks(const unsigned char* bytes, size_t length, std::vecto
     return found;
 }
 
+// Fresh memory is expensive to touch the first time here (a fault per 4 KiB
+// page, about 10 µs each on these virtual machines); a large buffer asks for
+// 2 MiB pages, which cuts the faults by 512.
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+
+unsigned char* allocatePixels(size_t size)
+{
+    if (size < HUGE_PAGE)
+        return static_cast<unsigned char*>(malloc(size));
+    size_t rounded = (size + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    auto* pixels = static_cast<unsigned char*>(aligned_alloc(HUGE_PAGE, rounded));
+    if (pixels)
+        madvise(pixels, rounded, MADV_HUGEPAGE);
+    return pixels;
+}
+
 // c × a / 255 rounded to the nearest, exact for all c, a in 0..255.
 inline unsigned char premultiply(unsigned c, unsigned a)
 {
@@ -106,7 +123,8 @@ void reduceLinearRows(const uint16_t* rgba, unsigned char* bgra, size_t pixelCou
 
 } // namespace
 
-bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure)
+bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure,
+               SpareBuffer* spare)
 {
     if (length < SIGNATURE_SIZE || png_sig_cmp(bytes, 0, SIGNATURE_SIZE) != 0) {
         fail(failure, "not a PNG");
@@ -136,12 +154,15 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     size_t pixelCount = size_t(png.width) * png.height;
     bool sixteenBit = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0;
     bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    auto* pixels = static_cast<unsigned char*>(malloc(pixelCount * 4));
+    size_t size = pixelCount * 4;
+    bool reusing = spare && spare->bytes && spare->size >= size;
+    auto* pixels = reusing ? spare->bytes : allocatePixels(size);
     if (!pixels) {
         fail(failure, "out of memory");
         png_image_free(&png);
         return false;
     }
+    size_t capacity = reusing ? spare->size : size;
 
     bool ok;
     if (!sixteenBit) {
@@ -152,7 +173,8 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     } else {
         auto* wide = static_cast<uint16_t*>(malloc(pixelCount * 8));
         if (!wide) {
-            free(pixels);
+            if (!reusing)
+                free(pixels);
             fail(failure, "out of memory");
             png_image_free(&png);
             return false;
@@ -165,12 +187,16 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     }
     if (!ok) {
         fail(failure, png.message);
-        free(pixels);
+        if (!reusing)
+            free(pixels);
         return false;
     }
+    if (reusing)
+        *spare = SpareBuffer{};
     image->width = int(png.width);
     image->height = int(png.height);
     image->pixels = pixels;
+    image->capacity = capacity;
     return true;
 }
 

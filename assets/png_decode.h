@@ -28,6 +28,13 @@ struct DecodedImage {
     int width;
     int height;
     unsigned char* pixels; // width × height × 4 bytes from malloc; freeDecodedImage
+    size_t capacity;       // bytes allocated at `pixels`, at least width × height × 4
+};
+
+// A pixel buffer from malloc that its owner no longer needs.
+struct SpareBuffer {
+    unsigned char* bytes;
+    size_t size;
 };
 
 struct DecodeFailure {
@@ -37,7 +44,13 @@ struct DecodeFailure {
 // Decodes one PNG held in memory. On success fills `image` and returns true;
 // on failure returns false, leaves `image` untouched and writes the reason to
 // `failure` (truncated or corrupt data, not a PNG, too large).
-bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure);
+//
+// `spare`, when given and large enough, receives the pixels instead of fresh
+// memory (which costs more to touch the first time than decoding into it);
+// it then becomes the image's and *spare is emptied. Otherwise, and on
+// failure, it stays the caller's.
+bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure,
+               SpareBuffer* spare = nullptr);
 
 // Frees the pixels and zeroes the record; an empty record is fine.
 void freeDecodedImage(DecodedImage* image);

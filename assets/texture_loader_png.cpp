@@ -13,6 +13,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -26,6 +27,11 @@ struct AheadSlot {
     DecodeFailure failure;
 };
 
+// Pixel buffers of images already uploaded, handed back to the worker:
+// touching fresh memory the first time costs about as much as decoding into
+// it on these machines, so the worker decodes into these where they fit.
+constexpr int MAX_SPARES = 4;
+
 // pthread objects with static initialisers: nothing here has a destructor,
 // so the worker may still be running when the process ends (when start-up
 // stops early) without touching destroyed state.
@@ -35,18 +41,76 @@ struct PngLoader {
     bool workerRunning;          // under the lock
     bool decodingAhead;          // main thread only
     AheadSlot ahead[LAST_EMBEDDED_TEXTURE + 1];
+    SpareBuffer spares[MAX_SPARES]; // under the lock
 };
 
-PngLoader loader = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, {}};
+PngLoader loader = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, {}, {}};
+
+// The smallest spare that holds `size` bytes, out of the pool; an empty
+// buffer when none does. Under the lock.
+SpareBuffer takeSpare(size_t size)
+{
+    int best = -1;
+    for (int i = 0; i < MAX_SPARES; ++i) {
+        const SpareBuffer& s = loader.spares[i];
+        if (s.bytes && s.size >= size && (best < 0 || s.size < loader.spares[best].size))
+            best = i;
+    }
+    SpareBuffer taken = {};
+    if (best >= 0) {
+        taken = loader.spares[best];
+        loader.spares[best] = SpareBuffer{};
+    }
+    return taken;
+}
+
+// Puts a buffer in the pool, in place of the smallest one when it is full;
+// frees what is left out, and everything once the worker is done. Under the
+// lock.
+void keepSpare(SpareBuffer spare)
+{
+    if (!spare.bytes)
+        return;
+    if (!loader.workerRunning) {
+        free(spare.bytes);
+        return;
+    }
+    SpareBuffer* smallest = &loader.spares[0];
+    for (SpareBuffer& s : loader.spares)
+        if (!s.bytes || s.size < smallest->size)
+            smallest = &s;
+    if (smallest->bytes && smallest->size >= spare.size) {
+        free(spare.bytes);
+        return;
+    }
+    free(smallest->bytes);
+    *smallest = spare;
+}
+
+// Sizes are read from the header alone, for picking a spare; 0 when it is
+// not there (the decoder then says why).
+size_t pixelBytesDeclared(EmbeddedBlob blob)
+{
+    if (blob.length < 24)
+        return 0;
+    const unsigned char* p = blob.bytes + 16;
+    size_t width = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
+    size_t height = size_t(p[4]) << 24 | size_t(p[5]) << 16 | size_t(p[6]) << 8 | p[7];
+    return width * height * 4;
+}
 
 void* decodeAheadWorker(void*)
 {
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         AheadSlot& slot = loader.ahead[id];
+        pthread_mutex_lock(&loader.lock);
+        SpareBuffer spare = takeSpare(pixelBytesDeclared(slot.blob));
+        pthread_mutex_unlock(&loader.lock);
         DecodedImage image = {};
         DecodeFailure failure = {};
-        bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, &failure);
+        bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, &failure, &spare);
         pthread_mutex_lock(&loader.lock);
+        keepSpare(spare);
         slot.ok = ok;
         slot.image = image;
         slot.failure = failure;
@@ -56,6 +120,10 @@ void* decodeAheadWorker(void*)
     }
     pthread_mutex_lock(&loader.lock);
     loader.workerRunning = false;
+    for (SpareBuffer& s : loader.spares) {
+        free(s.bytes);
+        s = SpareBuffer{};
+    }
     pthread_mutex_unlock(&loader.lock);
     return nullptr;
 }
@@ -129,14 +197,21 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
     bool ok;
     DecodedImage image = {};
     DecodeFailure failure = {};
-    if (!takeDecodedAhead(id, bytes, length, &ok, &image, &failure))
+    bool decodedAhead = takeDecodedAhead(id, bytes, length, &ok, &image, &failure);
+    if (!decodedAhead)
         ok = decodePng(bytes, length, &image, &failure);
     if (!ok) {
         fprintf(stderr, "assets: cannot decode embedded image %d (%s)\n", id, failure.reason);
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
-    freeDecodedImage(&image);
+    if (decodedAhead) {
+        pthread_mutex_lock(&loader.lock);
+        keepSpare({image.pixels, image.capacity});
+        pthread_mutex_unlock(&loader.lock);
+    } else {
+        freeDecodedImage(&image);
+    }
 }
 
 void loadTextureFromFile(TextureId id, const char* path)

@@ -68,7 +68,7 @@ TEST(PngDecode, BadInputFailsWithAReasonAndLeavesTheImageAlone)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fixture);
         const PngFixture& f = pngFixture(c.fixture);
-        DecodedImage image = {7, 7, nullptr};
+        DecodedImage image = {7, 7, nullptr, 0};
         DecodeFailure failure = {};
         EXPECT_FALSE(decodePng(f.png, f.length, &image, &failure));
         EXPECT_NE(std::string(failure.reason), "");
@@ -94,6 +94,34 @@ TEST(PngDecode, TheLargestAllowedSizeIsNotRefusedForItsSize)
     DecodeFailure failure = {};
     EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(header.data()), header.size(), &image, &failure));
     EXPECT_EQ(std::string(failure.reason).find("too large"), std::string::npos) << failure.reason;
+}
+
+TEST(PngDecode, DecodesIntoASpareBufferThatIsLargeEnough)
+{
+    const PngFixture& f = pngFixture("rgba_interlaced"); // 13 x 11: 572 bytes of pixels
+    const PngFixture& bad = pngFixture("truncated");
+    struct Case {
+        const PngFixture* fixture;
+        size_t spareSize;
+        bool taken;
+    };
+    for (Case c : {Case{&f, 572, true}, Case{&f, 4096, true}, Case{&f, 571, false}, Case{&bad, 4096, false}}) {
+        SCOPED_TRACE(c.spareSize);
+        auto* bytes = static_cast<unsigned char*>(malloc(c.spareSize));
+        SpareBuffer spare = {bytes, c.spareSize};
+        DecodedImage image = {};
+        DecodeFailure failure = {};
+        bool ok = decodePng(c.fixture->png, c.fixture->length, &image, &failure, &spare);
+        EXPECT_EQ(ok, c.fixture == &f);
+        EXPECT_EQ(image.pixels == bytes, c.taken);
+        EXPECT_EQ(spare.bytes, c.taken ? nullptr : bytes);
+        if (ok) {
+            EXPECT_EQ(image.capacity, c.taken ? c.spareSize : 572u);
+            EXPECT_EQ(memcmp(image.pixels, f.bgra, 572), 0);
+        }
+        freeDecodedImage(&image);
+        free(spare.bytes);
+    }
 }
 
 } // namespace

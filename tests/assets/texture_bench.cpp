@@ -7,7 +7,7 @@
 // window and context. Until the embedded set exists, a synthetic set of the
 // same sizes and colour types stands in (noisy pictures, about 17 MB).
 //
-// usage: texture_bench [--quick]   (needs DISPLAY)
+// usage: texture_bench [--quick | --runs N]   (needs DISPLAY; 7 runs by default)
 #include "bitmap_font.h"
 #include "fixtures.h"
 #include "png_decode.h"
@@ -18,13 +18,15 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <png.h>
+#include <zlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -77,48 +79,76 @@ uint32_t hash(uint32_t x)
     return x;
 }
 
-// Smooth shapes with fine noise, which compresses about as photographs of
-// painted surfaces do.
+void appendChunk(std::vector<unsigned char>* png, const char* type, const std::vector<unsigned char>& data)
+{
+    auto put32 = [png](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png->push_back((unsigned char)(v >> shift));
+    };
+    put32(uint32_t(data.size()));
+    size_t typeAt = png->size();
+    png->insert(png->end(), type, type + 4);
+    png->insert(png->end(), data.begin(), data.end());
+    put32(uint32_t(crc32(0, png->data() + typeAt, uInt(data.size() + 4))));
+}
+
+// A PNG as the content generators write them: 8-bit, every row with the Up
+// filter, deflated at level 9.
+std::vector<unsigned char> encodePng(int n, int colourType, int channels, const std::vector<unsigned char>& pixels,
+                                     const std::vector<unsigned char>& palette)
+{
+    size_t stride = size_t(n) * channels;
+    std::vector<unsigned char> rows((stride + 1) * n);
+    for (int y = 0; y < n; ++y) {
+        unsigned char* out = &rows[(stride + 1) * y];
+        const unsigned char* row = &pixels[stride * y];
+        out[0] = 2; // Up
+        for (size_t i = 0; i < stride; ++i)
+            out[1 + i] = (unsigned char)(row[i] - (y > 0 ? row[i - stride] : 0));
+    }
+    uLongf deflatedSize = compressBound(uLong(rows.size()));
+    std::vector<unsigned char> deflated(deflatedSize);
+    compress2(deflated.data(), &deflatedSize, rows.data(), uLong(rows.size()), 9);
+    deflated.resize(deflatedSize);
+
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> header = {0, 0, (unsigned char)(n >> 8), (unsigned char)n, 0, 0,
+                                         (unsigned char)(n >> 8), (unsigned char)n, 8, (unsigned char)colourType,
+                                         0, 0, 0};
+    appendChunk(&png, "IHDR", header);
+    if (!palette.empty())
+        appendChunk(&png, "PLTE", palette);
+    appendChunk(&png, "IDAT", deflated);
+    appendChunk(&png, "IEND", {});
+    return png;
+}
+
+// Smooth shapes with fine noise, which compresses about as the painted
+// surfaces of the set do.
 std::vector<unsigned char> synthesise(TextureId id)
 {
     ImageShape shape = shapeOf(id);
     int n = shape.size;
-    png_image image;
-    memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = unsigned(n);
-    image.height = unsigned(n);
-    std::vector<unsigned char> pixels;
-    std::vector<unsigned char> colourMap;
     if (shape.kind == ImageShape::PALETTE) {
-        image.format = PNG_FORMAT_RGB_COLORMAP;
-        image.colormap_entries = 2;
-        colourMap = {0, 0, 0, 255, 255, 255};
-        pixels.resize(size_t(n) * n);
+        std::vector<unsigned char> pixels(size_t(n) * n);
         for (int y = 0; y < n; ++y)
             for (int x = 0; x < n; ++x)
                 pixels[size_t(y) * n + x] = (y > n / 2 - 8 && y < n / 2 + 8 && (hash(x / 6 + y * 7) & 3) == 0);
-    } else {
-        int channels = shape.kind == ImageShape::RGBA ? 4 : 3;
-        image.format = channels == 4 ? PNG_FORMAT_RGBA : PNG_FORMAT_RGB;
-        pixels.resize(size_t(n) * n * channels);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                unsigned char* p = &pixels[(size_t(y) * n + x) * channels];
-                uint32_t noise = hash(uint32_t(id) * 7919u + uint32_t(y) * 65537u + uint32_t(x));
-                int base = (x * 255 / n + y * 97 / n + id * 40) & 255;
-                for (int c = 0; c < 3; ++c)
-                    p[c] = (unsigned char)std::clamp(base / (c + 1) + int((noise >> (c * 8)) & 7) - 4, 0, 255);
-                if (channels == 4)
-                    p[3] = (unsigned char)((x - n / 2) * (x - n / 2) + (y - n / 2) * (y - n / 2) < n * n / 9 ? 255 : 40);
-            }
+        return encodePng(n, 3, 1, pixels, {0, 0, 0, 255, 255, 255});
     }
-    png_alloc_size_t size = 0;
-    png_image_write_to_memory(&image, nullptr, &size, 0, pixels.data(), 0, colourMap.empty() ? nullptr : colourMap.data());
-    std::vector<unsigned char> out(size);
-    png_image_write_to_memory(&image, out.data(), &size, 0, pixels.data(), 0, colourMap.empty() ? nullptr : colourMap.data());
-    out.resize(size);
-    return out;
+    int channels = shape.kind == ImageShape::RGBA ? 4 : 3;
+    std::vector<unsigned char> pixels(size_t(n) * n * channels);
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            unsigned char* p = &pixels[(size_t(y) * n + x) * channels];
+            uint32_t noise = hash(uint32_t(id) * 7919u + uint32_t(y) * 65537u + uint32_t(x));
+            int base = (x * 255 / n + y * 97 / n + id * 40) & 255;
+            for (int c = 0; c < 3; ++c)
+                p[c] = (unsigned char)std::clamp(base / (c + 1) + int((noise >> (c * 8)) & 3) - 2, 0, 255);
+            if (channels == 4)
+                p[3] = (unsigned char)((x - n / 2) * (x - n / 2) + (y - n / 2) * (y - n / 2) < n * n / 9 ? 255 : 40);
+        }
+    return encodePng(n, channels == 4 ? 6 : 2, channels, pixels, {});
 }
 
 std::vector<std::vector<unsigned char>> benchSet;
@@ -138,7 +168,15 @@ struct Figures {
     double font;     // font built
     double loaded;   // all 72 images decoded and uploaded
     double frame;    // first frame presented
+    double cpu;      // processor time of all threads, to the first frame
 };
+
+double cpuMilliseconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 Figures startUp(Mode mode)
 {
@@ -150,6 +188,7 @@ Figures startUp(Mode mode)
             decodePng(benchBlob(id).bytes, benchBlob(id).length, &decoded[size_t(id)], &failure);
     }
     Clock::time_point start = Clock::now();
+    double cpuAtStart = cpuMilliseconds();
     if (mode == Mode::DecodeOnly) {
         DecodeFailure failure;
         for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
@@ -195,6 +234,7 @@ Figures startUp(Mode mode)
     SDL_GL_SwapWindow(window);
     glFinish();
     f.frame = msSince(start);
+    f.cpu = cpuMilliseconds() - cpuAtStart;
     return f;
 }
 
@@ -228,8 +268,13 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
-    bool quick = argc > 1 && strcmp(argv[1], "--quick") == 0;
-    int runs = quick ? 1 : 5;
+    int runs = 7;
+    for (int i = 1; i < argc; ++i) {
+        if (strcmp(argv[i], "--quick") == 0)
+            runs = 1;
+        else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
+            runs = std::max(1, atoi(argv[++i]));
+    }
 
     benchSet.resize(LAST_EMBEDDED_TEXTURE + 1);
     size_t total = 0;
@@ -243,12 +288,12 @@ int main(int argc, char** argv)
     struct Row {
         Mode mode;
         const char* name;
-        std::vector<double> context, font, loaded, frame;
+        std::vector<double> context, font, loaded, frame, cpu;
     } rows[] = {
-        {Mode::DecodeOnly, "decode only, one thread (no GL)", {}, {}, {}, {}},
-        {Mode::Sequential, "sequential: decode, upload, decode, ...", {}, {}, {}, {}},
-        {Mode::DecodeAhead, "decode-ahead on one worker thread", {}, {}, {}, {}},
-        {Mode::PreDecoded, "pixels already decoded (the floor)", {}, {}, {}, {}},
+        {Mode::DecodeOnly, "decode only, one thread (no GL)", {}, {}, {}, {}, {}},
+        {Mode::Sequential, "sequential: decode, upload, decode, ...", {}, {}, {}, {}, {}},
+        {Mode::DecodeAhead, "decode-ahead on one worker thread", {}, {}, {}, {}, {}},
+        {Mode::PreDecoded, "pixels already decoded (the floor)", {}, {}, {}, {}, {}},
     };
     for (int run = 0; run < runs; ++run)
         for (Row& row : rows) {
@@ -261,24 +306,31 @@ int main(int argc, char** argv)
             row.font.push_back(f.font);
             row.loaded.push_back(f.loaded);
             row.frame.push_back(f.frame);
+            row.cpu.push_back(f.cpu);
         }
 
-    printf("| start-up | window and context | font | 72 images (decode + upload) | first frame from start |\n");
-    printf("|---|---|---|---|---|\n");
+    printf("| start-up | window and context | font | 72 images (decode + upload) | first frame from start | processor time |\n");
+    printf("|---|---|---|---|---|---|\n");
     for (Row& row : rows) {
         if (row.mode == Mode::DecodeOnly) {
-            printf("| %s | | | %.0f ms | |\n", row.name, median(row.loaded));
+            printf("| %s | | | %.0f ms | | |\n", row.name, median(row.loaded));
             continue;
         }
         std::vector<double> loading;
         for (size_t i = 0; i < row.loaded.size(); ++i)
             loading.push_back(row.loaded[i] - row.font[i]);
-        printf("| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms |\n", row.name, median(row.context),
-               median(row.font) - median(row.context), median(loading), median(row.frame));
+        printf("| %s | %.0f ms | %.0f ms | %.0f ms | %.0f ms | %.0f ms |\n", row.name, median(row.context),
+               median(row.font) - median(row.context), median(loading), median(row.frame), median(row.cpu));
     }
-    double floor = median(rows[3].frame);
-    printf("\nto the first frame against pixels already decoded: sequential %+.0f%%, decode-ahead %+.0f%% "
-           "(target: at most +20%%)\n",
-           100 * (median(rows[1].frame) / floor - 1), 100 * (median(rows[2].frame) / floor - 1));
+    // Runs of the four kinds alternate, so each run's ratio compares
+    // neighbours in time; the median of those ratios is the figure.
+    std::vector<double> sequential, ahead;
+    for (int run = 0; run < runs; ++run) {
+        sequential.push_back(rows[1].frame[size_t(run)] / rows[3].frame[size_t(run)]);
+        ahead.push_back(rows[2].frame[size_t(run)] / rows[3].frame[size_t(run)]);
+    }
+    printf("\nto the first frame against pixels already decoded (median of the runs' ratios): "
+           "sequential %+.0f%%, decode-ahead %+.0f%% (target: at most +20%%)\n",
+           100 * (median(sequential) - 1), 100 * (median(ahead) - 1));
     return 0;
 }
