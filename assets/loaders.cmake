@@ -22,6 +22,10 @@ find_package(OpenGL REQUIRED)
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
 target_link_libraries(asset_loaders PRIVATE project_warnings)
+if(TARGET shell)
+    # The loaders read `display` (and on Windows `win32Display`).
+    target_link_libraries(asset_loaders PUBLIC shell)
+endif()
 
 if(WIN32)
     target_sources(asset_loaders PRIVATE ${ASSETS_DIR}/texture_loader_wic.cpp ${ASSETS_DIR}/bitmap_font_gdi.cpp)
