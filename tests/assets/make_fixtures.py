@@ -10,6 +10,7 @@ rounded to the nearest. PNG_DIR, when given, also receives the PNG files
 (seeds for the fuzz target).
 """
 import io
+import logging
 import os
 import sys
 
@@ -123,6 +124,7 @@ def c_bytes(data):
 
 
 def font_fixture(path):
+    logging.getLogger("fontTools").setLevel(logging.ERROR)  # it reports tables it drops
     font = TTFont(path)
     # Printable ASCII and the rest of the Windows ANSI page keep it small.
     options = subset.Options()
