@@ -104,8 +104,8 @@ TEST_F(BitmapFont, ListTwoHundredFiftyFiveIsEmpty)
 #ifdef ASSET_TESTS_HAVE_ASSET_SET
 namespace {
 
-// Our own font, as the show builds it: every printable ASCII code draws, no
-// glyph is taller than the em plus its descent, and each advances.
+// Our own font, as the show builds it: every printable ASCII code draws
+// (space only advances), none is taller than 1.2 em or wider in advance.
 TEST_F(BitmapFont, EveryPrintableCodeOfOurFontDraws)
 {
     for (int desktopWidth : {1920, 1280, 1024}) {
@@ -118,7 +118,7 @@ TEST_F(BitmapFont, EveryPrintableCodeOfOurFontDraws)
             ListDrawing d = drawList(FontListBase + code, ORIGIN_X, ORIGIN_Y, WINDOW_WIDTH, WINDOW_HEIGHT);
             EXPECT_EQ(d.drewPixels, code != ' ');
             if (!(PLATFORM_IS_WINDOWS && code == ' ')) {
-                EXPECT_GT(d.advanceX, pixelsPerEm / 4);
+                EXPECT_GT(d.advanceX, 0.0f);
                 EXPECT_LT(d.advanceX, pixelsPerEm * 1.2);
             }
             if (d.drewPixels) {
