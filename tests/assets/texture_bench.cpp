@@ -4,10 +4,13 @@
 // with every image decoded beforehand.
 //
 // Each run is a fresh child process, as a start-up is: cold memory, a new
-// window and context. Until the embedded set exists, a synthetic set of the
-// same sizes and colour types stands in (noisy pictures, about 17 MB).
+// window and context. The set is the embedded one where the build has it,
+// else (or with --synthetic) a synthetic set of the same sizes and colour
+// types (noisy pictures, about 17 MB, written as the content generators
+// write theirs).
 //
-// usage: texture_bench [--quick | --runs N]   (needs DISPLAY; 7 runs by default)
+// usage: texture_bench [--quick | --runs N] [--synthetic]
+//        (needs DISPLAY; 7 runs by default)
 #include "bitmap_font.h"
 #include "fixtures.h"
 #include "png_decode.h"
@@ -32,6 +35,16 @@
 
 #ifdef BENCH_DEFINES_DISPLAY
 Display display;
+#endif
+
+#ifdef BENCH_HAS_EMBEDDED_SET
+constexpr bool HAVE_EMBEDDED_SET = true;
+#else
+constexpr bool HAVE_EMBEDDED_SET = false;
+EmbeddedBlob textureBlob(TextureId)
+{
+    return {};
+}
 #endif
 
 namespace {
@@ -269,9 +282,12 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int runs = 7;
+    bool synthetic = !HAVE_EMBEDDED_SET;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--quick") == 0)
             runs = 1;
+        else if (strcmp(argv[i], "--synthetic") == 0)
+            synthetic = true;
         else if (strcmp(argv[i], "--runs") == 0 && i + 1 < argc)
             runs = std::max(1, atoi(argv[++i]));
     }
@@ -279,10 +295,16 @@ int main(int argc, char** argv)
     benchSet.resize(LAST_EMBEDDED_TEXTURE + 1);
     size_t total = 0;
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
-        benchSet[size_t(id)] = synthesise(id);
+        if (synthetic) {
+            benchSet[size_t(id)] = synthesise(id);
+        } else {
+            EmbeddedBlob blob = textureBlob(id);
+            benchSet[size_t(id)].assign(blob.bytes, blob.bytes + blob.length);
+        }
         total += benchSet[size_t(id)].size();
     }
-    printf("synthetic set: 72 PNGs, %.1f MB; median of %d fresh processes each\n\n", total / 1e6, runs);
+    printf("%s set: 72 PNGs, %.1f MB; median of %d fresh processes each\n\n", synthetic ? "synthetic" : "embedded",
+           total / 1e6, runs);
     fflush(stdout); // the children must not print it again
 
     struct Row {
