@@ -164,10 +164,14 @@ std::vector<unsigned char> synthesise(TextureId id)
     return encodePng(n, channels == 4 ? 6 : 2, channels, pixels, {});
 }
 
-std::vector<std::vector<unsigned char>> benchSet;
+std::vector<std::vector<unsigned char>> benchSet; // empty: the embedded set
 
+// The embedded blobs are used where they lie, in the program's read-only
+// data, as the show uses them.
 EmbeddedBlob benchBlob(TextureId id)
 {
+    if (benchSet.empty())
+        return textureBlob(id);
     const std::vector<unsigned char>& png = benchSet[size_t(id)];
     return {png.data(), uint32_t(png.size())};
 }
@@ -292,17 +296,14 @@ int main(int argc, char** argv)
             runs = std::max(1, atoi(argv[++i]));
     }
 
-    benchSet.resize(LAST_EMBEDDED_TEXTURE + 1);
-    size_t total = 0;
-    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
-        if (synthetic) {
+    if (synthetic) {
+        benchSet.resize(LAST_EMBEDDED_TEXTURE + 1);
+        for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id)
             benchSet[size_t(id)] = synthesise(id);
-        } else {
-            EmbeddedBlob blob = textureBlob(id);
-            benchSet[size_t(id)].assign(blob.bytes, blob.bytes + blob.length);
-        }
-        total += benchSet[size_t(id)].size();
     }
+    size_t total = 0;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id)
+        total += benchBlob(id).length;
     printf("%s set: 72 PNGs, %.1f MB; median of %d fresh processes each\n\n", synthetic ? "synthetic" : "embedded",
            total / 1e6, runs);
     fflush(stdout); // the children must not print it again
