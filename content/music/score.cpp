@@ -475,7 +475,8 @@ void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, bool openHa
     }
 }
 
-// A bar-and-more of tension ending in a half-beat or one-beat gap.
+// Two bars of tension, a snare roll and a riser, ending in a gap before the
+// drop. Called once everything before the drop is in the score.
 void buildUp(std::vector<NoteEvent>& out, int dropBar, double gapRows)
 {
     double gapStart = barRow(dropBar) - gapRows;
@@ -483,6 +484,7 @@ void buildUp(std::vector<NoteEvent>& out, int dropBar, double gapRows)
     roll(out, SNARE, barRow(dropBar - 1), gapStart, 4, 0.5, 1.0);
     add(out, {.row = barRow(dropBar - 2), .rows = gapStart - barRow(dropBar - 2),
               .instrument = RISER, .velocity = 0.9});
+    gap(out, gapStart, barRow(dropBar));
 }
 
 void sortByRow(std::vector<NoteEvent>& out)
@@ -530,7 +532,6 @@ std::vector<NoteEvent> composeSong()
     drums(out, HAT_CLOSED, 12, 16, HATS_SIXTEENTHS, 0.5);
     drums(out, KICK, 12, 16, KICK_FOUR, 0.8);
     buildUp(out, 16, ROWS_PER_BEAT);
-    gap(out, barRow(16) - ROWS_PER_BEAT, barRow(16));
 
     // Drive A, bars 16–31: the first drop.
     driveDrums(out, 16, 32, false);
@@ -553,7 +554,6 @@ std::vector<NoteEvent> composeSong()
     drums(out, KICK, 38, 40, KICK_FOUR, 0.85);
     drums(out, HAT_CLOSED, 36, 40, HATS_SIXTEENTHS, 0.4);
     buildUp(out, 40, ROWS_PER_BEAT);
-    gap(out, barRow(40) - ROWS_PER_BEAT, barRow(40));
 
     // Drive B, bars 40–55: the second drop, open hats, the answering theme.
     driveDrums(out, 40, 56, true);

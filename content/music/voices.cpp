@@ -133,7 +133,7 @@ Stereo lead(Voice& v, const double* controls)
 Stereo bell(Voice& v, const double*)
 {
     // Two FM pairs: a bright inharmonic strike that fades into a purer tone.
-    double index = 1.8 * v.env[0] + 0.3;
+    double index = (1.8 * v.env[0] + 0.3) * v.strike;
     v.env[0] *= v.coef[0];
     double m1 = sinCycles(v.osc[1].phase);
     double m2 = sinCycles(v.osc[3].phase);
@@ -307,6 +307,9 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         oscSetHz(v.osc[3], hz * 1.0);
         v.env[0] = 1.0;
         v.coef[0] = perSample(0.18);
+        // High bells get a lighter strike, so their upper sidebands stay
+        // below half the sample rate.
+        v.strike = hz > 1200.0 ? 1200.0 / hz : 1.0;
         adsrInit(v.amp, pick(e.attack, 0.001), 3.0, 0.0, pick(e.release, 1.8));
         double pan = 0.2 * noiseNext(v.noise[0]);
         setUnisonPans(v, 1, &pan);

@@ -19,6 +19,7 @@ struct Voice {
     double velocity;
     double pitch, target; // MIDI notes; the lead glides from one to the other
     double lfo;           // cycles: vibrato, pulse width, wandering filters
+    double strike;        // bell: scale of its FM index
     double gainL[8], gainR[8];
     Osc osc[8];
     Svf filter[4];
