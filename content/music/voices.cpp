@@ -22,6 +22,8 @@ double seconds(const Voice& v)
 }
 
 // Per-sample factor of an envelope that falls to 1/e in `tau` seconds.
+// Drums last until their envelopes are about 90 dB down, so none stops
+// audibly.
 double perSample(double tau)
 {
     return decayCoef(tau);
@@ -326,7 +328,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         v.env[3] = 1.0;
         v.coef[3] = perSample(0.0012);
         onePoleSet(v.tone[0], 2000.0);
-        v.length = int64_t((decay + 0.05) * SAMPLE_RATE);
+        v.length = int64_t((1.5 * decay + 0.05) * SAMPLE_RATE); // to -90 dB
         break;
     }
     case SNARE:
@@ -343,7 +345,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
     case CLAP:
         svfSet(v.filter[0], 1250.0, 0.55);
         svfSet(v.filter[1], 1320.0, 0.55);
-        v.length = int64_t(0.6 * SAMPLE_RATE);
+        v.length = int64_t(0.9 * SAMPLE_RATE);
         break;
     case HAT_CLOSED:
     case HAT_OPEN: {
@@ -353,7 +355,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         onePoleSet(v.tone[0], 6500.0);
         v.env[0] = 1.0;
         v.coef[0] = perSample(open ? 0.12 : 0.02);
-        v.length = int64_t((open ? 1.0 : 0.15) * SAMPLE_RATE);
+        v.length = int64_t((open ? 1.3 : 0.25) * SAMPLE_RATE);
         double pan = open ? -0.2 : 0.25;
         setUnisonPans(v, 1, &pan);
         break;
@@ -365,7 +367,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         svfSet(v.filter[1], 5100.0, 0.1);
         v.env[0] = 1.0;
         v.coef[0] = perSample(decay / 6.907755);
-        v.length = int64_t(decay * SAMPLE_RATE);
+        v.length = int64_t(1.5 * decay * SAMPLE_RATE);
         break;
     }
     case RISER:
