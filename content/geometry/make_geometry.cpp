@@ -1,8 +1,9 @@
 // Writes the set's geometry into a directory:
 //   meshes.bin       M1..M24, each as positions, normals, texture coordinates
 //                    (little-endian floats, tightly packed)
-//   mesh_table.inc   one initialiser per mesh: vertex count and the offsets,
-//                    in floats, of its three arrays within meshes.bin
+//   mesh_table.inc   one MESH(count, positions, normals, texCoords) line per
+//                    mesh: its vertex count and the offsets, in floats, of
+//                    its three arrays within meshes.bin
 //   scroll_path.bin  3457 points, x y z floats
 //   scroll_text.txt  the 3876 characters of the greetings, no terminator
 // usage: make_geometry OUTDIR
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
         size_t t = blob.size();
         blob.insert(blob.end(), m.texCoords.begin(), m.texCoords.end());
         char line[128];
-        std::snprintf(line, sizeof line, "{%d, %zu, %zu, %zu},  // M%d\n", vertexCount(m), p, n, t, i + 1);
+        std::snprintf(line, sizeof line, "MESH(%d, %zu, %zu, %zu)  // M%d\n", vertexCount(m), p, n, t, i + 1);
         table += line;
     }
 

@@ -20,7 +20,9 @@ constexpr float PI = 3.14159265358979f;
 void push(Mesh& m, V3 p, V3 n, V2 t) {
     m.positions.insert(m.positions.end(), {p.x, p.y, p.z});
     m.normals.insert(m.normals.end(), {n.x, n.y, n.z});
-    m.texCoords.insert(m.texCoords.end(), {t.s, t.t});
+    // Region arithmetic can land a hair outside 0..1; the show's contract
+    // is 0..1 exactly.
+    m.texCoords.insert(m.texCoords.end(), {std::fmin(1.0f, std::fmax(0.0f, t.s)), std::fmin(1.0f, std::fmax(0.0f, t.t))});
 }
 
 V2 lerpUv(layout::UvRect r, float s, float t) {

@@ -1,0 +1,40 @@
+// Paints the 72 embedded images into a directory as texture_01.png ..
+// texture_72.png, lettering them with our own font.
+// usage: make_textures FONT.ttf OUTDIR [FIRST LAST]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "textures.h"
+
+int main(int argc, char** argv) {
+    if (argc != 3 && argc != 5) {
+        std::fprintf(stderr, "usage: make_textures FONT.ttf OUTDIR [FIRST LAST]\n");
+        return 2;
+    }
+    if (!loadFont(argv[1])) return 1;
+    int first = argc == 5 ? std::atoi(argv[3]) : 1, last = argc == 5 ? std::atoi(argv[4]) : 72;
+    for (int id = first; id <= last; ++id) {
+        TextureSpec spec = textureSpec(id);
+        Canvas c = paintTexture(id);
+        char name[32];
+        std::snprintf(name, sizeof name, "/texture_%02d.png", id);
+        std::string path = std::string(argv[2]) + name;
+        bool ok;
+        if (spec.kind == PngKind::RGB) {
+            ok = writePng(path, c.width, c.height, spec.kind, toRgb8(c));
+        } else if (spec.kind == PngKind::RGBA) {
+            ok = writePng(path, c.width, c.height, spec.kind, toRgba8(c));
+        } else {
+            // A grey ramp palette: the index is the grey level.
+            std::vector<uint8_t> palette, index;
+            for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+            for (uint8_t v : toRgb8(c)) index.push_back(v);
+            std::vector<uint8_t> grey;
+            for (size_t i = 0; i < index.size(); i += 3) grey.push_back(index[i]);
+            ok = writePng(path, c.width, c.height, spec.kind, grey, palette);
+        }
+        if (!ok) return 1;
+    }
+    return 0;
+}
