@@ -25,7 +25,7 @@ uint32_t be32(const unsigned char* p) {
 
 TEST(EmbeddedImages, DecodeWithLibpng) {
     for (int id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
-        SCOPED_TRACE("image " + std::to_string(id));
+        SCOPED_TRACE(testing::Message() << "image " << id);
         EmbeddedBlob b = textureBlob(id);
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -40,7 +40,7 @@ TEST(EmbeddedImages, DecodeWithLibpng) {
 
 TEST(EmbeddedImages, UseOnlyRowFiltersThatDecodeQuickly) {
     for (int id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
-        SCOPED_TRACE("image " + std::to_string(id));
+        SCOPED_TRACE(testing::Message() << "image " << id);
         EmbeddedBlob b = textureBlob(id);
         uint32_t width = be32(b.bytes + 16), height = be32(b.bytes + 20);
         int channels = b.bytes[25] == 2 ? 3 : b.bytes[25] == 6 ? 4 : 1;

@@ -32,7 +32,7 @@ TEST(EmbeddedImages, EveryIdHasAPngOfItsSizeAndKind) {
     int seen = 0;
     for (const ImageCase& c : IMAGES) {
         for (int id = c.first; id <= c.last; ++id, ++seen) {
-            SCOPED_TRACE("image " + std::to_string(id));
+            SCOPED_TRACE(testing::Message() << "image " << id);
             EmbeddedBlob b = textureBlob(id);
             ASSERT_NE(b.bytes, nullptr);
             ASSERT_GT(b.length, 8u + 25u + 12u);
@@ -98,7 +98,7 @@ const MeshCase MESHES[] = {
 TEST(EmbeddedMeshes, FillTheirBoxesWithCleanTriangles) {
     long total = 0;
     for (const MeshCase& c : MESHES) {
-        SCOPED_TRACE("M" + std::to_string(int(c.id)));
+        SCOPED_TRACE(testing::Message() << "M" << int(c.id));
         const MeshData& m = meshData(c.id);
         ASSERT_GT(m.vertexCount, 0);
         EXPECT_EQ(m.vertexCount % 3, 0);
