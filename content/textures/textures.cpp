@@ -486,13 +486,18 @@ void paintRiser(Canvas& c, Rgb accent, Rgb glow, uint32_t seed) {
 // ------------------------------------------------------------ M11: light well
 void paintLightWell(Canvas& c, int s) {
     const Scheme& k = SCHEMES[s];
+    // A cage of light tubes over a glow rising from the pit: between the
+    // tubes it is dark, so the walls read as a lattice rather than a slab.
     forRect(c, 0, 0, c.width, c.height, [&](int x, int y, float u, float v) {
         float streak = 0.55f + 0.45f * valueNoise(u * 14.0f, 0.5f, 101) * valueNoise(u * 5.0f, 2.5f, 102);
-        float rise = std::pow(v, 2.2f);
+        float rise = std::pow(v, 2.6f);
         float flicker = 0.85f + 0.15f * valueNoise(u * 30.0f, v * 6.0f, 103);
-        float scan = (y % 4 == 0) ? 0.8f : 1.0f;
-        Rgb col = mix(k.deep, k.main, rise) * (rise * streak * flicker * scan * 1.3f);
-        col = col + k.hot * (std::pow(v, 10.0f) * 0.6f * streak);
+        Rgb col = mix(k.deep * 0.4f, k.main, rise) * (rise * streak * flicker * 1.2f);
+        col = col + k.hot * (std::pow(v, 12.0f) * 0.6f * streak);
+        float tube = std::fmod(x + 0.5f, 8.0f);
+        float dTube = std::fmin(tube, 8.0f - tube);
+        col = col + mix(k.main, k.hot, 0.3f) * (neon(dTube, 0.6f, 1.0f) * (0.35f + 0.65f * (1 - v * 0.5f)));
+        col = col + k.hot * (neon(y + 0.5f - 1.5f, 0.8f, 1.2f) * 0.9f);  // the top rail
         c.blend(x, y, col, 1.0f);
     });
 }
@@ -540,17 +545,31 @@ void paintFloor(Canvas& c) {
             worn.a[static_cast<size_t>(y) * worn.width + x] *= 0.55f + 0.45f * fbm(x / 5.0f, y / 5.0f, 3, 203);
     stampMaskInto(c, blurred(worn, 4), tx - w / 2, tz - h / 2, w, h, PINK, 0.7f, true);
     stampMaskInto(c, worn, tx - w / 2, tz - h / 2, w, h, hex(0xffd8f0), 0.55f);
-    for (int i = 0; i < 2; ++i) {
-        float x0 = i == 0 ? -2.2f : 2.3f;
-        for (int step = 0; step <= 400; ++step) {
-            float t = step / 400.0f;
-            float X = lerp(x0, 0.0f, t) + 0.15f * std::sin(t * 9.0f + i);
-            float Z = lerp(-0.2f, 2.0f, t * t) + 0.1f * std::sin(t * 5.0f);
-            auto [px0, pz0] = toPx(X, Z);
-            forRect(c, px0 - 2, pz0 - 2, px0 + 2, pz0 + 2, [&](int x, int y, float, float) {
-                float d = std::hypot(x + 0.5f - px0, y + 0.5f - pz0);
-                c.blend(x, y, hex(0x020203), cover(d - 0.9f) * 0.9f);
-            });
+    // Two cable runs from the computer at the front edge of the pit: to the
+    // speaker stack on the left and to the rack on the right, through the
+    // gaps between the risers.
+    const float runs[2][6][2] = {
+        {{-0.45f, 1.36f}, {-1.0f, 1.42f}, {-1.9f, 1.4f}, {-2.16f, 0.9f}, {-2.2f, 0.2f}, {-2.2f, -0.35f}},
+        {{-0.12f, 1.38f}, {0.45f, 1.42f}, {0.8f, 1.05f}, {0.82f, -0.1f}, {1.3f, -0.75f}, {1.9f, -1.15f}},
+    };
+    for (const auto& run : runs) {
+        for (int seg = 0; seg < 5; ++seg) {
+            const float* p0 = run[seg > 0 ? seg - 1 : seg];
+            const float* p1 = run[seg];
+            const float* p2 = run[seg + 1];
+            const float* p3 = run[seg + 2 < 6 ? seg + 2 : seg + 1];
+            for (int step = 0; step < 120; ++step) {
+                float t = step / 120.0f, t2 = t * t, t3 = t2 * t;
+                float X = 0.5f * (2 * p1[0] + (p2[0] - p0[0]) * t + (2 * p0[0] - 5 * p1[0] + 4 * p2[0] - p3[0]) * t2 +
+                                  (3 * p1[0] - p0[0] - 3 * p2[0] + p3[0]) * t3);
+                float Z = 0.5f * (2 * p1[1] + (p2[1] - p0[1]) * t + (2 * p0[1] - 5 * p1[1] + 4 * p2[1] - p3[1]) * t2 +
+                                  (3 * p1[1] - p0[1] - 3 * p2[1] + p3[1]) * t3);
+                auto [px0, pz0] = toPx(X, Z);
+                forRect(c, px0 - 2, pz0 - 2, px0 + 2, pz0 + 2, [&](int x, int y, float, float) {
+                    float d = std::hypot(x + 0.5f - px0, y + 0.5f - pz0);
+                    c.blend(x, y, hex(0x030306), cover(d - 0.8f) * 0.95f);
+                });
+            }
         }
     }
 }
@@ -677,8 +696,9 @@ void paintTintedRings(Canvas& c) {
     forRect(c, face.x0, face.y0, face.x1, face.y1, [&](int x, int y, float, float v) {
         float dx = x + 0.5f - cx, dy = (y + 0.5f - cy) / BANNER_ASPECT;
         float r = std::hypot(dx, dy);
-        float ring = 0.5f + 0.5f * std::cos(r * 0.9f);
-        float g = 0.25f + 0.75f * ring * std::exp(-r / 40.0f) + 0.15f * v;
+        float ring = std::fmod(r, 6.0f);
+        float line = neon(std::fmin(ring, 6.0f - ring), 0.7f, 1.2f) * std::exp(-r / 60.0f);
+        float g = 0.1f + 0.08f * v + 0.85f * line + 0.9f * std::exp(-r / 4.0f);
         c.blend(x, y, Rgb{g, g, g}, 1.0f);
     });
     material(c, trim, hex(0x303034), hex(0x505058), 4.0f, 361, 2);
