@@ -33,7 +33,7 @@ bool writePng(const std::string& path, int width, int height, PngKind kind, cons
     }
     // Up alone: a little larger than the adaptive choice, much faster to undo.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-    png_set_compression_level(png, 9);
+    png_set_compression_level(png, 6);
     png_write_info(png, info);
     size_t stride = static_cast<size_t>(width) * (kind == PngKind::RGB ? 3 : kind == PngKind::RGBA ? 4 : 1);
     for (int y = 0; y < height; ++y)

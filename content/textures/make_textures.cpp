@@ -1,20 +1,31 @@
 // Paints the 72 embedded images into a directory as texture_01.png ..
 // texture_72.png, lettering them with our own font.
-// usage: make_textures FONT.ttf OUTDIR [FIRST LAST]
+// usage: make_textures FONT.ttf OUTDIR [ID...]   (no ids: all of them)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "textures.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 && argc != 5) {
-        std::fprintf(stderr, "usage: make_textures FONT.ttf OUTDIR [FIRST LAST]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: make_textures FONT.ttf OUTDIR [ID...]\n");
         return 2;
     }
+    std::vector<int> ids;
+    for (int i = 3; i < argc; ++i) {
+        int id = std::atoi(argv[i]);
+        if (id < 1 || id > 72) {
+            std::fprintf(stderr, "make_textures: no image \"%s\"\n", argv[i]);
+            return 2;
+        }
+        ids.push_back(id);
+    }
+    if (ids.empty())
+        for (int id = 1; id <= 72; ++id) ids.push_back(id);
     if (!loadFont(argv[1])) return 1;
-    int first = argc == 5 ? std::atoi(argv[3]) : 1, last = argc == 5 ? std::atoi(argv[4]) : 72;
-    for (int id = first; id <= last; ++id) {
+    for (int id : ids) {
         TextureSpec spec = textureSpec(id);
         Canvas c = paintTexture(id);
         char name[32];
