@@ -231,7 +231,9 @@ int main(int argc, char** argv) {
         Canvas sheet(cols * view, rows * (view + 22) + 60, hex(0x101014));
         label(sheet, "CHROMATIDE  -  MESHES M1..M24, SCHEME 2", sheet.width * 0.5f, 30, 18);
         for (int m = 1; m <= 24; ++m) {
-            const layout::Box& b = layout::MESH_BOXES[m - 1];
+            // The cable runs on far under the hall; frame the part in sight.
+            const layout::Box cableInSight = {{-0.41f, -0.99f, 0.8f}, {0.01f, 0.19f, 1.5f}};
+            const layout::Box& b = m == 24 ? cableInSight : layout::MESH_BOXES[m - 1];
             Vec c{(b.lo[0] + b.hi[0]) / 2, (b.lo[1] + b.hi[1]) / 2, (b.lo[2] + b.hi[2]) / 2};
             float rad = 0.5f * std::sqrt(std::pow(b.hi[0] - b.lo[0], 2.0f) + std::pow(b.hi[1] - b.lo[1], 2.0f) +
                                          std::pow(b.hi[2] - b.lo[2], 2.0f));
