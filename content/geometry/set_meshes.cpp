@@ -74,7 +74,7 @@ Mesh basePlank() {
                              layout::MAT_EDGE, layout::MAT_EDGE, layout::MAT_EDGE};
     addBox(m, {-0.45f, 0.0f, 1.15f}, {-0.09f, 0.02f, 1.36f}, plank);
     UvRect js = layout::JOYSTICK;
-    // Base with a sloped front, as a box plus a lathe stick and knob.
+    // A box for the base, lathes for the stick and the knob.
     addBox(m, {-0.168f, 0.02f, 1.272f}, {-0.098f, 0.048f, 1.348f}, sub(js, 0, 0, 0.5f, 0.5f), ALL_FACES & ~NEG_Y);
     addLathe(m, {-0.133f, 0.048f, 1.31f},
              {{0.012f, 0.0f}, {0.008f, 0.006f}, {0.0055f, 0.012f}, {0.0055f, 0.13f}}, 12,
@@ -82,11 +82,11 @@ Mesh basePlank() {
     std::vector<V2> knob;
     for (int i = 0; i <= 8; ++i) {
         float a = -PI / 2 + PI * i / 8;
-        knob.push_back({0.019f * std::cos(a) + (i == 0 || i == 8 ? 0.0f : 0.0f), 0.019f * std::sin(a)});
+        knob.push_back({0.019f * std::cos(a), 0.019f * std::sin(a)});
     }
     knob.front().s = 0.0f;
     knob.back().s = 0.0f;
-    addLathe(m, {-0.133f, 0.172f + 0.019f - 0.019f + 0.009f, 1.31f}, knob, 14, sub(js, 0, 0.5f, 0.5f, 1));
+    addLathe(m, {-0.133f, 0.181f, 1.31f}, knob, 14, sub(js, 0, 0.5f, 0.5f, 1));
     // Fire button on the base.
     addLathe(m, {-0.155f, 0.048f, 1.285f}, {{0.009f, 0.0f}, {0.009f, 0.006f}, {0.0f, 0.0075f}}, 10,
              sub(js, 0.5f, 0.5f, 1, 1));

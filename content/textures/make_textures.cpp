@@ -26,16 +26,16 @@ int main(int argc, char** argv) {
         for (int id = 1; id <= 72; ++id) ids.push_back(id);
     if (!loadFont(argv[1])) return 1;
     for (int id : ids) {
-        TextureSpec spec = textureSpec(id);
+        TextureFormat format = textureFormat(id);
         Canvas c = paintTexture(id);
         char name[32];
         std::snprintf(name, sizeof name, "/texture_%02d.png", id);
         std::string path = std::string(argv[2]) + name;
         bool ok;
-        if (spec.kind == PngKind::RGB) {
-            ok = writePng(path, c.width, c.height, spec.kind, toRgb8(c));
-        } else if (spec.kind == PngKind::RGBA) {
-            ok = writePng(path, c.width, c.height, spec.kind, toRgba8(c));
+        if (format.kind == PngKind::RGB) {
+            ok = writePng(path, c.width, c.height, format.kind, toRgb8(c));
+        } else if (format.kind == PngKind::RGBA) {
+            ok = writePng(path, c.width, c.height, format.kind, toRgba8(c));
         } else {
             // A grey ramp palette: the index is the grey level.
             std::vector<uint8_t> palette, index;
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
             for (uint8_t v : toRgb8(c)) index.push_back(v);
             std::vector<uint8_t> grey;
             for (size_t i = 0; i < index.size(); i += 3) grey.push_back(index[i]);
-            ok = writePng(path, c.width, c.height, spec.kind, grey, palette);
+            ok = writePng(path, c.width, c.height, format.kind, grey, palette);
         }
         if (!ok) return 1;
     }

@@ -193,9 +193,9 @@ void paintMat(Canvas& c, int s) {
     });
     forRect(c, knob.x0, knob.y0, knob.x1, knob.y1, [&](int x, int y, float u, float v) {
         float sh = 0.3f + 0.7f * smoothstep(0.2f, 0.9f, 1 - v);
-        float spec = std::pow(clamp01(std::cos((u - 0.1f) * 2 * PI)), 20.0f) * smoothstep(0.4f, 0.6f, 1 - v) *
+        float gloss = std::pow(clamp01(std::cos((u - 0.1f) * 2 * PI)), 20.0f) * smoothstep(0.4f, 0.6f, 1 - v) *
                      smoothstep(1.0f, 0.7f, 1 - v);
-        c.blend(x, y, mix(hex(0xd0102a), k.main, 0.2f) * sh + Rgb{1, 1, 1} * spec, 1.0f);
+        c.blend(x, y, mix(hex(0xd0102a), k.main, 0.2f) * sh + Rgb{1, 1, 1} * gloss, 1.0f);
     });
     forRect(c, fire.x0, fire.y0, fire.x1, fire.y1, [&](int x, int y, float, float v) {
         c.blend(x, y, mix(k.main, k.hot, smoothstep(0.3f, 0.0f, v)), 1.0f);
@@ -882,7 +882,7 @@ void paintExitCard(Canvas& c) {
 
 }  // namespace
 
-TextureSpec textureSpec(int id) {
+TextureFormat textureFormat(int id) {
     auto in = [&](int a, int b) { return id >= a && id <= b; };
     int size = 64;
     if (in(1, 5) || id == 65 || in(67, 71)) size = 1024;
@@ -893,9 +893,9 @@ TextureSpec textureSpec(int id) {
 }
 
 Canvas paintTexture(int id) {
-    TextureSpec spec = textureSpec(id);
-    bool clear = spec.kind == PngKind::RGBA && id != 64;
-    Canvas c(spec.size, spec.size, {0, 0, 0}, clear ? 0.0f : 1.0f);
+    TextureFormat format = textureFormat(id);
+    bool clear = format.kind == PngKind::RGBA && id != 64;
+    Canvas c(format.size, format.size, {0, 0, 0}, clear ? 0.0f : 1.0f);
     auto in = [&](int a, int b) { return id >= a && id <= b; };
     if (in(1, 5)) paintMat(c, id - 1);
     else if (in(6, 10)) paintSpeaker(c, SCHEMES[id - 6], true);

@@ -5,14 +5,14 @@
 #include "../png_io.h"
 #include "paint.h"
 
-struct TextureSpec {
+struct TextureFormat {
     int id;
     int size;      // width = height, pixels
     PngKind kind;
 };
 
-// The spec of image `id` (1..72).
-TextureSpec textureSpec(int id);
+// The size and PNG kind of image `id` (1..72).
+TextureFormat textureFormat(int id);
 
 // Paints image `id` (1..72) onto a canvas of its size.
 Canvas paintTexture(int id);
