@@ -11,7 +11,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
     mingw-w64 wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xdotool x11-apps imagemagick mesa-utils pulseaudio pulseaudio-utils sox
+    xdotool x11-apps x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils sox
 )
 
 log() { printf '%s\n' "$*" >&2; }
