@@ -220,11 +220,18 @@ class DesktopTests:
             self.assertEqual(probe._stderr(), "")
             return setup
 
+    def intervals_seen(self, probe):
+        """The swap intervals the probe saw, first the initial one; checks
+        that each change went from 0 to 1 or back."""
+        seen = [int(v) for v in probe.values("interval")]
+        for before, after in zip(seen, seen[1:]):
+            self.assertEqual(after, 0 if before else 1, seen)
+        return seen
+
     def check_held_v_toggles(self, env):
         """Holding V toggles the interval on the first key-down and on every
         repeat the X server makes (after 660 ms, 25 a second)."""
         with self.probe("band", "0", "255", "0", env=env) as probe:
-            first = int(probe.wait_for("interval"))
             probe.wait_for("frame")
             xdotool(env, "keydown", "v")
             time.sleep(2.5)
@@ -232,10 +239,8 @@ class DesktopTests:
             time.sleep(0.5)
             xdotool(env, "key", "Escape")
             self.assertEqual(probe.finish(), 0)
-            seen = [first] + [int(v) for v in probe.values("interval")[1:]]
+            seen = self.intervals_seen(probe)
             self.assertGreaterEqual(len(seen), 10, f"too few toggles: {seen}")
-            for before, after in zip(seen, seen[1:]):
-                self.assertEqual(after, 0 if before else 1, seen)
 
     def check_escape_during_slow_init(self):
         """Escape pressed while init works waits in the queue and ends the
@@ -266,8 +271,8 @@ class DesktopTests:
             self.assertEqual(probe.finish(), 0)
 
 
-class SharedDesktop(DesktopTests, unittest.TestCase):
-    """The Linux build on the test command's 1920x1080 display."""
+class OnSharedDisplay(DesktopTests):
+    """On the test command's 1920x1080 display, $DISPLAY."""
 
     desktop = (1920, 1080)
     viewport = (0, 0, 1920, 1080)
@@ -275,6 +280,10 @@ class SharedDesktop(DesktopTests, unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.env = dict(os.environ)
+
+
+class SharedDesktop(OnSharedDisplay, unittest.TestCase):
+    """The Linux build on the shared display."""
 
     def test_escape_during_a_slow_init_quits_when_the_loop_starts(self):
         self.check_escape_during_slow_init()
@@ -284,19 +293,16 @@ class SharedDesktop(DesktopTests, unittest.TestCase):
         # takes EGL when asked through this hint.
         self.check_held_v_toggles(dict(self.env, SDL_VIDEO_X11_FORCE_EGL="1"))
 
-    def test_v_without_swap_control_changes_nothing(self):
+    def test_v_with_the_default_driver_keeps_the_show_running(self):
+        # Mesa's GLX here cannot set the interval: V then changes nothing.
         with self.probe("band", "255", "255", "0") as probe:
-            first = probe.wait_for("interval")
             probe.wait_for("frame")
             xdotool(self.env, "key", "v", "v", "v")
             time.sleep(0.5)
             self.assertTrue(probe.running())
             xdotool(self.env, "key", "Escape")
             self.assertEqual(probe.finish(), 0)
-            # Whatever the driver allows, the interval only ever alternates.
-            seen = [int(first)] + [int(v) for v in probe.values("interval")[1:]]
-            for before, after in zip(seen, seen[1:]):
-                self.assertEqual(after, 0 if before else 1, seen)
+            self.intervals_seen(probe)
 
     def test_multisampling_falls_back_to_none_without_8_samples(self):
         # llvmpipe offers at most 4 samples, so the 8-sample request fails
@@ -349,15 +355,8 @@ class NoDisplay(unittest.TestCase):
                 check_no_display(self, env)
 
 
-class WineDesktop(DesktopTests, unittest.TestCase):
-    """The Windows build under Wine on the test command's display."""
-
-    desktop = (1920, 1080)
-    viewport = (0, 0, 1920, 1080)
-
-    @classmethod
-    def setUpClass(cls):
-        cls.env = dict(os.environ)
+class WineDesktop(OnSharedDisplay, unittest.TestCase):
+    """The Windows build under Wine ($WINEPREFIX) on the shared display."""
 
     def test_path_taken_on_this_driver(self):
         setup = self.check_band_and_quit((0, 255, 0), lambda: xdotool(self.env, "key", "Escape"))
