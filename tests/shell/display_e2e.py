@@ -239,8 +239,12 @@ class DesktopTests:
             time.sleep(0.5)
             xdotool(env, "key", "Escape")
             self.assertEqual(probe.finish(), 0)
+            # One press alone gives one change. Repeats that arrive between
+            # two frames cancel out in pairs, so on a busy machine fewer
+            # changes are seen than repeats were made; three or more show
+            # that the repeats toggle too.
             seen = self.intervals_seen(probe)
-            self.assertGreaterEqual(len(seen), 10, f"too few toggles: {seen}")
+            self.assertGreaterEqual(len(seen), 4, f"too few toggles: {seen}")
 
     def check_escape_during_slow_init(self):
         """Escape pressed while init works waits in the queue and ends the
