@@ -4,14 +4,14 @@
 # Packages that building and running the show need.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config python3 python3-fonttools
-    libsdl2-dev libpng-dev libfreetype-dev libmpg123-dev lame
+    libsdl2-dev libglu1-mesa-dev libpng-dev libfreetype-dev libmpg123-dev lame
     xvfb ffmpeg
 )
 # Packages that only the tests, the Windows build and the benchmarks need.
 TEST_PACKAGES=(
     mingw-w64 wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xdotool x11-apps imagemagick mesa-utils pulseaudio pulseaudio-utils sox
+    xdotool x11-apps x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils sox
     fonts-dejavu-core
 )
 

@@ -1,0 +1,42 @@
+// The whole piece, rendered: the score (score.h) played by the voices
+// (voices.h) into instrument buses, with the kick ducking the pads, chorus
+// on the pads, a tempo-synced ping-pong echo and a reverb as sends, and a
+// master bus that ends in a look-ahead limiter. Deterministic: the same
+// source gives the same samples.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// Song sample frame at which a row starts (rows at the show's clock rate).
+int64_t sampleAtRow(double row);
+
+// Length of the piece in sample frames: SONG_BARS bars.
+int64_t songFrames();
+
+// Peak the master bus may reach, in dBFS.
+constexpr double CEILING_DB = -1.0;
+
+enum Bus {
+    BUS_PAD,
+    BUS_ARP,
+    BUS_BASS,
+    BUS_LEAD,
+    BUS_BELL,
+    BUS_KICK,
+    BUS_DRUMS,
+    BUS_FX,
+    BUS_COUNT
+};
+
+// Mean square of each bus (after its gain and ducking) and of the master
+// before the limiter, per section of the score; for balancing the mix.
+struct MixLevels {
+    std::vector<double> bus[BUS_COUNT];
+    std::vector<double> master;
+    std::vector<double> masterPeak; // before the limiter: how hard it works
+};
+
+// Interleaved 16-bit stereo at SAMPLE_RATE, songFrames() frames.
+// `levels`, when given, receives the balance figures.
+std::vector<int16_t> renderSong(MixLevels* levels = nullptr);

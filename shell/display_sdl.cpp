@@ -1,0 +1,158 @@
+// SDL2 backend of the display shell: a borderless window covering the
+// desktop at its current mode (no mode switch), a compatibility-profile
+// OpenGL context with 8 samples where the driver offers them and without
+// multisampling otherwise, and an event loop that runs the frame callback
+// whenever no event is waiting.
+#include "display.h"
+#include "display_common.h"
+
+#include <SDL.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+Display display;
+
+namespace {
+
+constexpr int MULTISAMPLE_SAMPLES = 8;
+
+struct SdlDisplay {
+    SDL_Window* window;
+    SDL_GLContext glContext;
+};
+
+SdlDisplay sdlDisplay;
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "display: %s: %s\n", what, SDL_GetError());
+    std::exit(1);
+}
+
+// Makes the window and a current context with the given sample count;
+// returns false, with nothing left over, when either cannot be made.
+bool openWindow(int samples)
+{
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+
+    // Created at the desktop's size and origin, so that the window covers
+    // the screen even where no window manager handles the full-screen state.
+    sdlDisplay.window = SDL_CreateWindow("", 0, 0, display.desktopWidth, display.desktopHeight,
+                                         SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (sdlDisplay.window == nullptr) {
+        return false;
+    }
+    sdlDisplay.glContext = SDL_GL_CreateContext(sdlDisplay.window);
+    if (sdlDisplay.glContext == nullptr) {
+        SDL_DestroyWindow(sdlDisplay.window);
+        sdlDisplay.window = nullptr;
+        return false;
+    }
+    return true;
+}
+
+// True when the event ends the program.
+bool handleEvent(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_KEYDOWN:
+        // Key repeats arrive as key-downs too, so a held V keeps toggling.
+        if (event.key.keysym.sym == SDLK_v) {
+            toggleSwapInterval();
+        }
+        return event.key.keysym.sym == SDLK_ESCAPE;
+    case SDL_MOUSEBUTTONDOWN:
+        return event.button.button == SDL_BUTTON_RIGHT;
+    case SDL_QUIT:
+        // The window manager asked the window to close.
+        return true;
+    default:
+        return false;
+    }
+}
+
+[[noreturn]] void runEventLoop(FrameCallback frame)
+{
+    bool quit = false;
+    while (!quit) {
+        SDL_Event event;
+        if (SDL_PollEvent(&event)) {
+            quit = handleEvent(event);
+        } else if (frame != nullptr) {
+            frame();
+        }
+    }
+    // Nothing is released: the process end takes the window and context.
+    std::exit(0);
+}
+
+} // namespace
+
+void runDisplay(InitCallback init, FrameCallback frame)
+{
+    // Ctrl+C and kill end the process as usual instead of arriving as a
+    // quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The show stays up when another window takes the focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        fail("cannot open the display");
+    }
+    // Where no display can be reached SDL falls back to drivers that show
+    // nothing; the show must not run unseen unless such a driver was asked
+    // for by name.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        std::fprintf(stderr, "display: cannot open the display (SDL found only its \"%s\" driver)\n", driver);
+        std::exit(1);
+    }
+
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        fail("cannot read the desktop's display mode");
+    }
+    display.desktopWidth = mode.w;
+    display.desktopHeight = mode.h;
+    display.desktopBitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+
+    if (!openWindow(MULTISAMPLE_SAMPLES) && !openWindow(0)) {
+        fail("cannot create a window with an OpenGL context");
+    }
+
+    setGlDefaults();
+    SDL_ShowCursor(SDL_DISABLE);
+    display.generateMipmap = reinterpret_cast<GenerateMipmapProc>(SDL_GL_GetProcAddress("glGenerateMipmap"));
+
+    // The window's first picture is black, as a window with a black
+    // background brush shows while the init callback loads.
+    glClear(GL_COLOR_BUFFER_BIT);
+    SDL_GL_SwapWindow(sdlDisplay.window);
+
+    if (init != nullptr) {
+        init();
+    }
+    runEventLoop(frame);
+}
+
+void presentFrame()
+{
+    SDL_GL_SwapWindow(sdlDisplay.window);
+}
+
+void toggleSwapInterval()
+{
+    // SDL reports -1 for adaptive sync; anything but 0 counts as on. Where
+    // the driver cannot set an interval the call fails and nothing changes.
+    SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval() == 0 ? 1 : 0);
+}

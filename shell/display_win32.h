@@ -1,0 +1,33 @@
+// Windows side of the display shell: the handles other Windows backends need
+// (the bitmap font builds its lists on the window's device context) and a
+// record of how the window set-up went. Windows-only; portable code reads
+// `display` (display.h) instead.
+//
+// Both records are written by runDisplay before the init callback runs and
+// are read-only afterwards.
+#pragma once
+
+#include <windows.h>
+
+struct Win32Display {
+    HWND window;          // the final full-screen window
+    HDC deviceContext;    // its own device context (class style CS_OWNDC)
+    HGLRC glContext;      // current on the main thread for the whole run
+    DEVMODEA displayMode; // the desktop's mode, read once at start
+};
+
+extern Win32Display win32Display;
+
+// The steps the multisample path went through before the final window was
+// made, so that a run can tell why it took the path it took.
+struct Win32DisplaySetup {
+    bool probeContextMade;          // the 1 × 1 probe window got a current context
+    bool extensionsStringOffered;   // wglGetExtensionsStringARB exists
+    bool multisampleNamed;          // its string names WGL_ARB_multisample
+    bool choosePixelFormatOffered;  // wglChoosePixelFormatARB exists
+    bool choosePixelFormatSucceeded;// it returned TRUE
+    unsigned formatsFound;          // how many formats it returned (at most 1)
+    bool multisamplePath;           // the final window is of class "GL\o/"
+};
+
+extern Win32DisplaySetup win32DisplaySetup;
