@@ -101,7 +101,6 @@ TEST_F(BitmapFont, ListTwoHundredFiftyFiveIsEmpty)
 
 } // namespace
 
-#ifdef ASSET_TESTS_HAVE_ASSET_SET
 namespace {
 
 // Our own font, as the show builds it: every printable ASCII code draws
@@ -130,4 +129,3 @@ TEST_F(BitmapFont, EveryPrintableCodeOfOurFontDraws)
 }
 
 } // namespace
-#endif

@@ -1,8 +1,13 @@
 #include "gl_readback.h"
 
+#include "fixtures.h"
+
+#include <gtest/gtest.h>
+
 #include <GL/gl.h>
 
 #include <cstddef>
+#include <cstdlib>
 
 #ifndef GL_BGRA
 #define GL_BGRA 0x80E1
@@ -62,4 +67,18 @@ ListDrawing drawList(unsigned int list, int x, int y, int windowWidth, int windo
                 d.top = row > d.top ? row : d.top;
             }
     return d;
+}
+
+void expectPixels(const TextureImage& got, const PngFixture& f)
+{
+    ASSERT_EQ(got.width, f.width);
+    ASSERT_EQ(got.height, f.height);
+    int tolerance = PLATFORM_IS_WINDOWS ? 0 : f.linuxTolerance;
+    for (size_t i = 0; i < got.bgra.size(); ++i) {
+        if (std::abs(int(got.bgra[i]) - int(f.bgra[i])) > tolerance) {
+            ADD_FAILURE() << "pixel " << i / 4 << " byte " << i % 4 << ": got " << int(got.bgra[i])
+                          << ", expected " << int(f.bgra[i]);
+            return;
+        }
+    }
 }

@@ -25,6 +25,12 @@ struct TextureImage {
 
 TextureImage readTexture(int id);
 
+struct PngFixture;
+
+// Adds a test failure, at the first byte that differs, unless `got` has the
+// fixture's size and pixels (Linux within the fixture's tolerance).
+void expectPixels(const TextureImage& got, const PngFixture& f);
+
 // What calling one list draws with the raster position on (x, y) of a
 // window-sized orthographic view: the bounding box of the pixels it sets
 // (empty when none) and how far it moves the raster position.

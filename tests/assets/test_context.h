@@ -16,3 +16,7 @@ bool openTestContext(int width, int height);
 
 // Returns the driver's glGenerateMipmap, or null.
 void (*testMipmapEntry())(unsigned int);
+
+// The platform part (test_context_sdl.cpp, test_context_wgl.cpp): makes the
+// window and its context current; called once.
+bool openPlatformContext(int width, int height);

@@ -1,36 +1,13 @@
 #include "test_context.h"
 
-#include "display.h"
-
-#include <GL/gl.h>
-
 #include <SDL.h>
 
 #include <cstdio>
 
-#ifdef ASSET_TESTS_DEFINE_DISPLAY
-Display display;
-#endif
-
 static SDL_GLContext context;
 
-static void forgetEarlierTests()
+bool openPlatformContext(int width, int height)
 {
-    GLuint names[400];
-    for (GLuint i = 0; i < 400; ++i)
-        names[i] = i + 1;
-    glDeleteTextures(400, names);
-    glDeleteLists(1, 4000);
-    display.generateMipmap = testMipmapEntry();
-    display.desktopWidth = 1920;
-}
-
-bool openTestContext(int width, int height)
-{
-    if (context) {
-        forgetEarlierTests();
-        return true;
-    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "test context: %s\n", SDL_GetError());
         return false;
@@ -41,9 +18,6 @@ bool openTestContext(int width, int height)
         fprintf(stderr, "test context: %s\n", SDL_GetError());
         return false;
     }
-    display.generateMipmap = testMipmapEntry();
-    display.desktopWidth = 1920;
-    display.desktopHeight = 1080;
     return true;
 }
 

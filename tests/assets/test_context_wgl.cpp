@@ -1,36 +1,13 @@
 #include "test_context.h"
 
-#include "display.h"
 #include "display_win32.h"
 
 #include <windows.h>
 
-#include <GL/gl.h>
-
 #include <cstdio>
 
-#ifdef ASSET_TESTS_DEFINE_DISPLAY
-Display display;
-Win32Display win32Display;
-#endif
-
-static void forgetEarlierTests()
+bool openPlatformContext(int width, int height)
 {
-    GLuint names[400];
-    for (GLuint i = 0; i < 400; ++i)
-        names[i] = i + 1;
-    glDeleteTextures(400, names);
-    glDeleteLists(1, 4000);
-    display.generateMipmap = testMipmapEntry();
-    display.desktopWidth = 1920;
-}
-
-bool openTestContext(int width, int height)
-{
-    if (win32Display.glContext) {
-        forgetEarlierTests();
-        return true;
-    }
     WNDCLASSA windowClass = {};
     windowClass.style = CS_OWNDC;
     windowClass.lpfnWndProc = DefWindowProcA;
@@ -59,9 +36,6 @@ bool openTestContext(int width, int height)
     win32Display.window = window;
     win32Display.deviceContext = dc;
     win32Display.glContext = context;
-    display.generateMipmap = testMipmapEntry();
-    display.desktopWidth = 1920;
-    display.desktopHeight = 1080;
     return true;
 }
 

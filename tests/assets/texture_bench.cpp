@@ -4,9 +4,9 @@
 // with every image decoded beforehand.
 //
 // Each run is a fresh child process, as a start-up is: cold memory, a new
-// window and context. The set is the embedded one where the build has it,
-// else (or with --synthetic) a synthetic set of the same sizes and colour
-// types (noisy pictures, about 17 MB, written as the content generators
+// window and context. The set is the embedded one, or with --synthetic a
+// synthetic set of the same sizes and colour types (noisy pictures, about
+// 17 MB, as large as the set was planned, written as the content generators
 // write theirs).
 //
 // usage: texture_bench [--quick | --runs N] [--synthetic]
@@ -33,19 +33,6 @@
 #include <cstring>
 #include <vector>
 
-#ifdef BENCH_DEFINES_DISPLAY
-Display display;
-#endif
-
-#ifdef BENCH_HAS_EMBEDDED_SET
-constexpr bool HAVE_EMBEDDED_SET = true;
-#else
-constexpr bool HAVE_EMBEDDED_SET = false;
-EmbeddedBlob textureBlob(TextureId)
-{
-    return {};
-}
-#endif
 
 namespace {
 
@@ -286,7 +273,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     int runs = 7;
-    bool synthetic = !HAVE_EMBEDDED_SET;
+    bool synthetic = false;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--quick") == 0)
             runs = 1;

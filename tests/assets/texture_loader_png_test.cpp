@@ -18,17 +18,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(openTestContext(TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT)); }
 };
 
-void expectPixels(const TextureImage& got, const PngFixture& f)
-{
-    ASSERT_EQ(got.width, f.width);
-    ASSERT_EQ(got.height, f.height);
-    for (size_t i = 0; i < got.bgra.size(); ++i)
-        if (std::abs(int(got.bgra[i]) - int(f.bgra[i])) > f.linuxTolerance) {
-            ADD_FAILURE() << "byte " << i << ": got " << int(got.bgra[i]) << ", expected " << int(f.bgra[i]);
-            return;
-        }
-}
-
 TEST_F(PngLoader, BadInputSaysSoInOneLineNamingIt)
 {
     TempDir dir;

@@ -22,20 +22,6 @@ protected:
     void SetUp() override { ASSERT_TRUE(openTestContext(TEST_WINDOW_WIDTH, TEST_WINDOW_HEIGHT)); }
 };
 
-void expectPixels(const TextureImage& got, const PngFixture& f)
-{
-    ASSERT_EQ(got.width, f.width);
-    ASSERT_EQ(got.height, f.height);
-    for (size_t i = 0; i < got.bgra.size(); ++i) {
-        int difference = std::abs(int(got.bgra[i]) - int(f.bgra[i]));
-        if (difference > (PLATFORM_IS_WINDOWS ? 0 : f.linuxTolerance)) {
-            ADD_FAILURE() << "pixel " << i / 4 << " byte " << i % 4 << ": got " << int(got.bgra[i])
-                          << ", expected " << int(f.bgra[i]);
-            return;
-        }
-    }
-}
-
 TEST_F(TextureLoader, EveryKindUploadsTheCodecsBytes)
 {
     TextureId id = 100;
