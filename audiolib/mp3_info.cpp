@@ -131,6 +131,8 @@ bool readMp3Info(const uint8_t* data, size_t size, Mp3Info* info)
                 return false; // an info frame and no audio after it
             found.frameBytes = nextBytes;
             found.bitrate = bitrate;
+            if (found.frameCount > int64_t((end - found.audioStart) / SMALLEST_FRAME_BYTES) + 1)
+                found.frameCount = 0;
         }
         *info = found;
         return true;

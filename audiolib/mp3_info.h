@@ -15,6 +15,9 @@
 constexpr int DECODER_DELAY = 529;
 constexpr int SAMPLES_PER_FRAME = 1152;
 
+// The smallest Layer III frame: 32 kbit/s at 48 kHz.
+constexpr int SMALLEST_FRAME_BYTES = 96;
+
 struct Mp3Info {
     size_t audioStart;  // first byte of the first audio frame (after an ID3v2 tag and the info frame)
     size_t audioEnd;    // one past the last byte of audio (before an ID3v1 tag)
@@ -23,7 +26,8 @@ struct Mp3Info {
     int bitrate;        // bits per second of the first audio frame
     int frameBytes;     // size of the first audio frame
     bool hasInfoFrame;  // a "Xing" or "Info" frame leads the audio (it holds no sound and is skipped)
-    int64_t frameCount; // audio frames the info frame announces; 0 when unknown
+    int64_t frameCount; // audio frames the info frame announces; 0 when unknown or more than
+                        // the file's bytes could hold (a damaged tag must not size the output)
     bool gapless;       // the info frame carries encoder delay and padding
     int encoderDelay;   // samples the encoder put before the first input sample
     int padding;        // samples the encoder appended after the last one

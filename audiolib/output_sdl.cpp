@@ -1,6 +1,7 @@
 // Output through SDL2 audio: SDL's audio thread asks for a buffer whenever
-// the device has room. SDL tells nothing of the latency beyond that, so a
-// buffer counts as heard once the device asks for the next one.
+// the device has room for one. SDL tells nothing of the latency; the sound
+// server or device holds about one buffer besides (SDL asks for a target
+// latency of one buffer), so that one counts as handed over, not yet heard.
 #include "output.h"
 
 #include "mixer.h"
@@ -9,13 +10,15 @@
 
 namespace {
 
-// Frames per device buffer: 23 ms, short enough for fine clock reports,
-// long enough not to starve on a busy machine.
-constexpr int BUFFER_FRAMES = 1024;
+// Frames per device buffer: 46 ms. The sound server is asked to hold about
+// this much, which is what lets a busy machine feed it without drop-outs;
+// the clock's precision comes from the line through the reports, not from
+// their frequency.
+constexpr int BUFFER_FRAMES = 2048;
 
 void feed(void*, Uint8* stream, int bytes)
 {
-    fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, 0);
+    fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, BUFFER_FRAMES);
 }
 
 } // namespace

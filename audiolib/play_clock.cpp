@@ -2,30 +2,62 @@
 
 #include <chrono>
 
+namespace {
+
+constexpr int64_t NANOSECONDS = 1000000000;
+
+// Whole seconds apart from the rest, so that no product leaves 64 bits
+// however long the clock runs.
+int64_t framesIn(int64_t nanoseconds)
+{
+    return nanoseconds / NANOSECONDS * CLOCK_RATE + nanoseconds % NANOSECONDS * CLOCK_RATE / NANOSECONDS;
+}
+
+// Rounded up, so that the line from a report gives exactly the reported
+// frame at the report's time.
+int64_t nanosecondsOf(int64_t frames)
+{
+    return frames / CLOCK_RATE * NANOSECONDS + (frames % CLOCK_RATE * NANOSECONDS + CLOCK_RATE - 1) / CLOCK_RATE;
+}
+
+// Where the line from `origin` stands at `now`, before the limits.
+int64_t lineFrames(const PlayClock* clock, int64_t now)
+{
+    return now > clock->origin ? framesIn(now - clock->origin) : 0;
+}
+
+} // namespace
+
 void clockRunFree(PlayClock* clock, int64_t now)
 {
     *clock = {};
     clock->freeRunning = true;
-    clock->anchorTime = now;
+    clock->origin = now;
 }
 
 void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t handedFrames)
 {
-    clock->anchored = true;
-    clock->anchorTime = now;
-    clock->anchorFrames = heardFrames;
+    int64_t origin = now - nanosecondsOf(heardFrames);
+    if (clock->reportCount > 0 && lineFrames(clock, now) > handedFrames)
+        clock->reportCount = 0; // stalled: the old line says more was heard than was ever handed over
+    clock->origins[clock->nextReport] = origin;
+    clock->nextReport = (clock->nextReport + 1) % CLOCK_WINDOW;
+    if (clock->reportCount < CLOCK_WINDOW)
+        ++clock->reportCount;
+    int64_t earliest = origin;
+    for (int i = 1; i < clock->reportCount; ++i) {
+        int64_t other = clock->origins[(clock->nextReport - 1 - i + 2 * CLOCK_WINDOW) % CLOCK_WINDOW];
+        earliest = other < earliest ? other : earliest;
+    }
+    clock->origin = earliest;
     clock->limitFrames = handedFrames;
 }
 
 int64_t clockFrames(PlayClock* clock, int64_t now)
 {
-    if (!clock->freeRunning && !clock->anchored)
+    if (!clock->freeRunning && clock->reportCount == 0)
         return 0;
-    int64_t elapsed = now > clock->anchorTime ? now - clock->anchorTime : 0;
-    // Whole seconds apart from the rest, so that the product stays inside 64
-    // bits however long the clock runs free.
-    int64_t frames = clock->anchorFrames + elapsed / 1000000000 * CLOCK_RATE
-        + elapsed % 1000000000 * CLOCK_RATE / 1000000000;
+    int64_t frames = lineFrames(clock, now);
     if (!clock->freeRunning && frames > clock->limitFrames)
         frames = clock->limitFrames;
     if (frames < clock->lastFrames)

@@ -1,8 +1,18 @@
 // The play clock: which output frame is being heard now, to the precision of
 // the sample clock, although the device reports progress only once per
-// buffer. Between reports the clock runs on the monotonic system clock from
-// the last report, never beyond what was handed to the device and never
-// backwards. Without a device it runs on the system clock alone.
+// buffer, and late by a varying few milliseconds (its thread is woken by a
+// timer of its own).
+//
+// Each report says that frame F was being heard at time T, so frame 0 was
+// heard at T - F/rate: the report's origin. A late report gives a later
+// origin, never an earlier one, so the earliest origin of the last reports
+// is the truest: the clock is the straight line from it, at the nominal
+// rate. Reports that only wobble leave the line alone; a device that drifts
+// moves it as the window slides. The clock never passes what was handed to
+// the device and never goes backwards. A report from so late that the line
+// would already be past everything handed over (the device stalled) starts
+// the window afresh, and the clock waits for the sound to catch up.
+// Without a device the clock runs on the system clock alone.
 //
 // Times are nanoseconds of a monotonic clock; frames are output frames
 // (1/44,100 s). Pure functions of their arguments: the caller holds whatever
@@ -11,17 +21,21 @@
 
 #include <cstdint>
 
+// Frames per second of the clock.
+constexpr int64_t CLOCK_RATE = 44100;
+
+// Reports whose origins are compared: about 1.5 s of 1024-frame buffers.
+constexpr int CLOCK_WINDOW = 64;
+
 struct PlayClock {
-    bool freeRunning;     // no device: frames follow the system clock from `anchorTime`
-    bool anchored;        // a device report has arrived
-    int64_t anchorTime;   // when the last report arrived
-    int64_t anchorFrames; // the frame being heard then
+    bool freeRunning;     // no device: frames follow the system clock from `origin`
+    int reportCount;      // origins in the window (up to CLOCK_WINDOW)
+    int nextReport;       // where the next origin goes in the ring
+    int64_t origins[CLOCK_WINDOW];
+    int64_t origin;       // the earliest origin in the window: when frame 0 was heard
     int64_t limitFrames;  // frames handed to the device so far: the clock never passes them
     int64_t lastFrames;   // the last answer, below which no answer goes
 };
-
-// Frames per second of the clock.
-constexpr int64_t CLOCK_RATE = 44100;
 
 // The clock of a library without an output device: frame 0 at `now`.
 void clockRunFree(PlayClock* clock, int64_t now);

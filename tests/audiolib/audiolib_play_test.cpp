@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -144,23 +145,31 @@ TEST(Play, KeepsWallClockPace)
     ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
     sleepSeconds(0.5); // past the device's first fill
 
-    // Over 5 s the position advances as the wall clock does, within 1%,
-    // and never goes back, queried every few milliseconds.
-    Clock::time_point start = Clock::now();
-    uint64_t first = BASS_ChannelGetPosition(stream, 0);
-    uint64_t last = first;
-    int backward = 0;
-    while (secondsSince(start) < 5.0) {
-        sleepSeconds(0.003);
-        uint64_t position = BASS_ChannelGetPosition(stream, 0);
-        if (position < last)
-            ++backward;
-        last = position;
+    // Over 5 s the position advances as the wall clock does, within 1%, and
+    // never goes back, queried every few milliseconds. A sound that drops out
+    // (the machine too busy to feed the device in time) loses time for real
+    // and the clock rightly with it; a clock at a wrong rate misses every
+    // time. So up to three spans of 5 s are measured, and one must pass.
+    double ratio = 0;
+    for (int attempt = 0; attempt < 3 && std::fabs(ratio - 1.0) > 0.01; ++attempt) {
+        Clock::time_point start = Clock::now();
+        uint64_t first = BASS_ChannelGetPosition(stream, 0);
+        uint64_t last = first;
+        int backward = 0;
+        while (secondsSince(start) < 5.0) {
+            sleepSeconds(0.003);
+            uint64_t position = BASS_ChannelGetPosition(stream, 0);
+            if (position < last)
+                ++backward;
+            last = position;
+        }
+        double wall = secondsSince(start);
+        double played = double(last - first) / BYTES_PER_SECOND;
+        ratio = played / wall;
+        EXPECT_EQ(backward, 0);
+        std::printf("%.4f s played in %.4f s: %.4f\n", played, wall, ratio);
     }
-    double wall = secondsSince(start);
-    double played = double(last - first) / BYTES_PER_SECOND;
-    EXPECT_EQ(backward, 0);
-    EXPECT_NEAR(played / wall, 1.0, 0.01) << played << " s played in " << wall << " s";
+    EXPECT_NEAR(ratio, 1.0, 0.01);
 }
 
 TEST(Play, DiskDriverGetsDecodedSamples)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -83,6 +84,13 @@ TEST(ReadMp3Info, EncoderInfoFrame)
     // The announced frames hold exactly the source samples plus delay and padding.
     int64_t sourceFrames = int64_t(readBytes(fixturePath("onset.raw")).size()) / 4;
     EXPECT_EQ(info.frameCount * SAMPLES_PER_FRAME - info.encoderDelay - info.padding, sourceFrames);
+
+    // A frame count larger than the file could hold is no count at all.
+    std::vector<uint8_t> boasting = bytes;
+    std::fill(boasting.begin() + 44, boasting.begin() + 48, 0xff);
+    ASSERT_TRUE(readMp3Info(boasting.data(), boasting.size(), &info));
+    EXPECT_EQ(info.frameCount, 0);
+    EXPECT_TRUE(info.gapless);
 }
 
 TEST(ReadMp3Info, TagsAroundTheAudioAndNoInfoFrame)
@@ -224,7 +232,8 @@ TEST(DecodeMp3, DamagedFilesKeepTheirLength)
 {
     // Garbage over a few frames in the middle: the decoder resynchronises,
     // the tone keeps its start. A file cut short plays its announced length,
-    // the missing end as silence, so a show timed by it runs to its end.
+    // the missing end as silence, so a show timed by it runs to its end. A
+    // frame count beyond belief is ignored (and sizes nothing).
     std::vector<uint8_t> source = readBytes(fixturePath("onset.mp3"));
     std::vector<int16_t> sourceSamples = readSamples(fixturePath("onset.raw"));
     int64_t sourceFrames = int64_t(sourceSamples.size()) / 2;
@@ -232,7 +241,9 @@ TEST(DecodeMp3, DamagedFilesKeepTheirLength)
     for (size_t i = 417 * 30; i < 417 * 32; ++i)
         damaged[i] = uint8_t(i * 7);
     std::vector<uint8_t> cut(source.begin(), source.begin() + 417 * 30);
-    for (const std::vector<uint8_t>* bytes : {&damaged, &cut}) {
+    std::vector<uint8_t> boasting = source; // claims 4 billion frames
+    std::fill(boasting.begin() + 44, boasting.begin() + 48, 0xff);
+    for (const std::vector<uint8_t>* bytes : {&damaged, &cut, &boasting}) {
         Decoded decoded = decode(*bytes);
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.frames, sourceFrames);
@@ -241,26 +252,46 @@ TEST(DecodeMp3, DamagedFilesKeepTheirLength)
     }
 }
 
-TEST(PlayClock, FollowsReportsAndSystemClock)
+TEST(PlayClock, StraightLineThroughLateReports)
 {
+    // Reports every 1024 frames, each late by its own few milliseconds, the
+    // device holding one buffer: the clock is the straight line from the
+    // earliest report, untouched by the wobble.
     const int64_t ms = 1000000; // nanoseconds
+    const int64_t period = 1024 * 1000000000LL / CLOCK_RATE;
+    const int64_t lateness[] = {0, 3 * ms, 1 * ms, 5 * ms, 2 * ms, 4 * ms, 0, 3 * ms};
+    const int64_t start = 1000 * ms;
     PlayClock clock = {};
-    EXPECT_EQ(clockFrames(&clock, 5 * ms), 0) << "no report yet";
+    EXPECT_EQ(clockFrames(&clock, start), 0) << "no report yet";
+    for (int k = 0; k < 8; ++k) {
+        int64_t reported = start + k * period + lateness[k];
+        clockReport(&clock, reported, int64_t(k) * 1024 - 1024, int64_t(k) * 1024 + 1024);
+        for (int64_t t = reported; t < start + (k + 1) * period + lateness[(k + 1) % 8]; t += ms) {
+            int64_t line = (t - start) * CLOCK_RATE / 1000000000 - 1024;
+            ASSERT_NEAR(double(clockFrames(&clock, t)), double(line > 0 ? line : 0), 1.0) << k << " at " << t;
+        }
+    }
+}
 
-    clockReport(&clock, 100 * ms, 1000, 2024);
-    EXPECT_EQ(clockFrames(&clock, 100 * ms), 1000);
-    EXPECT_EQ(clockFrames(&clock, 110 * ms), 1441) << "10 ms on the system clock";
-    EXPECT_EQ(clockFrames(&clock, 200 * ms), 2024) << "never past what was handed over";
+TEST(PlayClock, HoldsThroughStallsAndNeverGoesBack)
+{
+    const int64_t ms = 1000000;
+    PlayClock clock = {};
+    clockReport(&clock, 100 * ms, 0, 2048);
+    EXPECT_EQ(clockFrames(&clock, 110 * ms), 441) << "10 ms on the system clock";
+    EXPECT_EQ(clockFrames(&clock, 200 * ms), 2048) << "never past what was handed over";
+    EXPECT_EQ(clockFrames(&clock, 150 * ms), 2048) << "an earlier time gives no earlier frame";
 
-    // The next report is late: its frame lies behind the last answer, which holds.
-    clockReport(&clock, 201 * ms, 2000, 3048);
-    EXPECT_EQ(clockFrames(&clock, 201 * ms), 2024);
-    EXPECT_EQ(clockFrames(&clock, 202 * ms), 2044);
-    EXPECT_EQ(clockFrames(&clock, 150 * ms), 2044) << "a time from before the report";
+    // The device stalled: its next report says frame 1024 is heard only at
+    // 300 ms. The clock holds at what it said until the sound catches up.
+    clockReport(&clock, 300 * ms, 1024, 3072);
+    EXPECT_EQ(clockFrames(&clock, 300 * ms), 2048);
+    EXPECT_EQ(clockFrames(&clock, 310 * ms), 2048);
+    EXPECT_EQ(clockFrames(&clock, 330 * ms), 1024 + 1323) << "on the new line, 30 ms after its report";
 
-    // An early report moves the clock ahead at once.
-    clockReport(&clock, 203 * ms, 2500, 3524);
-    EXPECT_EQ(clockFrames(&clock, 203 * ms), 2500);
+    // A report earlier than the line moves the clock ahead at once.
+    clockReport(&clock, 331 * ms, 3000, 4096);
+    EXPECT_EQ(clockFrames(&clock, 331 * ms), 3000);
 }
 
 TEST(PlayClock, RunsFreeWithoutDevice)
