@@ -136,7 +136,10 @@ void fillOutput(int16_t* out, int frames, int64_t queuedFrames)
     std::lock_guard<std::mutex> hold(M.lock);
     int64_t first = M.handedFrames;
     M.handedFrames += frames;
-    clockReport(&M.clock, now, first - queuedFrames, M.handedFrames);
+    if (queuedFrames >= 0)
+        clockReport(&M.clock, now, first - queuedFrames, M.handedFrames);
+    else
+        clockHandOver(&M.clock, M.handedFrames);
     bool mixing = false; // a second stream is added with clipping, a lone one copied as it is
     for (int i = 0; i < M.streamCount; ++i) {
         Stream& stream = M.streams[i];

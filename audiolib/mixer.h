@@ -36,5 +36,7 @@ bool playsSilently();
 
 // For the output backend, each time the device takes a buffer: mixes `frames`
 // frames into `out`. `queuedFrames` are frames handed over earlier that the
-// device still holds, not yet heard.
+// device still holds, not yet heard; negative while the device is being
+// filled before it starts playing (nothing is heard yet, so nothing is
+// reported to the clock).
 void fillOutput(int16_t* out, int frames, int64_t queuedFrames);

@@ -23,10 +23,11 @@ struct WaveOut {
 
 WaveOut W;
 
+// stillQueued < 0: the device has not started playing.
 void queue(int index, int stillQueued)
 {
     WAVEHDR& header = W.headers[index];
-    fillOutput(W.samples[index], BUFFER_FRAMES, int64_t(stillQueued) * BUFFER_FRAMES);
+    fillOutput(W.samples[index], BUFFER_FRAMES, stillQueued < 0 ? -1 : int64_t(stillQueued) * BUFFER_FRAMES);
     header.dwFlags &= ~WHDR_DONE;
     waveOutWrite(W.device, &header, sizeof header);
 }
@@ -37,7 +38,7 @@ DWORD WINAPI feed(void*)
 {
     int next = 0;
     for (int i = 0; i < BUFFER_COUNT; ++i)
-        queue(i, i);
+        queue(i, -1);
     while (true) {
         WaitForSingleObject(W.done, INFINITE);
         while (W.headers[next].dwFlags & WHDR_DONE) {

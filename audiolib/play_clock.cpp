@@ -37,9 +37,16 @@ void clockRunFree(PlayClock* clock, int64_t now)
 
 void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t handedFrames)
 {
+    int64_t buffer = nanosecondsOf(handedFrames - clock->limitFrames);
+    bool burst = clock->reportCount > 0 && now - clock->lastReport < buffer / 2;
+    clock->lastReport = now;
+    clock->limitFrames = handedFrames;
+    if (burst)
+        return;
     int64_t origin = now - nanosecondsOf(heardFrames);
-    if (clock->reportCount > 0 && lineFrames(clock, now) > handedFrames)
-        clock->reportCount = 0; // stalled: the old line says more was heard than was ever handed over
+    // Later than the line by more than a whole buffer: no wobble, a stall.
+    if (clock->reportCount > 0 && origin - clock->origin > buffer)
+        clock->reportCount = 0;
     clock->origins[clock->nextReport] = origin;
     clock->nextReport = (clock->nextReport + 1) % CLOCK_WINDOW;
     if (clock->reportCount < CLOCK_WINDOW)
@@ -50,6 +57,10 @@ void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t han
         earliest = other < earliest ? other : earliest;
     }
     clock->origin = earliest;
+}
+
+void clockHandOver(PlayClock* clock, int64_t handedFrames)
+{
     clock->limitFrames = handedFrames;
 }
 

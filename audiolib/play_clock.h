@@ -9,10 +9,13 @@
 // is the truest: the clock is the straight line from it, at the nominal
 // rate. Reports that only wobble leave the line alone; a device that drifts
 // moves it as the window slides. The clock never passes what was handed to
-// the device and never goes backwards. A report from so late that the line
-// would already be past everything handed over (the device stalled) starts
-// the window afresh, and the clock waits for the sound to catch up.
-// Without a device the clock runs on the system clock alone.
+// the device and never goes backwards. A report later than the line by more
+// than a whole buffer is no wobble but a stall (the device ran dry): it
+// starts the window afresh, and the clock waits for the sound to catch up.
+// Reports that come in a burst (the device filling its queue at start, or
+// catching up after a stall) say when buffers were taken, not when they were
+// heard: they move the limit but not the line. Without a device the clock
+// runs on the system clock alone.
 //
 // Times are nanoseconds of a monotonic clock; frames are output frames
 // (1/44,100 s). Pure functions of their arguments: the caller holds whatever
@@ -34,6 +37,7 @@ struct PlayClock {
     int64_t origins[CLOCK_WINDOW];
     int64_t origin;       // the earliest origin in the window: when frame 0 was heard
     int64_t limitFrames;  // frames handed to the device so far: the clock never passes them
+    int64_t lastReport;   // time of the last report
     int64_t lastFrames;   // the last answer, below which no answer goes
 };
 
@@ -44,6 +48,10 @@ void clockRunFree(PlayClock* clock, int64_t now);
 // (what was handed over less what the device still holds), `handedFrames` all
 // frames handed over, the buffer just filled included.
 void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t handedFrames);
+
+// Frames handed to a device that has not started playing: they raise the
+// limit, but nothing is heard yet.
+void clockHandOver(PlayClock* clock, int64_t handedFrames);
 
 // The frame being heard at `now`; 0 before the first report.
 int64_t clockFrames(PlayClock* clock, int64_t now);

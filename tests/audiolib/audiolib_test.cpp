@@ -294,6 +294,25 @@ TEST(PlayClock, HoldsThroughStallsAndNeverGoesBack)
     EXPECT_EQ(clockFrames(&clock, 331 * ms), 3000);
 }
 
+TEST(PlayClock, BurstsAndFillingBeforeThePlayMoveOnlyTheLimit)
+{
+    const int64_t ms = 1000000;
+    PlayClock clock = {};
+    // Four buffers queued before the device plays: nothing heard, yet.
+    for (int64_t handed = 1024; handed <= 4096; handed += 1024)
+        clockHandOver(&clock, handed);
+    EXPECT_EQ(clockFrames(&clock, 50 * ms), 0);
+
+    // The device returns its first buffer 70 ms later, then two more at once
+    // (catching up): the burst says nothing of what is heard.
+    clockReport(&clock, 70 * ms, 1024, 5120);
+    clockReport(&clock, 70 * ms + 100000, 5120, 6144);
+    clockReport(&clock, 70 * ms + 200000, 6144, 7168);
+    EXPECT_EQ(clockFrames(&clock, 70 * ms + 300000), 1024 + 13);
+    EXPECT_EQ(clockFrames(&clock, 80 * ms), 1024 + 441);
+    EXPECT_EQ(clockFrames(&clock, 1000 * ms), 7168) << "the limit did move";
+}
+
 TEST(PlayClock, RunsFreeWithoutDevice)
 {
     const int64_t second = 1000000000;

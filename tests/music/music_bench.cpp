@@ -68,13 +68,22 @@ int main(int argc, char** argv)
             break;
     }
 
-    double backward = 0, sumSquares = 0, largest = 0;
+    // A step whose row lags the wall clock by more than 5 ms is a stall: the
+    // sound itself stopped (the machine did not feed the device in time) and
+    // the row rightly waited. Those are counted apart from the clock's own
+    // unevenness.
+    double backward = 0, sumSquares = 0, largest = 0, smoothSquares = 0;
+    int stalls = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         double rowStep = samples[i].row - samples[i - 1].row;
         if (-rowStep > backward)
             backward = -rowStep;
         double deviation = (rowStep / ROWS_PER_SECOND - (samples[i].time - samples[i - 1].time)) * 1000.0;
         sumSquares += deviation * deviation;
+        if (deviation < -5.0)
+            ++stalls;
+        else
+            smoothSquares += deviation * deviation;
         if (std::getenv("BENCH_TRACE") && std::fabs(deviation) > 1.0)
             std::printf("  at %.3f s: %.3f ms\n", samples[i].time, deviation);
         largest = std::fabs(deviation) > largest ? std::fabs(deviation) : largest;
@@ -93,6 +102,9 @@ int main(int argc, char** argv)
     std::printf("largest backward step:        %.6f rows\n", backward);
     std::printf("RMS deviation of increments:  %.3f ms\n", std::sqrt(sumSquares / double(steps)));
     std::printf("largest deviation (jump):     %.3f ms\n", largest);
+    std::printf("stalls of the sound (> 5 ms): %d\n", stalls);
+    std::printf("RMS deviation without stalls: %.3f ms\n",
+                std::sqrt(smoothSquares / double(steps > size_t(stalls) ? steps - size_t(stalls) : 1)));
     std::printf("cost of one currentRow call:  %.0f ns%s\n", perCall, sink < 0 ? " " : "");
     return backward > 0 ? 1 : 0;
 }
