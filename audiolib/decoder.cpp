@@ -33,16 +33,19 @@ bool decodeMp3(const uint8_t* data, size_t size, const char* name, Pcm* pcm)
     }
     // A decoder that stops short of the announced length (one that holds back
     // its last frame, say) still gives the announced length: the rest is silence.
-    int16_t* out = new int16_t[size_t(trim.keep) * 2]();
     int64_t copy = available - trim.skip < trim.keep ? available - trim.skip : trim.keep;
-    const int16_t* from = decoded.data() + trim.skip * channels;
     if (channels == 2) {
-        std::memcpy(out, from, size_t(copy) * 2 * sizeof(int16_t));
+        // Trimmed in place: a song's samples are tens of megabytes.
+        std::memmove(decoded.data(), decoded.data() + trim.skip * 2, size_t(copy) * 2 * sizeof(int16_t));
+        decoded.resize(size_t(copy) * 2);
+        decoded.resize(size_t(trim.keep) * 2, 0);
+        pcm->samples = std::move(decoded);
     } else {
+        std::vector<int16_t> stereo(size_t(trim.keep) * 2, 0);
         for (int64_t i = 0; i < copy; ++i)
-            out[2 * i] = out[2 * i + 1] = from[i];
+            stereo[size_t(2 * i)] = stereo[size_t(2 * i + 1)] = decoded[size_t(trim.skip + i)];
+        pcm->samples = std::move(stereo);
     }
-    pcm->samples = out;
     pcm->frames = trim.keep;
     return true;
 }

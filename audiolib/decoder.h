@@ -14,17 +14,16 @@
 #include <vector>
 
 struct Pcm {
-    int16_t* samples; // interleaved left/right; owned by the caller after a successful decode
-    int64_t frames;   // sample pairs
+    std::vector<int16_t> samples; // interleaved left/right, 2 * frames of them
+    int64_t frames;               // sample pairs
 };
 
 constexpr int OUTPUT_RATE = 44100;
 constexpr int BYTES_PER_FRAME = 4;
 
-// Decodes a whole MP3 held in memory. On success `pcm` receives a block from
-// new[] that the caller owns. False, with `pcm` untouched and one line on
-// stderr naming `name`, when the bytes are no MPEG-1 Layer III stream at
-// 44,100 Hz or decode to nothing.
+// Decodes a whole MP3 held in memory into `pcm`. False, with `pcm` untouched
+// and one line on stderr naming `name`, when the bytes are no MPEG-1 Layer III
+// stream at 44,100 Hz or decode to nothing.
 bool decodeMp3(const uint8_t* data, size_t size, const char* name, Pcm* pcm);
 
 // The platform's part (decoder_mpg123.cpp, decoder_acm.cpp): decodes the

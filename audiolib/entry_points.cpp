@@ -60,7 +60,7 @@ uint32_t BASS_StreamCreateFile(int mem, const void* file, uint64_t offset, uint6
         if (!decodeMp3(bytes.data(), bytes.size(), name, &pcm))
             return 0;
     }
-    return addStream(pcm);
+    return addStream(&pcm);
 }
 
 int BASS_Start(void)

@@ -6,11 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace {
 
 struct Stream {
-    const int16_t* samples; // interleaved stereo, never freed: the output thread may still read it at exit
+    const std::vector<int16_t>* samples; // interleaved stereo; never freed: the output thread
+                                         // may still read it while the process exits
     int64_t frames;
     bool started;           // playing or played to its end
     bool startPending;      // starts with the next buffer the device takes
@@ -68,17 +70,16 @@ bool startMixer(bool outputDevice)
     return true;
 }
 
-uint32_t addStream(Pcm pcm)
+uint32_t addStream(Pcm* pcm)
 {
     std::lock_guard<std::mutex> hold(M.lock);
-    if (!M.started || M.streamCount == MAX_STREAMS) {
-        delete[] pcm.samples;
+    if (!M.started || M.streamCount == MAX_STREAMS)
         return 0;
-    }
+    // Moved to a block that is never freed (see Stream::samples).
     Stream& stream = M.streams[M.streamCount++];
     stream = {};
-    stream.samples = pcm.samples;
-    stream.frames = pcm.frames;
+    stream.samples = new std::vector<int16_t>(std::move(pcm->samples));
+    stream.frames = pcm->frames;
     return uint32_t(M.streamCount);
 }
 
@@ -154,7 +155,7 @@ void fillOutput(int16_t* out, int frames, int64_t queuedFrames)
         int64_t count = stream.frames - from < frames ? stream.frames - from : frames;
         if (count <= 0)
             continue;
-        const int16_t* in = stream.samples + from * 2;
+        const int16_t* in = stream.samples->data() + from * 2;
         if (!mixing) {
             std::memcpy(out, in, size_t(count) * 2 * sizeof(int16_t));
         } else {

@@ -13,9 +13,9 @@ constexpr int MAX_STREAMS = 16;
 // clock. False when already started.
 bool startMixer(bool outputDevice);
 
-// Adds a decoded stream (taking over its samples); its handle, or 0 when the
-// mixer is not started or the table is full (`pcm` is then freed).
-uint32_t addStream(Pcm pcm);
+// Adds a decoded stream, taking over its samples; its handle, or 0 when the
+// mixer is not started or the table is full.
+uint32_t addStream(Pcm* pcm);
 
 // Plays a stream from the next buffer the device takes (or at once without a
 // device); `restart` goes back to its first frame. False for an unknown handle.

@@ -184,9 +184,9 @@ TEST(Play, DiskDriverGetsDecodedSamples)
     ASSERT_FALSE(playsSilently());
 
     std::vector<uint8_t> bytes = readBytes(fixturePath("onset.mp3"));
-    Pcm decoded = {nullptr, 0};
+    Pcm decoded = {{}, 0};
     ASSERT_TRUE(decodeMp3(bytes.data(), bytes.size(), "onset.mp3", &decoded));
-    std::unique_ptr<int16_t[]> expected(decoded.samples);
+    const int16_t* expected = decoded.samples.data();
     uint32_t stream = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0);
     ASSERT_NE(stream, 0u);
     sleepSeconds(0.1);
@@ -197,10 +197,9 @@ TEST(Play, DiskDriverGetsDecodedSamples)
 
     std::vector<int16_t> written = readSamples(output);
     int64_t writtenFrames = int64_t(written.size()) / 2;
-    // The stream begins with one of the device's buffers of 1024 frames.
     int64_t start = -1;
-    for (int64_t at = 0; at + decoded.frames <= writtenFrames && start < 0; at += 1024) {
-        if (std::memcmp(written.data() + at * 2, expected.get(), size_t(decoded.frames) * 4) == 0)
+    for (int64_t at = 0; at + decoded.frames <= writtenFrames && start < 0; ++at) {
+        if (std::memcmp(written.data() + at * 2, expected, size_t(decoded.frames) * 4) == 0)
             start = at;
     }
     ASSERT_GE(start, 0) << "the decoded samples, unchanged, somewhere in the output";

@@ -13,15 +13,16 @@ namespace {
 
 struct Decoded {
     bool ok;
-    std::unique_ptr<int16_t[]> samples;
+    std::vector<int16_t> samples;
     int64_t frames;
 };
 
 Decoded decode(const std::vector<uint8_t>& bytes)
 {
-    Pcm pcm = {nullptr, -1};
+    Pcm pcm = {{}, -1};
     bool ok = decodeMp3(bytes.data(), bytes.size(), "test", &pcm);
-    return {ok, std::unique_ptr<int16_t[]>(pcm.samples), pcm.frames};
+    EXPECT_EQ(pcm.samples.size(), size_t(ok ? pcm.frames * 2 : 0));
+    return {ok, std::move(pcm.samples), pcm.frames};
 }
 
 // An ID3v2 tag of `body` bytes whose contents look like frame syncs.
@@ -199,7 +200,7 @@ TEST(DecodeMp3, GaplessFirstSampleAndLength)
         else
             EXPECT_EQ(decoded.frames % SAMPLES_PER_FRAME, 0) << c.file << ": whole frames";
         // A sample or two of tolerance: the codec changes the waveform a little.
-        int64_t onset = firstLoudFrame(decoded.samples.get(), decoded.frames, 2);
+        int64_t onset = firstLoudFrame(decoded.samples.data(), decoded.frames, 2);
         EXPECT_NEAR(double(onset), double(sourceOnset + c.onsetShift), 2.0) << c.file;
         // Both channels carry the tone, also when the file has only one.
         int64_t mid = sourceOnset + c.onsetShift + 5000;
@@ -222,7 +223,7 @@ TEST(DecodeMp3, RefusesWhatItCannotPlay)
         {"the info frame alone", std::vector<uint8_t>(onset.begin(), onset.begin() + 417)},
     };
     for (const Case& c : cases) {
-        Pcm pcm = {nullptr, -7};
+        Pcm pcm = {{}, -7};
         EXPECT_FALSE(decodeMp3(c.bytes.data(), c.bytes.size(), c.what, &pcm)) << c.what;
         EXPECT_EQ(pcm.frames, -7) << c.what << ": untouched on failure";
     }
@@ -247,7 +248,7 @@ TEST(DecodeMp3, DamagedFilesKeepTheirLength)
         Decoded decoded = decode(*bytes);
         ASSERT_TRUE(decoded.ok);
         EXPECT_EQ(decoded.frames, sourceFrames);
-        EXPECT_EQ(firstLoudFrame(decoded.samples.get(), decoded.frames, 2),
+        EXPECT_EQ(firstLoudFrame(decoded.samples.data(), decoded.frames, 2),
                   firstLoudFrame(sourceSamples.data(), sourceFrames, 2));
     }
 }

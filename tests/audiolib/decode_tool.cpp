@@ -19,7 +19,7 @@ int main(int argc, char** argv)
     if (!decodeMp3(bytes.data(), bytes.size(), argv[1], &pcm))
         return 1;
     std::ofstream out(argv[2], std::ios::binary);
-    out.write(reinterpret_cast<const char*>(pcm.samples), std::streamsize(pcm.frames * BYTES_PER_FRAME));
+    out.write(reinterpret_cast<const char*>(pcm.samples.data()), std::streamsize(pcm.frames * BYTES_PER_FRAME));
     std::printf("%lld frames\n", static_cast<long long>(pcm.frames));
     return out ? 0 : 1;
 }
