@@ -11,12 +11,13 @@
 namespace {
 
 struct Stream {
-    const std::vector<int16_t>* samples; // interleaved stereo; never freed: the output thread
-                                         // may still read it while the process exits
+    // Interleaved stereo. Never freed: the output thread may still read it
+    // while the process exits.
+    const std::vector<int16_t>* samples;
     int64_t frames;
-    bool started;           // playing or played to its end
-    bool startPending;      // starts with the next buffer the device takes
-    int64_t startFrame;     // output frame at which its first frame was handed over
+    bool started;       // playing or played to its end
+    bool startPending;  // starts with the next buffer the device takes
+    int64_t startFrame; // output frame at which its first frame was handed over
 };
 
 // Nothing here has a destructor: the output thread may run until the process

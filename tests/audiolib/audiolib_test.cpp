@@ -114,29 +114,6 @@ TEST(ReadMp3Info, TagsAroundTheAudioAndNoInfoFrame)
     EXPECT_EQ(info.audioEnd, tagged.size() - 128);
 }
 
-TEST(ReadMp3Info, RefusesWhatIsNoLayer3Stream)
-{
-    std::vector<uint8_t> onset = readBytes(fixturePath("onset.mp3"));
-    struct Case {
-        const char* what;
-        std::vector<uint8_t> bytes;
-    };
-    const Case cases[] = {
-        {"empty", {}},
-        {"text", {'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'}},
-        {"a lone sync", {0xff, 0xfb, 0x90, 0x64, 0, 0, 0}},
-        {"an ID3v2 tag and nothing else", id3v2Tag(64)},
-        {"an ID3v2 tag claiming more than the file", {'I', 'D', '3', 4, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 0xff, 0xfb}},
-        {"the info frame alone", std::vector<uint8_t>(onset.begin(), onset.begin() + 417)},
-    };
-    for (const Case& c : cases) {
-        Mp3Info info = {};
-        info.channels = 99;
-        EXPECT_FALSE(readMp3Info(c.bytes.data(), c.bytes.size(), &info)) << c.what;
-        EXPECT_EQ(info.channels, 99) << c.what << ": untouched on failure";
-    }
-}
-
 TEST(GaplessTrim, DelayAndPadding)
 {
     Mp3Info tagged = {};
@@ -211,18 +188,32 @@ TEST(DecodeMp3, GaplessFirstSampleAndLength)
 
 TEST(DecodeMp3, RefusesWhatItCannotPlay)
 {
+    // Some of these are no Layer III stream at all (the layout reader already
+    // refuses them), some are one that the library does not play.
     std::vector<uint8_t> onset = readBytes(fixturePath("onset.mp3"));
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
+        bool layoutRead;
     };
     const Case cases[] = {
-        {"48 kHz", readBytes(fixturePath("onset_48k.mp3"))},
-        {"not an MP3", std::vector<uint8_t>(5000, 0x55)},
-        {"empty", {}},
-        {"the info frame alone", std::vector<uint8_t>(onset.begin(), onset.begin() + 417)},
+        {"empty", {}, false},
+        {"text", {'n', 'o', ' ', 's', 'o', 'u', 'n', 'd'}, false},
+        {"not an MP3", std::vector<uint8_t>(5000, 0x55), false},
+        {"a lone sync", {0xff, 0xfb, 0x90, 0x64, 0, 0, 0}, false},
+        {"an ID3v2 tag and nothing else", id3v2Tag(64), false},
+        {"an ID3v2 tag claiming more than the file", {'I', 'D', '3', 4, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 0xff, 0xfb},
+         false},
+        {"the info frame alone", std::vector<uint8_t>(onset.begin(), onset.begin() + 417), false},
+        {"48 kHz", readBytes(fixturePath("onset_48k.mp3")), true},
     };
     for (const Case& c : cases) {
+        Mp3Info info = {};
+        info.channels = 99;
+        EXPECT_EQ(readMp3Info(c.bytes.data(), c.bytes.size(), &info), c.layoutRead) << c.what;
+        if (!c.layoutRead) {
+            EXPECT_EQ(info.channels, 99) << c.what << ": untouched on failure";
+        }
         Pcm pcm = {{}, -7};
         EXPECT_FALSE(decodeMp3(c.bytes.data(), c.bytes.size(), c.what, &pcm)) << c.what;
         EXPECT_EQ(pcm.frames, -7) << c.what << ": untouched on failure";
