@@ -41,7 +41,7 @@ int BASS_Init(int device, uint32_t, uint32_t, void*, const void*)
 
 uint32_t BASS_StreamCreateFile(int mem, const void* file, uint64_t offset, uint64_t length, uint32_t)
 {
-    if (!file)
+    if (!file || !mixerStarted())
         return 0;
     Pcm pcm;
     if (mem) {
