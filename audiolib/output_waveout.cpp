@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int BUFFER_COUNT = 4;
+constexpr int BUFFER_COUNT = 8;
 constexpr int BUFFER_FRAMES = 1024; // 23 ms each, 93 ms queued in all
 
 struct WaveOut {
