@@ -1,0 +1,8 @@
+// The output device, one backend per platform: output_sdl.cpp (SDL2 audio)
+// and output_waveout.cpp (waveOut). The backend plays 44,100 Hz 16-bit
+// stereo and, from its own thread, calls fillOutput for every buffer.
+#pragma once
+
+// Opens the default output device and starts it at once. False, with `why`
+// set, when there is no device; then fillOutput is never called.
+bool openOutput(const char** why);

@@ -1,0 +1,48 @@
+// Output through SDL2 audio: SDL's audio thread asks for a buffer whenever
+// the device has room for one. SDL tells nothing of the latency; the sound
+// server or device holds about one buffer besides (SDL asks for a target
+// latency of one buffer), so that one counts as handed over, not yet heard.
+#include "output.h"
+
+#include "mixer.h"
+
+#include <SDL.h>
+
+namespace {
+
+// Frames per device buffer: 46 ms. The sound server is asked to hold about
+// this much, which is what lets a busy machine feed it without drop-outs;
+// the clock's precision comes from the line through the reports, not from
+// their frequency.
+constexpr int BUFFER_FRAMES = 2048;
+
+void feed(void*, Uint8* stream, int bytes)
+{
+    fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, BUFFER_FRAMES);
+}
+
+} // namespace
+
+bool openOutput(const char** why)
+{
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    SDL_AudioSpec want = {};
+    want.freq = OUTPUT_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = BUFFER_FRAMES;
+    want.callback = feed;
+    SDL_AudioSpec have = {};
+    // No format changes allowed: SDL converts for the device if it must, and
+    // the callback always sees our own format.
+    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device == 0) {
+        *why = SDL_GetError();
+        return false;
+    }
+    SDL_PauseAudioDevice(device, 0);
+    return true;
+}

@@ -1,0 +1,17 @@
+// Run-time loading of the audio library, one backend per platform:
+// library_win32.cpp ("BASS.DLL" through LoadLibraryA) and library_posix.cpp
+// ("libbass.so" beside the program, through dlopen). Used by music.cpp only.
+#pragma once
+
+// The library's file name on this platform, for messages.
+extern const char* const AUDIO_LIBRARY_FILE;
+
+// Any exported function, to be cast to its real type by the caller.
+using ExportedFunction = void (*)();
+
+// Loads the library; its module handle, or null (with one line on stderr
+// naming the file and the reason) when it cannot be loaded.
+void* loadAudioLibrary();
+
+// The export called exactly `name`, or null when the library has none.
+ExportedFunction findAudioExport(void* library, const char* name);

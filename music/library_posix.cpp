@@ -1,0 +1,41 @@
+#include "audio_library.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+const char* const AUDIO_LIBRARY_FILE = "libbass.so";
+
+namespace {
+
+// The directory of the running program, with a trailing slash; "./" when the
+// system does not say.
+std::string programDirectory()
+{
+    char path[4096];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return "./";
+    std::string program(path, size_t(length));
+    return program.substr(0, program.rfind('/') + 1);
+}
+
+} // namespace
+
+void* loadAudioLibrary()
+{
+    // A full path: the file beside the program, never one found on the
+    // system's library path.
+    std::string path = programDirectory() + AUDIO_LIBRARY_FILE;
+    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library)
+        std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", path.c_str(), dlerror());
+    return library;
+}
+
+ExportedFunction findAudioExport(void* library, const char* name)
+{
+    return reinterpret_cast<ExportedFunction>(dlsym(library, name));
+}

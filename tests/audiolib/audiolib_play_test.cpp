@@ -1,0 +1,212 @@
+// The library through its entry points, playing for real. Each case needs a
+// library of its own (one output per process): the build runs every case as
+// a process of its own, with the environment that picks its output.
+#include "audio_fixtures.h"
+#include "decoder.h"
+#include "entry_points.h"
+#include "mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double BYTES_PER_SECOND = 44100.0 * 4;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void sleepSeconds(double seconds)
+{
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+uint32_t createFromFile(const std::string& path)
+{
+    return BASS_StreamCreateFile(0, path.c_str(), 0, 0, 0);
+}
+
+// Waits until the stream's position stops at `endBytes` (or 30 s pass).
+uint64_t waitForEnd(uint32_t stream, uint64_t endBytes)
+{
+    Clock::time_point start = Clock::now();
+    uint64_t position = 0;
+    while ((position = BASS_ChannelGetPosition(stream, 0)) < endBytes && secondsSince(start) < 30)
+        sleepSeconds(0.01);
+    return position;
+}
+
+} // namespace
+
+TEST(Play, EntryPointsAndErrorValues)
+{
+    const std::string onset = fixturePath("onset.mp3");
+    EXPECT_EQ(BASS_Start(), 0) << "not initialised";
+    EXPECT_EQ(createFromFile(onset), 0u) << "not initialised";
+    EXPECT_EQ(BASS_Init(5, 44100, 0, nullptr, nullptr), 0) << "no such device";
+    ASSERT_EQ(BASS_Init(0, 44100, 0, nullptr, nullptr), 1) << "device 0 plays silently";
+    EXPECT_TRUE(playsSilently());
+    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << "initialised already";
+    EXPECT_EQ(BASS_Start(), 1);
+
+    // Streams that cannot be made.
+    std::vector<uint8_t> bytes = readBytes(onset);
+    EXPECT_EQ(createFromFile(fixturePath("no such file.mp3")), 0u);
+    EXPECT_EQ(createFromFile(fixturePath("onset.raw")), 0u) << "not an MP3";
+    EXPECT_EQ(BASS_StreamCreateFile(0, onset.c_str(), bytes.size() + 1, 0, 0), 0u) << "offset past the end";
+    EXPECT_EQ(BASS_StreamCreateFile(1, bytes.data(), 0, 0, 0), 0u) << "memory without a length";
+    EXPECT_EQ(BASS_StreamCreateFile(0, nullptr, 0, 0, 0), 0u);
+
+    // Handles that name no stream.
+    for (uint32_t bad : {0u, 1u, 17u, 0xffffffffu}) {
+        EXPECT_EQ(BASS_ChannelGetPosition(bad, 0), ~uint64_t(0)) << bad;
+        EXPECT_EQ(BASS_ChannelBytes2Seconds(bad, 0), -1.0) << bad;
+        EXPECT_EQ(BASS_ChannelPlay(bad, 0), 0) << bad;
+    }
+
+    // The same sound from a file, from memory and from a range of a file.
+    uint32_t fromFile = createFromFile(onset);
+    uint32_t fromMemory = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0);
+    uint32_t fromRange = BASS_StreamCreateFile(0, onset.c_str(), 0, bytes.size(), 0);
+    ASSERT_NE(fromFile, 0u);
+    ASSERT_NE(fromMemory, 0u);
+    ASSERT_NE(fromRange, 0u);
+    EXPECT_NE(fromFile, fromMemory);
+
+    EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 0), 0u) << "not playing yet";
+    EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 1), ~uint64_t(0)) << "only byte positions";
+    EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 0), 0.0);
+    EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 176400), 1.0);
+    EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 176400ull * 3600 * 100), 360000.0);
+
+    // Playing on the system clock: the position moves, in whole frames, never
+    // ahead of the time since the call, and stops at the stream's end.
+    Clock::time_point started = Clock::now();
+    ASSERT_EQ(BASS_ChannelPlay(fromFile, 0), 1);
+    sleepSeconds(0.1);
+    uint64_t position = BASS_ChannelGetPosition(fromFile, 0);
+    double elapsed = secondsSince(started);
+    EXPECT_GT(position, 0u);
+    EXPECT_EQ(position % 4, 0u);
+    EXPECT_LE(position / BYTES_PER_SECOND, elapsed + 1 / 44100.0) << "one frame of rounding";
+    EXPECT_EQ(BASS_ChannelGetPosition(fromMemory, 0), 0u) << "other streams stay where they are";
+
+    int64_t sourceFrames = int64_t(readBytes(fixturePath("onset.raw")).size()) / 4;
+    uint64_t endBytes = uint64_t(sourceFrames) * 4;
+    EXPECT_EQ(waitForEnd(fromFile, endBytes), endBytes);
+    sleepSeconds(0.05);
+    EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 0), endBytes) << "stays at the end";
+
+    EXPECT_EQ(BASS_ChannelPlay(fromFile, 0), 1) << "played already: goes on (stays at the end)";
+    EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 0), endBytes);
+    EXPECT_EQ(BASS_ChannelPlay(fromFile, 1), 1) << "from the beginning";
+    EXPECT_LT(BASS_ChannelGetPosition(fromFile, 0), endBytes);
+}
+
+TEST(Play, SilentWithoutOutputDevice)
+{
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 1);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(playsSilently());
+    EXPECT_EQ(said.rfind("audiolib: no audio output device", 0), 0u) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    uint32_t stream = createFromFile(fixturePath("tone.mp3"));
+    ASSERT_NE(stream, 0u);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    uint64_t last = 0;
+    for (int i = 0; i < 50; ++i) {
+        sleepSeconds(0.004);
+        uint64_t position = BASS_ChannelGetPosition(stream, 0);
+        EXPECT_GE(position, last);
+        last = position;
+    }
+    EXPECT_GT(last, 0u);
+}
+
+TEST(Play, KeepsWallClockPace)
+{
+    ASSERT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 1);
+    ASSERT_FALSE(playsSilently()) << "no output device: is the sound server of the tests running?";
+    uint32_t stream = createFromFile(fixturePath("tone.mp3"));
+    ASSERT_NE(stream, 0u);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    sleepSeconds(0.5); // past the device's first fill
+
+    // Over 5 s the position advances as the wall clock does, within 1%, and
+    // never goes back, queried every few milliseconds. A sound that drops out
+    // (the machine too busy to feed the device in time) loses time for real
+    // and the clock rightly with it; a clock at a wrong rate misses every
+    // time. So up to three spans of 5 s are measured, and one must pass.
+    double ratio = 0;
+    for (int attempt = 0; attempt < 3 && std::fabs(ratio - 1.0) > 0.01; ++attempt) {
+        Clock::time_point start = Clock::now();
+        uint64_t first = BASS_ChannelGetPosition(stream, 0);
+        uint64_t last = first;
+        int backward = 0;
+        while (secondsSince(start) < 5.0) {
+            sleepSeconds(0.003);
+            uint64_t position = BASS_ChannelGetPosition(stream, 0);
+            if (position < last)
+                ++backward;
+            last = position;
+        }
+        double wall = secondsSince(start);
+        double played = double(last - first) / BYTES_PER_SECOND;
+        ratio = played / wall;
+        EXPECT_EQ(backward, 0);
+        std::printf("%.4f s played in %.4f s: %.4f\n", played, wall, ratio);
+    }
+    EXPECT_NEAR(ratio, 1.0, 0.01);
+}
+
+TEST(Play, DiskDriverGetsDecodedSamples)
+{
+    // SDL's disk driver writes what the library hands to the device into a
+    // file: leading silence (the device runs from initialisation on), then
+    // exactly the decoded samples, then silence again.
+    const char* output = std::getenv("SDL_DISKAUDIOFILE");
+    ASSERT_TRUE(output);
+    std::remove(output);
+    ASSERT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 1);
+    ASSERT_FALSE(playsSilently());
+
+    std::vector<uint8_t> bytes = readBytes(fixturePath("onset.mp3"));
+    Pcm decoded = {{}, 0};
+    ASSERT_TRUE(decodeMp3(bytes.data(), bytes.size(), "onset.mp3", &decoded));
+    const int16_t* expected = decoded.samples.data();
+    uint32_t stream = BASS_StreamCreateFile(1, bytes.data(), 0, bytes.size(), 0);
+    ASSERT_NE(stream, 0u);
+    sleepSeconds(0.1);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    uint64_t endBytes = uint64_t(decoded.frames) * 4;
+    ASSERT_EQ(waitForEnd(stream, endBytes), endBytes);
+    sleepSeconds(0.2); // a few more buffers of silence reach the file
+
+    std::vector<int16_t> written = readSamples(output);
+    int64_t writtenFrames = int64_t(written.size()) / 2;
+    int64_t start = -1;
+    for (int64_t at = 0; at + decoded.frames <= writtenFrames && start < 0; ++at) {
+        if (std::memcmp(written.data() + at * 2, expected, size_t(decoded.frames) * 4) == 0)
+            start = at;
+    }
+    ASSERT_GE(start, 0) << "the decoded samples, unchanged, somewhere in the output";
+    ASSERT_GE(writtenFrames, start + decoded.frames + 1024) << "and silence after them";
+    EXPECT_GT(start, 0) << "silence before the stream";
+    for (int64_t i = 0; i < start * 2; ++i)
+        ASSERT_EQ(written[i], 0) << "sample " << i;
+    for (int64_t i = (start + decoded.frames) * 2; i < writtenFrames * 2; ++i)
+        ASSERT_EQ(written[i], 0) << "sample " << i;
+}
