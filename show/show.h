@@ -47,6 +47,10 @@ constexpr float END_SCENE = 777.0f;
 // music last. Stops after the font when the audio library is missing.
 void startShow();
 
+// Everything startShow loads, in the same order, without opening or starting
+// the music: for tools and tests that draw frames at rows of their choice.
+void startShowWithoutMusic();
+
 // Frame callback: reads the row from the music, draws and presents it; ends
 // the process with exit code 0 once "scene" has reached 777.
 void frameStep();

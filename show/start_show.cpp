@@ -51,17 +51,17 @@ void loadShowTracks()
     showTracks.z = getTrack(set, "z");
 }
 
-void startShow()
+namespace {
+
+void setShowGlState()
 {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
 
-    buildBitmapFont(fontBlob(), "Hero Of Fools");
-
-    // Without the audio library there is no clock: the window stays black.
-    if (!openMusic())
-        return;
-
+// Tracks, then the embedded images in id order, then the text pages.
+void loadTracksAndTextures()
+{
     loadShowTracks();
 
     // The fixed ids are bound, not the names handed out here.
@@ -80,6 +80,26 @@ void startShow()
         std::snprintf(path, sizeof path, "res/textpage%d.png", k);
         loadTextureFromFile(FIRST_TEXT_PAGE - 1 + k, path);
     }
+}
 
+} // namespace
+
+void startShow()
+{
+    setShowGlState();
+    buildBitmapFont(fontBlob(), "Hero Of Fools");
+
+    // Without the audio library there is no clock: the window stays black.
+    if (!openMusic())
+        return;
+
+    loadTracksAndTextures();
     startMusic();
+}
+
+void startShowWithoutMusic()
+{
+    setShowGlState();
+    buildBitmapFont(fontBlob(), "Hero Of Fools");
+    loadTracksAndTextures();
 }
