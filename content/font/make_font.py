@@ -27,6 +27,8 @@ BOLD_Y = 16           # ...and this much up and down: the face's black weight
 UNITS_PER_EM = 1000
 ASCENT = 800
 DESCENT = 250
+FS_SELECTION_BOLD = 1 << 5     # OS/2 fsSelection: bold, and not regular (bit 6)
+MAC_STYLE_BOLD = 1 << 0        # head macStyle: bold
 FIXED_TIME = 3786825600  # 2024-01-01, seconds since 1904: the same bytes every run
 
 # '#' is a filled cell, anything else empty. Rows run from the cap height
@@ -289,12 +291,16 @@ def build(path):
     fb.setupGlyf(glyphs)
     fb.setupHorizontalMetrics(metrics)
     fb.setupHorizontalHeader(ascent=ASCENT, descent=-DESCENT)
+    # The one face of the family is its heaviest, so it is flagged bold in
+    # every place renderers look (name, OS/2 fsSelection, head macStyle):
+    # a renderer asked for a heavy weight then takes the outlines as they
+    # are, where a face flagged regular gets a synthetic bold on top.
     fb.setupNameTable({
         "familyName": FAMILY,
-        "styleName": "Regular",
-        "uniqueFontIdentifier": FAMILY + " Regular 1.0",
-        "fullName": FAMILY,
-        "psName": "HeroOfFools-Regular",
+        "styleName": "Bold",
+        "uniqueFontIdentifier": FAMILY + " Bold 1.0",
+        "fullName": FAMILY + " Bold",
+        "psName": "HeroOfFools-Bold",
         "version": "Version 1.000",
         "copyright": "Drawn on a grid for the show",
         "typographicFamily": FAMILY,
@@ -304,11 +310,11 @@ def build(path):
                 sTypoAscender=ASCENT, sTypoDescender=-DESCENT, sTypoLineGap=0,
                 usWinAscent=ASCENT, usWinDescent=DESCENT,
                 sxHeight=5 * CELL_H, sCapHeight=CAP_ROWS * CELL_H,
-                achVendID="HOFS", fsType=0, fsSelection=0x40,
+                achVendID="HOFS", fsType=0, fsSelection=FS_SELECTION_BOLD,
                 ulUnicodeRange1=1, ulCodePageRange1=1)
     fb.setupPost()
     fb.setupHead(unitsPerEm=UNITS_PER_EM, created=FIXED_TIME, modified=FIXED_TIME,
-                 fontRevision=1.0)
+                 fontRevision=1.0, macStyle=MAC_STYLE_BOLD)
     fb.font.recalcTimestamp = False
     fb.save(path)
 

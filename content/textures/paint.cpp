@@ -161,6 +161,7 @@ Mask textMask(const std::string& text, float capPx, float tracking, int pad) {
     if (minX > maxX) return m;
     m.width = maxX - minX + 2 * pad;
     m.height = maxY - minY + 2 * pad;
+    m.baseline = pad - minY;
     m.a.assign(static_cast<size_t>(m.width) * m.height, 0.0f);
     for (const Glyph& g : glyphs)
         for (int r = 0; r < g.h; ++r)

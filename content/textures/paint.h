@@ -67,6 +67,7 @@ void forRect(Canvas& c, float x0, float y0, float x1, float y1, F f) {
 // Lettering. A mask is one coverage byte per pixel.
 struct Mask {
     int width = 0, height = 0;
+    int baseline = 0;  // rows from the mask's top down to the text's baseline
     std::vector<float> a;
     float at(int x, int y) const {
         return x < 0 || y < 0 || x >= width || y >= height ? 0.0f : a[static_cast<size_t>(y) * width + x];

@@ -104,25 +104,28 @@ TEST_F(BitmapFont, ListTwoHundredFiftyFiveIsEmpty)
 namespace {
 
 // Our own font, as the show builds it: every printable ASCII code draws
-// (space only advances), none is taller than 1.2 em or wider in advance.
-TEST_F(BitmapFont, EveryPrintableCodeOfOurFontDraws)
+// (space only advances), at the size and place of its design outline. The
+// face is heavy and flagged bold, so neither build thickens it: no extra
+// pixel of advance, no growth above the cap height or below the baseline.
+TEST_F(BitmapFont, OurFontDrawsItsOwnOutlinesUnthickened)
 {
+    const FontFixture& design = EMBEDDED_FONT_METRICS;
     for (int desktopWidth : {1920, 1280, 1024}) {
         SCOPED_TRACE(desktopWidth);
         display.desktopWidth = desktopWidth;
         buildBitmapFont(fontBlob(), "Hero Of Fools");
         int pixelsPerEm = desktopWidth / 25;
+        auto pixels = [&](int units) { return double(units) * pixelsPerEm / design.unitsPerEm; };
         for (int code = 32; code <= 126; ++code) {
             SCOPED_TRACE(code);
             ListDrawing d = drawList(FontListBase + code, ORIGIN_X, ORIGIN_Y, WINDOW_WIDTH, WINDOW_HEIGHT);
             EXPECT_EQ(d.drewPixels, code != ' ');
             if (!(PLATFORM_IS_WINDOWS && code == ' ')) {
-                EXPECT_GT(d.advanceX, 0.0f);
-                EXPECT_LT(d.advanceX, pixelsPerEm * 1.2);
+                EXPECT_NEAR(d.advanceX, pixels(design.advance[code]), 1.5); // hinting rounds
             }
             if (d.drewPixels) {
-                EXPECT_LE(d.top - d.bottom + 1, pixelsPerEm * 1.2);
-                EXPECT_GE(d.top + 1 - ORIGIN_Y, 0);
+                EXPECT_NEAR(d.top + 1 - ORIGIN_Y, pixels(design.yMax[code]), 1.5);
+                EXPECT_NEAR(d.bottom - ORIGIN_Y, pixels(design.yMin[code]), 1.5);
             }
         }
     }

@@ -37,3 +37,6 @@ struct FontFixture {
 };
 
 extern const FontFixture FIXTURE_FONT;
+
+// The design metrics of the show's own font, whose bytes are fontBlob().
+extern const FontFixture EMBEDDED_FONT_METRICS;

@@ -14,10 +14,11 @@ run(${PYTHON} ${FONT_SCRIPT} ${SCRATCH}/hero_of_fools.ttf)
 run(${MAKE_GEOMETRY} ${SCRATCH})
 # The font made here, so this run depends on nothing of the build's output.
 run(${MAKE_TEXTURES} ${SCRATCH}/hero_of_fools.ttf ${SCRATCH})
+run(${MAKE_PAGES} ${SCRATCH}/hero_of_fools.ttf ${SCRATCH})
 
 file(GLOB made RELATIVE ${SCRATCH} ${SCRATCH}/*)
 list(LENGTH made count)
-if(count LESS 77)
+if(count LESS 89)
     message(FATAL_ERROR "only ${count} files were generated")
 endif()
 set(differ "")
