@@ -116,6 +116,10 @@ TEST_F(BitmapFont, OurFontDrawsItsOwnOutlinesUnthickened)
         buildBitmapFont(fontBlob(), "Hero Of Fools");
         int pixelsPerEm = desktopWidth / 25;
         auto pixels = [&](int units) { return double(units) * pixelsPerEm / design.unitsPerEm; };
+        ListDrawing h = drawList(FontListBase + 'H', ORIGIN_X, ORIGIN_Y, WINDOW_WIDTH, WINDOW_HEIGHT);
+        printf("desktop %d: em %d px, our 'H' %d x %d px at (%d, %d), advance %.0f\n", desktopWidth,
+               pixelsPerEm, h.right - h.left + 1, h.top - h.bottom + 1, h.left - ORIGIN_X, h.bottom - ORIGIN_Y,
+               h.advanceX);
         for (int code = 32; code <= 126; ++code) {
             SCOPED_TRACE(code);
             ListDrawing d = drawList(FontListBase + code, ORIGIN_X, ORIGIN_Y, WINDOW_WIDTH, WINDOW_HEIGHT);

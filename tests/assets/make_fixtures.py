@@ -102,6 +102,13 @@ def fixtures():
     rows = [[(x * 20 % 256, y * 30 % 256, (x + y) * 5 % 256, (x * y * 3) % 256) for x in range(13)] for y in range(11)]
     out.append(("rgba_interlaced", png(rows, RGBA, interlaced=True), 13, 11, flat(rows), 0))
 
+    # Four opaque quadrants, red and green above blue and white: which way
+    # up and round an image is drawn (the show's render tests use it as a
+    # text page).
+    rows = [[(255, 0, 0, 255) if x < 4 else (0, 255, 0, 255) for x in range(8)] for _ in range(4)]
+    rows += [[(0, 0, 255, 255) if x < 4 else (255, 255, 255, 255) for x in range(8)] for _ in range(4)]
+    out.append(("quadrants", png(rows, RGBA), 8, 8, flat(rows), 0))
+
     # A gamma of 1.0 that libpng would apply and the codec does not.
     rows = [[(x * 16, x * 16, 255 - x * 16) for x in range(16)]]
     out.append(("rgb_gamma_1", png(rows, RGB, gamma=100000), 16, 1, [p + (255,) for p in flat(rows)], 0))
