@@ -1,0 +1,633 @@
+// Render tests of the show: frames drawn at chosen rows on a real context
+// (Mesa under Xvfb; Wine on it for the Windows build), with the OpenGL calls
+// recorded on their way to the driver (gl_recorder.h) for exact checks of
+// what a frame drew, and the picture read back where the picture is the
+// point.
+//
+// The tests run inside runDisplay's init callback, in the full-screen window
+// with the shell's viewport, projection and depth test, after the show has
+// loaded everything as at start-up (without the music) from a res/ written
+// here: a track file for each track the cases use, where every case has a
+// row of its own at which its tracks hold its values (hold keys; every
+// other track 0), and a test image of four coloured quadrants as every
+// text page.
+#include "asset_set.h"
+#include "bitmap_font.h"
+#include "display.h"
+#include "fixtures.h"
+#include "gl_recorder.h"
+#include "show.h"
+#include "temp_dir.h"
+#include "texture_loader.h"
+#include "track_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ------------------------------------------------------------- the tracks
+
+struct Setting {
+    const char* track;
+    float value;
+};
+
+std::vector<std::vector<Setting>> moments;
+
+// The row at which the tracks will hold `settings`, and 0 on every track
+// not named. Only before writeTrackFiles().
+Row moment(std::vector<Setting> settings)
+{
+    moments.push_back(std::move(settings));
+    return Row(100 * moments.size());
+}
+
+// One file per track named by any moment, with a hold key at every
+// moment's row.
+void writeTrackFiles()
+{
+    std::map<std::string, std::vector<TrackKey>> tracks;
+    for (const auto& settings : moments)
+        for (const Setting& s : settings)
+            tracks[s.track];
+    for (auto& [name, keys] : tracks) {
+        for (size_t i = 0; i < moments.size(); ++i) {
+            float value = 0.0f;
+            for (const Setting& s : moments[i])
+                if (name == s.track)
+                    value = s.value;
+            keys.push_back({int32_t(100 * (i + 1)), value, Hold});
+        }
+        TempDir::writeFile("res/sync_" + name + ".qavo", encodeTrackFile(keys));
+    }
+}
+
+// ------------------------------------------------------ what a frame drew
+
+struct Colour {
+    float r, g, b, a;
+    bool operator==(const Colour&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Colour& c)
+{
+    return out << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+const Colour WHITE = {1, 1, 1, 1};
+
+struct Recording {
+    Colour startColour; // the current colour when the recording began
+    std::vector<GlCall> calls;
+};
+
+Recording recordFrame(Row row)
+{
+    Recording r;
+    glGetFloatv(GL_CURRENT_COLOR, &r.startColour.r);
+    startRecording();
+    drawFrame(row);
+    r.calls = stopRecording();
+    return r;
+}
+
+// Walks the calls keeping the bound texture and the current colour.
+struct Walk {
+    unsigned texture = 0;
+    Colour colour;
+    const void* vertices = nullptr;
+    unsigned listBase = 0;
+    const float* rasterPos = nullptr;
+};
+
+template <typename F>
+void walk(const Recording& r, F onCall)
+{
+    Walk w;
+    w.colour = r.startColour;
+    for (const GlCall& c : r.calls) {
+        switch (c.op) {
+        case GlOp::BIND_TEXTURE: w.texture = c.id; break;
+        case GlOp::COLOR: w.colour = {c.v[0], c.v[1], c.v[2], c.v[3]}; break;
+        case GlOp::VERTEX_POINTER: w.vertices = c.pointer; break;
+        case GlOp::LIST_BASE: w.listBase = c.id; break;
+        case GlOp::RASTER_POS: w.rasterPos = c.v; break;
+        default: break;
+        }
+        onCall(c, w);
+    }
+}
+
+MeshId meshOf(const void* positions)
+{
+    for (int m = M1; m <= M24; ++m)
+        if (meshData(MeshId(m)).positions == positions)
+            return MeshId(m);
+    return MeshId(0);
+}
+
+struct MeshDraw {
+    MeshId mesh;
+    unsigned texture;
+    Colour colour;
+    int count;
+    unsigned mode;
+};
+
+std::vector<MeshDraw> meshDraws(const Recording& r)
+{
+    std::vector<MeshDraw> draws;
+    walk(r, [&](const GlCall& c, const Walk& w) {
+        if (c.op == GlOp::DRAW_ARRAYS)
+            draws.push_back({meshOf(w.vertices), w.texture, w.colour, c.count, c.id});
+    });
+    return draws;
+}
+
+// The index of a path point, by its exact coordinates; -1 when it is none.
+int pathIndex(const float* p)
+{
+    for (int n = 0; n < SCROLL_PATH_POINTS; ++n)
+        if (ScrollPath[n][0] == p[0] && ScrollPath[n][1] == p[1] && ScrollPath[n][2] == p[2])
+            return n;
+    return -1;
+}
+
+struct Character {
+    int point;    // path index of the raster position
+    unsigned list;
+    Colour colour; // current when the raster position was set
+};
+
+std::vector<Character> characters(const Recording& r)
+{
+    std::vector<Character> out;
+    Colour atRasterPos{};
+    walk(r, [&](const GlCall& c, const Walk& w) {
+        if (c.op == GlOp::RASTER_POS)
+            atRasterPos = w.colour;
+        if (c.op == GlOp::CALL_LISTS) {
+            EXPECT_EQ(c.count, 1);
+            out.push_back({w.rasterPos ? pathIndex(w.rasterPos) : -1, w.listBase + c.id, atRasterPos});
+        }
+    });
+    return out;
+}
+
+struct Quad {
+    unsigned texture;
+    Colour colour;
+};
+
+std::vector<Quad> quads(const Recording& r)
+{
+    std::vector<Quad> out;
+    walk(r, [&](const GlCall& c, const Walk& w) {
+        if (c.op == GlOp::BEGIN && c.id == GL_QUADS)
+            out.push_back({w.texture, w.colour});
+    });
+    return out;
+}
+
+int countOf(const std::vector<GlCall>& calls, GlOp op)
+{
+    return int(std::count_if(calls.begin(), calls.end(), [&](const GlCall& c) { return c.op == op; }));
+}
+
+// ----------------------------------------------------------- the picture
+
+struct Image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb; // bottom row first, as OpenGL reads it
+
+    const unsigned char* at(int x, int y) const { return &rgb[(size_t(y) * width + x) * 3]; }
+};
+
+Image readBackBuffer()
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    Image image;
+    image.width = display.desktopWidth;
+    image.height = display.desktopHeight;
+    image.rgb.resize(size_t(image.width) * image.height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, image.width, image.height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+    return image;
+}
+
+// The frame at `row`, drawn after a frame at rest, so that the state one
+// frame leaves to the next is the same for every picture compared.
+Row restRow;
+Image drawPicture(Row row)
+{
+    drawFrame(restRow);
+    drawFrame(row);
+    glFinish();
+    return readBackBuffer();
+}
+
+struct Pixel {
+    int x, y; // window pixels, y from the bottom
+};
+
+// Where a point in eye space lands in the window.
+Pixel project(float x, float y, float z)
+{
+    double p[16];
+    GLint viewport[4];
+    glGetDoublev(GL_PROJECTION_MATRIX, p);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    double cx = p[0] * x + p[4] * y + p[8] * z + p[12];
+    double cy = p[1] * x + p[5] * y + p[9] * z + p[13];
+    double cw = p[3] * x + p[7] * y + p[11] * z + p[15];
+    return {int(std::floor(viewport[0] + (cx / cw + 1) * 0.5 * viewport[2])),
+            int(std::floor(viewport[1] + (cy / cw + 1) * 0.5 * viewport[3]))};
+}
+
+struct Rect {
+    int left, bottom, right, top; // inclusive
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= bottom && y <= top; }
+};
+
+// The window rectangle of a square of half size `half` centred on the eye
+// space point (x, y, z), facing the viewer, one pixel wider all round.
+Rect squareOnScreen(float x, float y, float z, float half)
+{
+    Pixel a = project(x - half, y - half, z), b = project(x + half, y + half, z);
+    return {a.x - 1, a.y - 1, b.x + 1, b.y + 1};
+}
+
+bool isNear(const unsigned char* pixel, int r, int g, int b, int tolerance = 3)
+{
+    return std::abs(pixel[0] - r) <= tolerance && std::abs(pixel[1] - g) <= tolerance
+           && std::abs(pixel[2] - b) <= tolerance;
+}
+
+// ------------------------------------------------------------ the cases
+
+struct SchemeCase {
+    float rgbs;
+    int scheme;
+    Row row;
+};
+SchemeCase SCHEME_CASES[] = {
+    {0.0f, 2, 0},
+    {1.0f, 3, 0}, // not 1
+    {4.0f, 4, 0},
+    {std::nextafter(2.0f, 3.0f), 2, 0}, // not 2.0, so not scheme 0
+};
+
+struct TintCase {
+    float camS;
+    Colour m22, m23;
+    Row row;
+};
+TintCase TINT_CASES[] = {
+    {5.0f, {0, 1, 0, 1}, WHITE, 0},           // bits 0 and 2
+    {2.5f, {1, 0, 1, 1}, WHITE, 0},           // rounds to 2, halves to even
+    {24.0f, WHITE, {0, 0, 1, 1}, 0},          // bits 3 and 4
+    {63.0f, {0, 0, 0, 1}, {0, 0, 0, 1}, 0},
+    {-1.0f, {0, 0, 0, 1}, {0, 0, 0, 1}, 0},   // every bit set
+};
+
+struct ScrollCase {
+    float text;
+    int count;      // characters on the path
+    int firstPoint; // path index of the first one drawn
+    int firstChar;  // its index in the text; each next one is 20 points back and one character on
+    Row row;
+};
+ScrollCase SCROLL_CASES[] = {
+    {0.4f, 0, 0, 0, 0},
+    {41.0f, 3, 41, 0, 0},
+    {40.5f, 2, 40, 0, 0},      // rounds to 40
+    {3500.0f, 172, 3440, 3, 0}, // characters 0..2 would lie past the end
+    {77521.0f, 172, 3441, 3704, 0}, // the last one, 3875, at point 21
+    {80956.0f, 1, 3456, 3875, 0},   // the last character on the last point
+    {80957.0f, 0, 0, 0, 0},
+};
+
+struct OverlayCase {
+    float scene;
+    std::vector<unsigned> quads; // textures of the squares, in drawing order
+    Row row;
+};
+OverlayCase OVERLAY_CASES[] = {
+    {0.0f, {64, 65, 66}, 0},
+    {1.0f, {64, 73, 65, 66}, 0},
+    {12.0f, {64, 84, 65, 66}, 0},
+    {2.5f, {64, 74, 65, 66}, 0},  // 74.5 rounds to 74
+    {13.0f, {64, 85, 65, 66}, 0}, // no image: drawn untextured
+    {554.9f, {64, 627, 65, 66}, 0},
+    {555.0f, {64, 627, 65, 66, 72}, 0},
+    {600.0f, {64, 672, 65, 66, 72}, 0},
+};
+
+Row cardFadingRow;   // scene 600, fade 0.25, logo shown
+Row fadedNoCardRow;  // scene 0, fade 0.25
+
+struct PageCase {
+    float scene;
+    bool page;  // the quadrants image is on the panel
+    bool white; // an untextured white square is
+    Row row;
+};
+PageCase PAGE_CASES[] = {
+    {0.0f, false, false, 0},
+    {1.0f, true, false, 0},
+    {13.0f, false, true, 0},
+};
+
+Row cardRows[2][2]; // [fade 0 or 1][scene 554 or 555]
+Row logoRows[3];    // fade 1 logo.s 0, fade 0 logo.s 1, fade 1 logo.s 1
+
+void defineMoments()
+{
+    restRow = moment({});
+    for (SchemeCase& c : SCHEME_CASES)
+        c.row = moment({{"rgbs", c.rgbs}});
+    for (TintCase& c : TINT_CASES)
+        c.row = moment({{"cam.s", c.camS}});
+    for (ScrollCase& c : SCROLL_CASES)
+        c.row = moment({{"text", c.text}});
+    for (OverlayCase& c : OVERLAY_CASES)
+        c.row = moment({{"scene", c.scene}, {"fade", 1.0f}, {"logo.s", 1.0f}});
+    cardFadingRow = moment({{"scene", 600.0f}, {"fade", 0.25f}, {"logo.s", 1.0f}});
+    fadedNoCardRow = moment({{"scene", 0.0f}, {"fade", 0.25f}, {"logo.s", 1.0f}});
+    for (PageCase& c : PAGE_CASES)
+        c.row = moment({{"scene", c.scene}});
+    for (int fade = 0; fade < 2; ++fade)
+        for (int card = 0; card < 2; ++card)
+            cardRows[fade][card] = moment({{"scene", card ? 555.0f : 554.0f}, {"fade", float(fade)}});
+    logoRows[0] = moment({{"fade", 1.0f}, {"logo.s", 0.0f}});
+    logoRows[1] = moment({{"fade", 0.0f}, {"logo.s", 1.0f}});
+    logoRows[2] = moment({{"fade", 1.0f}, {"logo.s", 1.0f}});
+}
+
+// ------------------------------------------------------------ the tests
+
+TEST(Scene, TwentyFourMeshesInOrderWithTheTexturesOfTheScheme)
+{
+    struct Step {
+        MeshId mesh;
+        unsigned texture; // the first of five for the meshes that follow the scheme
+        bool byScheme;
+    };
+    const Step ORDER[24] = {
+        {M5, 13, false}, {M7, 19, false}, {M22, 62, false}, {M23, 63, false}, {M9, 25, false},
+        {M12, 36, false}, {M13, 37, false}, {M14, 38, false}, {M3, 11, false}, {M4, 12, false},
+        {M17, 45, false}, {M18, 46, false}, {M16, 44, false}, {M8, 20, true}, {M10, 26, true},
+        {M11, 31, true}, {M19, 47, true}, {M20, 52, true}, {M21, 57, true}, {M1, 1, true},
+        {M24, 67, true}, {M6, 14, true}, {M2, 6, true}, {M15, 39, true},
+    };
+    for (const SchemeCase& c : SCHEME_CASES) {
+        SCOPED_TRACE(testing::Message() << "rgbs " << c.rgbs);
+        std::vector<MeshDraw> draws = meshDraws(recordFrame(c.row));
+        ASSERT_EQ(draws.size(), 24u);
+        for (size_t i = 0; i < 24; ++i) {
+            SCOPED_TRACE(testing::Message() << "draw " << i + 1);
+            const Step& s = ORDER[i];
+            EXPECT_EQ(draws[i].mesh, s.mesh);
+            EXPECT_EQ(draws[i].texture, s.texture + (s.byScheme ? unsigned(c.scheme) : 0u));
+            EXPECT_EQ(draws[i].count, meshData(s.mesh).vertexCount);
+            EXPECT_EQ(draws[i].mode, unsigned(GL_TRIANGLES));
+        }
+    }
+}
+
+TEST(Scene, TintFlagsSwitchChannelsOfTwoMeshesOnly)
+{
+    for (const TintCase& c : TINT_CASES) {
+        SCOPED_TRACE(testing::Message() << "cam.s " << c.camS);
+        std::vector<MeshDraw> draws = meshDraws(recordFrame(c.row));
+        ASSERT_EQ(draws.size(), 24u);
+        EXPECT_EQ(draws[2].colour, c.m22);
+        EXPECT_EQ(draws[3].colour, c.m23);
+        for (size_t i = 4; i < draws.size(); ++i)
+            EXPECT_EQ(draws[i].colour, WHITE) << "draw " << i + 1;
+    }
+}
+
+TEST(ScrollText, CharactersAtTheirPathPoints)
+{
+    for (const ScrollCase& c : SCROLL_CASES) {
+        SCOPED_TRACE(testing::Message() << "text " << c.text);
+        std::vector<Character> drawn = characters(recordFrame(c.row));
+        ASSERT_EQ(int(drawn.size()), c.count);
+        for (int k = 0; k < c.count; ++k) {
+            SCOPED_TRACE(k);
+            int j = c.firstChar + k;
+            EXPECT_EQ(drawn[k].point, c.firstPoint - 20 * k);
+            EXPECT_EQ(drawn[k].list, FontListBase + static_cast<unsigned char>(scrollText[j]));
+            EXPECT_EQ(drawn[k].colour, WHITE);
+        }
+    }
+}
+
+// Every head position from before the start until after the end: the number
+// of characters against counting them out one point at a time, and never
+// more than 173. Calls are only recorded here, not drawn.
+TEST(ScrollText, NeverMoreThan173Characters)
+{
+    int most = 0;
+    for (int head = -3; head <= 81000; ++head) {
+        int expected = 0;
+        for (int n = head; n >= 1; n -= 20)
+            if (n <= 3456 && (head - n) / 20 < SCROLL_TEXT_LENGTH)
+                expected++;
+        startRecording(false);
+        drawScrollText(float(head));
+        std::vector<GlCall> calls = stopRecording();
+        int drawn = countOf(calls, GlOp::CALL_LISTS);
+        if (drawn != expected) {
+            ADD_FAILURE() << "head " << head << ": " << drawn << " characters, expected " << expected;
+            return;
+        }
+        most = std::max(most, drawn);
+    }
+    EXPECT_EQ(most, 173);
+}
+
+TEST(Overlays, PageAndExitCardChosenByScene)
+{
+    for (const OverlayCase& c : OVERLAY_CASES) {
+        SCOPED_TRACE(testing::Message() << "scene " << c.scene);
+        std::vector<unsigned> textures;
+        for (const Quad& q : quads(recordFrame(c.row)))
+            textures.push_back(q.texture);
+        EXPECT_EQ(textures, c.quads);
+    }
+}
+
+TEST(Overlays, LogoSunglassesAndCardFadeTogether)
+{
+    std::vector<Quad> drawn = quads(recordFrame(cardFadingRow));
+    ASSERT_EQ(drawn.size(), 5u);
+    const Colour faded = {1, 1, 1, 0.25f};
+    EXPECT_EQ(drawn[0].colour, WHITE);  // panel
+    EXPECT_EQ(drawn[1].colour, WHITE);  // page
+    EXPECT_EQ(drawn[2].colour, faded);  // logo
+    EXPECT_EQ(drawn[3].colour, faded);  // sunglasses
+    EXPECT_EQ(drawn[4].colour, faded);  // exit card
+}
+
+// The colour the logo layer leaves is the one the next frame's first two
+// meshes are drawn in; blending stays on after a frame with the exit card
+// and is off after one without.
+TEST(FrameState, ColourAndBlendingCarryIntoTheNextFrame)
+{
+    struct Case {
+        Row first;
+        bool blendingAfter;
+    };
+    for (const Case& c : {Case{cardFadingRow, true}, Case{fadedNoCardRow, false}}) {
+        recordFrame(c.first);
+        EXPECT_EQ(bool(glIsEnabled(GL_BLEND)), c.blendingAfter);
+        std::vector<MeshDraw> next = meshDraws(recordFrame(restRow));
+        ASSERT_EQ(next.size(), 24u);
+        EXPECT_EQ(next[0].colour, (Colour{1, 1, 1, 0.25f}));
+        EXPECT_EQ(next[1].colour, (Colour{1, 1, 1, 0.25f}));
+        EXPECT_EQ(next[4].colour, WHITE);
+        EXPECT_FALSE(glIsEnabled(GL_BLEND));
+    }
+}
+
+// Until all 72 embedded images are handled a frame draws and presents
+// nothing: the back buffer keeps what it had. Then a frame draws the 24
+// meshes and presents once, last.
+TEST(FrameStep, NothingBeforeAllEmbeddedImagesAreHandled)
+{
+    const int32_t loaded = TexturesLoaded;
+    glClearColor(0.0f, 1.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+
+    TexturesLoaded = LAST_EMBEDDED_TEXTURE - 1;
+    startRecording();
+    frameStep();
+    std::vector<GlCall> calls = stopRecording();
+    TexturesLoaded = loaded;
+    EXPECT_TRUE(calls.empty());
+    Image image = readBackBuffer();
+    int notGreen = 0;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            notGreen += !isNear(image.at(x, y), 0, 255, 0, 0);
+    EXPECT_EQ(notGreen, 0);
+
+    startRecording();
+    frameStep();
+    calls = stopRecording();
+    EXPECT_EQ(countOf(calls, GlOp::DRAW_ARRAYS), 24);
+    EXPECT_EQ(countOf(calls, GlOp::PRESENT), 1);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().op, GlOp::PRESENT);
+}
+
+// The page sits on the panel at (left + 0.5, z, -1.9) in eye space, 0.4 to
+// each side. The pages are the quadrants image: red and green above blue and
+// white, so the picture also says which way up and round it is drawn.
+TEST(Picture, TextPageOnThePanel)
+{
+    const float half = 0.2f; // quadrant centres
+    const Pixel points[4] = {project(0.5f - half, half, -1.9f), project(0.5f + half, half, -1.9f),
+                             project(0.5f - half, -half, -1.9f), project(0.5f + half, -half, -1.9f)};
+    const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (const PageCase& c : PAGE_CASES) {
+        SCOPED_TRACE(testing::Message() << "scene " << c.scene);
+        Image image = drawPicture(c.row);
+        for (int q = 0; q < 4; ++q) {
+            SCOPED_TRACE(q);
+            const unsigned char* p = image.at(points[q].x, points[q].y);
+            const int* page = colours[q];
+            SCOPED_TRACE(testing::Message() << int(p[0]) << ", " << int(p[1]) << ", " << int(p[2]));
+            if (c.page) {
+                EXPECT_TRUE(isNear(p, page[0], page[1], page[2]));
+            } else if (c.white) {
+                EXPECT_TRUE(isNear(p, 255, 255, 255));
+            } else {
+                EXPECT_FALSE(isNear(p, page[0], page[1], page[2]));
+                EXPECT_FALSE(isNear(p, 255, 255, 255));
+            }
+        }
+    }
+}
+
+// The card: from scene 555 it covers its square (black, with white
+// lettering) and changes nothing outside it; with fade 0 it is invisible.
+TEST(Picture, ExitCardFromScene555UnlessFadedOut)
+{
+    Rect card = squareOnScreen(0.0f, -0.7f, -2.0f, 0.4f);
+    for (int fade = 0; fade < 2; ++fade) {
+        SCOPED_TRACE(testing::Message() << "fade " << fade);
+        Image without = drawPicture(cardRows[fade][0]);
+        Image with = drawPicture(cardRows[fade][1]);
+        int changedOutside = 0, changedInside = 0, white = 0, black = 0;
+        for (int y = 0; y < with.height; ++y)
+            for (int x = 0; x < with.width; ++x) {
+                bool changed = !isNear(with.at(x, y), without.at(x, y)[0], without.at(x, y)[1], without.at(x, y)[2], 0);
+                if (!card.contains(x, y)) {
+                    changedOutside += changed;
+                    continue;
+                }
+                changedInside += changed;
+                white += isNear(with.at(x, y), 255, 255, 255, 40);
+                black += isNear(with.at(x, y), 0, 0, 0, 0);
+            }
+        EXPECT_EQ(changedOutside, 0);
+        if (fade) {
+            EXPECT_GT(changedInside, 0);
+            EXPECT_GT(white, 500) << "no lettering";
+            EXPECT_GT(black, 20000);
+        } else {
+            EXPECT_EQ(changedInside, 0);
+        }
+    }
+}
+
+// Scale 0 and fade 0 both leave no trace of the logo and its sunglasses;
+// with both at 1 the logo is there.
+TEST(Picture, LogoGoneAtScaleZeroAsAtFadeZero)
+{
+    Image collapsed = drawPicture(logoRows[0]);
+    Image faded = drawPicture(logoRows[1]);
+    Image shown = drawPicture(logoRows[2]);
+    EXPECT_TRUE(collapsed.rgb == faded.rgb);
+    EXPECT_FALSE(collapsed.rgb == shown.rgb);
+}
+
+void runTestsInContext()
+{
+    {
+        // The show loads as at start-up, from the files written here.
+        TempDir dir;
+        defineMoments();
+        writeTrackFiles();
+        const PngFixture& page = pngFixture("quadrants");
+        for (int k = 1; k <= 12; ++k)
+            TempDir::writeFile("res/textpage" + std::to_string(k) + ".png",
+                               std::vector<unsigned char>(page.png, page.png + page.length));
+        startShowWithoutMusic();
+    }
+    std::exit(RUN_ALL_TESTS());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery) needs no display.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    startDecodingAhead(textureBlob);
+    runDisplay(runTestsInContext, nullptr);
+}
