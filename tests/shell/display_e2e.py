@@ -117,13 +117,15 @@ def screenshot(env):
     return width, height, [pixels[y * stride:(y + 1) * stride] for y in range(height)]
 
 
-def probe_window(env):
-    """(width, height, x, y) of the probe's top-level window that is viewable,
-    or None. SDL and Wine both name the X window's class after the program."""
+def probe_window(env, program="display_probe"):
+    """(width, height, x, y) of the program's top-level window that is
+    viewable, or None. SDL and Wine both name the X window's class after the
+    program."""
     listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, check=True, text=True,
                              stdout=subprocess.PIPE).stdout
     for line in listing.splitlines():
-        match = re.match(r'\s*(0x[0-9a-f]+) .*\("display_probe(?:\.exe)?" .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
+        match = re.match(r'\s*(0x[0-9a-f]+) .*\("' + re.escape(program)
+                         + r'(?:\.exe)?" .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
         if not match:
             continue
         info = subprocess.run(["xwininfo", "-id", match.group(1)], env=env, text=True,
@@ -133,16 +135,16 @@ def probe_window(env):
     return None
 
 
-def wait_for_window(test, env, desktop, timeout=TIMEOUT):
-    """Waits until the probe's window covers the whole desktop."""
+def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe"):
+    """Waits until the program's window covers the whole desktop."""
     deadline = time.monotonic() + timeout
     want = (*desktop, 0, 0)
     while True:
-        window = probe_window(env)
+        window = probe_window(env, program)
         if window == want:
             return
         if time.monotonic() > deadline:
-            test.fail(f"the probe's window is {window}, wanted {want}")
+            test.fail(f"the {program} window is {window}, wanted {want}")
         time.sleep(0.1)
 
 

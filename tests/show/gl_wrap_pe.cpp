@@ -4,9 +4,11 @@
 // pointer to our wrapper, and __real___imp_glBindTexture is the import.
 #include "gl_recorder.h"
 
-#define WRAP(name, params, args)                                             \
-    extern "C" void(APIENTRY* __real___imp_##name) params;                   \
-    extern "C" void(APIENTRY* __wrap___imp_##name) params = record_##name;   \
+#define WRAP(name, params, args)                                  \
+    extern "C" {                                                  \
+    extern void(APIENTRY* __real___imp_##name) params;            \
+    void(APIENTRY* __wrap___imp_##name) params = record_##name;   \
+    }                                                             \
     void real_##name params { __real___imp_##name args; }
 RECORDED_GL_FUNCTIONS(WRAP)
 #undef WRAP

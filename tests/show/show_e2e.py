@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the show: the real program, run as a user runs it, in
+a fresh directory holding a copy of it, the music and (per case) the audio
+library and res/, in a full-screen window on $DISPLAY, with the music
+playing through $PULSE_SERVER (or Wine's waveOut on it).
+
+    show_e2e.py [--wine WINE] PROGRAM AUDIO_LIBRARY MUSIC
+
+PROGRAM is the show (invite or invite.exe), AUDIO_LIBRARY our libbass.so
+or BASS.DLL, MUSIC the music file.
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+from display_e2e import band_mismatch, screenshot, wait_for_window, xdotool  # noqa: E402
+
+WINE = []
+PROGRAM = AUDIO_LIBRARY = MUSIC = None
+TIMEOUT = 60  # seconds; generous, the machine is shared
+DESKTOP = (1920, 1080)
+HOLD, LINEAR = 0, 1
+
+
+def track_file(keys):
+    """The bytes of a track file: int32 count, then packed int32 row,
+    float32 value, int8 shape per key, little-endian."""
+    return struct.pack("<i", len(keys)) + b"".join(struct.pack("<ifb", *key) for key in keys)
+
+
+class Show:
+    """The program running in a directory of its own."""
+
+    def __init__(self, library=True, tracks=None):
+        self.dir = tempfile.TemporaryDirectory()
+        work = self.dir.name
+        program = os.path.join(work, os.path.basename(PROGRAM))
+        shutil.copy(PROGRAM, program)
+        shutil.copy(MUSIC, work)
+        if library:
+            shutil.copy(AUDIO_LIBRARY, work)
+        if tracks is not None:
+            os.mkdir(os.path.join(work, "res"))
+            for name, keys in tracks.items():
+                with open(os.path.join(work, "res", f"sync_{name}.qavo"), "wb") as f:
+                    f.write(track_file(keys))
+        self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.communicate()
+        self.dir.cleanup()
+
+    def finish(self, timeout=TIMEOUT):
+        """Waits for the exit; returns the exit code and standard error."""
+        try:
+            _, stderr = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the show did not end")
+        return self.process.returncode, stderr
+
+
+def wait_for_picture(test, show, timeout=TIMEOUT):
+    """The first screenshot that is not all black."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = screenshot(os.environ)
+        if band_mismatch(shot, (0, 0, 0), 0, 0) is not None:
+            return shot
+        if time.monotonic() > deadline or show.process.poll() is not None:
+            test.fail("the show drew nothing")
+        time.sleep(0.2)
+
+
+class ShowTests(unittest.TestCase):
+    def window(self):
+        wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0])
+
+    def test_without_the_audio_library_the_window_stays_black_until_escape(self):
+        # Start-up stops before the tracks and the images: no frame is ever
+        # drawn or presented.
+        with Show(library=False, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
+            self.window()
+            for _ in range(3):
+                time.sleep(0.7)
+                self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
+                self.assertIsNone(show.process.poll(), "the show ended by itself")
+            xdotool(os.environ, "key", "Escape")
+            code, _ = show.finish()
+            self.assertEqual(code, 0)
+
+    def test_without_res_the_show_stands_at_rest_until_escape(self):
+        # Every track is 0: the camera at rest, no scroll text, no page, no
+        # logo, no exit card, no end; the music plays on and nothing moves.
+        with Show() as show:
+            self.window()
+            first = wait_for_picture(self, show)
+            time.sleep(1.5)
+            later = screenshot(os.environ)
+            self.assertEqual(first, later, "the picture moved")
+            self.assertIsNone(show.process.poll(), "the show ended by itself")
+            xdotool(os.environ, "key", "Escape")
+            code, _ = show.finish()
+            self.assertEqual(code, 0)
+
+    def test_the_show_ends_itself_once_scene_reaches_777(self):
+        # "scene" reaches 777 one second (31 rows) into the music.
+        started = time.monotonic()
+        with Show(tracks={"scene": [(0, 0.0, LINEAR), (31, 777.0, HOLD)]}) as show:
+            code, stderr = show.finish()
+            self.assertEqual(code, 0, stderr)
+            # Not before a second of music has played.
+            self.assertGreater(time.monotonic() - started, 1.0)
+
+
+def main():
+    global PROGRAM, AUDIO_LIBRARY, MUSIC
+    args = sys.argv[1:]
+    if args[:1] == ["--wine"]:
+        WINE.append(args[1])
+        args = args[2:]
+    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(a) for a in args[:3])
+    unittest.main(argv=[sys.argv[0], "-v", *args[3:]])
+
+
+if __name__ == "__main__":
+    main()
