@@ -190,9 +190,9 @@ Canvas paintPage(int page)
     Canvas c(SIZE, SIZE, {0, 0, 0}, 0.0f);
     drawBrackets(c);
     if (page == 1) {
-        drawSun(c, SIZE * 0.5f, 112.0f, 62.0f);
-        drawLine(c, p.title, SIZE * 0.5f, 232.0f, 42.0f, hex(0xffe6f6), PINK, 0.9f, page);
-        drawBody(c, p, 262.0f, 470.0f, page);
+        drawSun(c, SIZE * 0.5f, 106.0f, 62.0f);
+        drawLine(c, p.title, SIZE * 0.5f, 226.0f, 42.0f, hex(0xffe6f6), PINK, 0.9f, page);
+        drawBody(c, p, 246.0f, 458.0f, page);
     } else {
         drawLine(c, p.title, SIZE * 0.5f, 82.0f, 32.0f, hex(0xffe6f6), PINK, 0.9f, page);
         drawRule(c, 104.0f);
