@@ -15,6 +15,7 @@
 
 #include "../png_io.h"
 #include "../textures/paint.h"
+#include "../textures/textures.h"
 #include "page_text.h"
 
 namespace {
@@ -28,13 +29,8 @@ constexpr float MARGIN = 20.0f;
 constexpr float MAX_LINE_WIDTH = SIZE - 2 * MARGIN;
 
 const Rgb WHITE = hex(0xf2fcff);
-const Rgb CYAN = hex(0x2ee6ff);
-const Rgb PINK = hex(0xff3ca0);
 const Rgb AMBER = hex(0xffc04a);
 const Rgb ORANGE = hex(0xff6a1e);
-const Rgb SUN_TOP = hex(0xffe45c);
-const Rgb SUN_MID = hex(0xff8a3c);
-const Rgb SUN_LOW = hex(0xff2e88);
 
 struct Style {
     float capPx;
@@ -115,31 +111,17 @@ void drawBrackets(Canvas& c)
     });
 }
 
-// The event's striped sun over a short horizon, for the first page.
+// The event's striped sun setting into a short horizon, for the first page.
 void drawSun(Canvas& c, float cx, float cy, float r)
 {
-    forRect(c, cx - 2 * r, cy - 2 * r, cx + 2 * r, cy + r * 1.2f, [&](int px, int py, float, float) {
-        float fx = px + 0.5f, fy = py + 0.5f;
-        float d = sdCircle(fx, fy, cx, cy, r);
-        float halo = std::exp(-std::fmax(d, 0.0f) / (r * 0.18f)) * 0.5f;
-        float t = clamp01((fy - (cy - r)) / (2 * r));
-        Rgb col = t < 0.5f ? mix(SUN_TOP, SUN_MID, t * 2) : mix(SUN_MID, SUN_LOW, t * 2 - 1);
-        float a = cover(d);
-        // Bands cut out of the lower half, wider towards the bottom.
-        float low = (fy - cy) / r;
-        if (low > 0.0f) {
-            float period = r / 5.0f;
-            float phase = std::fmod(fy - cy, period) / period;
-            float gap = 0.15f + 0.5f * low;
-            a *= smoothstep(gap - 0.06f, gap + 0.06f, phase);
-        }
-        if (fy > cy + r * 0.78f)
-            a = 0.0f, halo *= 0.3f;
-        c.blend(px, py, SUN_LOW, halo);
-        c.blend(px, py, col, a);
-    });
-    // The horizon line the sun sets into.
     float hy = cy + r * 0.86f;
+    // Its glow first: on a transparent page light needs coverage.
+    forRect(c, cx - 2 * r, cy - 2 * r, cx + 2 * r, hy, [&](int px, int py, float, float) {
+        float d = std::fmax(sdCircle(px + 0.5f, py + 0.5f, cx, cy, r), 0.0f);
+        c.blend(px, py, SUN_LOW, std::exp(-d / (r * 0.18f)) * 0.5f);
+    });
+    paintSunDisc(c, cx - r, cy - r, cx + r, hy - 6.0f, cx, cy, r, SUN_TOP, SUN_MID, SUN_LOW, 1.0f, 5);
+    // The horizon line the sun sets into.
     forRect(c, cx - 2 * r, hy - 5, cx + 2 * r, hy + 5, [&](int px, int py, float u, float) {
         float d = std::fabs(py + 0.5f - hy);
         float ends = clamp01(1.0f - std::fabs(u - 0.5f) * 2.0f);

@@ -24,11 +24,6 @@ const Scheme SCHEMES[5] = {
 };
 
 const Rgb NIGHT = hex(0x07060d);
-const Rgb PINK = hex(0xff3ca0);
-const Rgb CYAN = hex(0x2ee6ff);
-const Rgb SUN_TOP = hex(0xffe45c);
-const Rgb SUN_MID = hex(0xff8a3c);
-const Rgb SUN_LOW = hex(0xff2e88);
 
 // Pixel rectangle of an atlas region on a canvas.
 struct PxRect {
@@ -87,29 +82,9 @@ void textInto(Canvas& c, const std::string& s, float cx, float cy, float capPx, 
     stampMaskInto(c, m, cx - w * 0.5f, cy - h * 0.5f, w, h, colour, alpha);
 }
 
-// The striped sunset disc of the show's look, centred at (cx, cy).
 void sunDisc(Canvas& c, PxRect clip, float cx, float cy, float r, Rgb top, Rgb mid, Rgb low, float alpha = 1.0f,
              int bands = 6) {
-    forRect(c, clip.x0, clip.y0, clip.x1, clip.y1, [&](int x, int y, float, float) {
-        float fx = x + 0.5f, fy = y + 0.5f;
-        float d = sdCircle(fx, fy, cx, cy, r);
-        if (d > r * 0.6f) return;
-        float t = clamp01((fy - (cy - r)) / (2 * r));
-        Rgb col = t < 0.5f ? mix(top, mid, t * 2) : mix(mid, low, t * 2 - 1);
-        // Horizontal gaps that widen towards the bottom.
-        float a = cover(d);
-        float lowPart = (fy - cy) / r;
-        if (lowPart > 0.0f) {
-            float period = r / bands;
-            float ph = std::fmod(fy - cy, period) / period;
-            float gap = 0.12f + 0.5f * lowPart;
-            a *= smoothstep(gap - 0.05f, gap + 0.05f, ph);
-        }
-        // A soft halo around it.
-        float halo = std::exp(-std::fmax(d, 0.0f) / (r * 0.12f)) * 0.35f;
-        c.add(x, y, mid * halo, alpha);
-        c.blend(x, y, col, a * alpha);
-    });
+    paintSunDisc(c, clip.x0, clip.y0, clip.x1, clip.y1, cx, cy, r, top, mid, low, alpha, bands);
 }
 
 // Perspective grid below a horizon at `hy`, within `r`.
@@ -881,6 +856,30 @@ void paintExitCard(Canvas& c) {
 }
 
 }  // namespace
+
+void paintSunDisc(Canvas& c, float x0, float y0, float x1, float y1, float cx, float cy, float r, Rgb top, Rgb mid,
+                  Rgb low, float alpha, int bands) {
+    forRect(c, x0, y0, x1, y1, [&](int x, int y, float, float) {
+        float fx = x + 0.5f, fy = y + 0.5f;
+        float d = sdCircle(fx, fy, cx, cy, r);
+        if (d > r * 0.6f) return;
+        float t = clamp01((fy - (cy - r)) / (2 * r));
+        Rgb col = t < 0.5f ? mix(top, mid, t * 2) : mix(mid, low, t * 2 - 1);
+        // Horizontal gaps that widen towards the bottom.
+        float a = cover(d);
+        float lowPart = (fy - cy) / r;
+        if (lowPart > 0.0f) {
+            float period = r / bands;
+            float ph = std::fmod(fy - cy, period) / period;
+            float gap = 0.12f + 0.5f * lowPart;
+            a *= smoothstep(gap - 0.05f, gap + 0.05f, ph);
+        }
+        // A soft halo around it.
+        float halo = std::exp(-std::fmax(d, 0.0f) / (r * 0.12f)) * 0.35f;
+        c.add(x, y, mid * halo, alpha);
+        c.blend(x, y, col, a * alpha);
+    });
+}
 
 TextureFormat textureFormat(int id) {
     auto in = [&](int a, int b) { return id >= a && id <= b; };
