@@ -72,12 +72,11 @@ class Show:
 
 
 def wait_for_picture(test, show, timeout=TIMEOUT):
-    """The first screenshot that is not all black."""
+    """Waits for a screenshot that is not all black."""
     deadline = time.monotonic() + timeout
     while True:
-        shot = screenshot(os.environ)
-        if band_mismatch(shot, (0, 0, 0), 0, 0) is not None:
-            return shot
+        if band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0) is not None:
+            return
         if time.monotonic() > deadline or show.process.poll() is not None:
             test.fail("the show drew nothing")
         time.sleep(0.2)
@@ -105,7 +104,11 @@ class ShowTests(unittest.TestCase):
         # logo, no exit card, no end; the music plays on and nothing moves.
         with Show() as show:
             self.window()
-            first = wait_for_picture(self, show)
+            wait_for_picture(self, show)
+            # Past the first swap, which may still be on its way to the
+            # screen; from then on every frame is the same picture.
+            time.sleep(0.5)
+            first = screenshot(os.environ)
             time.sleep(1.5)
             later = screenshot(os.environ)
             self.assertEqual(first, later, "the picture moved")
