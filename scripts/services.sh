@@ -48,6 +48,9 @@ start_services() {
     export WINEDLLOVERRIDES="mscoree,mshtml="
     if command -v wineboot >/dev/null; then
         wineboot -i >/dev/null 2>&1 || log "wine prefix creation failed"
+        # One server for the whole run: a Wine program started just as an
+        # idle server shuts down can fail at once, without a word.
+        wineserver -p >/dev/null 2>&1 || true
     fi
 }
 
