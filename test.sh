@@ -25,7 +25,11 @@ run_ctest() {
     summary=$(printf '%s\n' "$output" | grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' | tail -1)
     if [ -z "$summary" ]; then
         if printf '%s\n' "$output" | grep -q 'No tests were found'; then return; fi
-        failed=$((failed + 1)); failures+=("ctest $preset: no summary"); return
+        # Say why: ctest's last error line (a test program that could not
+        # be listed, say) rather than only that the summary is missing.
+        local why
+        why=$(printf '%s\n' "$output" | grep -iE 'error|could not|not found|no such' | tail -1)
+        failed=$((failed + 1)); failures+=("ctest $preset: no summary${why:+: $why}"); return
     fi
     local bad total
     bad=$(sed -E 's/.* ([0-9]+) tests? failed out of ([0-9]+).*/\1/' <<<"$summary")
@@ -47,6 +51,12 @@ build() {
 
 start_services
 trap stop_services EXIT
+# A service that did not start fails its group with one line saying which
+# tool is missing (its tests fail too, each on its own).
+for missing in "${SERVICES_MISSING[@]}"; do
+    failed=$((failed + 1))
+    failures+=("$missing")
+done
 
 build linux && run_ctest linux -j2
 build windows && run_ctest windows -j2

@@ -17,8 +17,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 
-# Tests of the Windows build run under Wine.
-find_program(WINE_PROGRAM NAMES wine64 wine)
+# Tests of the Windows build run under Wine. Debian's package wine puts
+# `wine` on the PATH; the package wine64 alone leaves only its loader in
+# /usr/lib/wine.
+find_program(WINE_PROGRAM NAMES wine wine64 PATHS /usr/lib/wine)
 if(WINE_PROGRAM)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

@@ -8,8 +8,10 @@ BUILD_PACKAGES=(
     xvfb ffmpeg
 )
 # Packages that only the tests, the Windows build and the benchmarks need.
+# On Debian 12 `wine64` alone puts no wine, wineboot or wineserver on the
+# PATH; those commands come with the package `wine`.
 TEST_PACKAGES=(
-    mingw-w64 wine64 googletest libgtest-dev libbenchmark-dev
+    mingw-w64 wine wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xdotool x11-apps x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils sox
     fonts-dejavu-core

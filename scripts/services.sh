@@ -2,11 +2,29 @@
 # OpenGL), a PulseAudio null sink that plays in real time, and a private Wine
 # prefix. Sourced by test.sh; start_services exports DISPLAY, PULSE_SERVER,
 # WINEPREFIX and WINEDEBUG, stop_services ends what it started.
+# SERVICES_MISSING lists, one line each, what could not be started and which
+# tests therefore cannot run.
 
 SERVICES_DIR=""
 SERVICE_PIDS=()
+SERVICES_MISSING=()
+
+# wine_command NAME : the path of one of Wine's commands (wine, wineboot,
+# wineserver), or nothing. Debian's package wine64 alone keeps them in
+# /usr/lib/wine, off the PATH.
+wine_command() {
+    local name=$1 candidate
+    for candidate in "$name" "/usr/lib/wine/${name}64" "/usr/lib/wine/$name"; do
+        if command -v "$candidate" >/dev/null 2>&1; then
+            command -v "$candidate"
+            return 0
+        fi
+    done
+    return 1
+}
 
 start_services() {
+    SERVICES_MISSING=()
     SERVICES_DIR=$(mktemp -d /tmp/invite-services.XXXXXX)
     chmod 700 "$SERVICES_DIR"
 
@@ -25,6 +43,7 @@ start_services() {
         log "virtual display $DISPLAY"
     else
         log "Xvfb did not start; display tests will fail"
+        SERVICES_MISSING+=("no virtual display: Xvfb did not start (see $SERVICES_DIR/xvfb.log); the display tests cannot run")
     fi
 
     # A null sink paced by a real clock; the keep-alive stream makes the
@@ -35,10 +54,12 @@ start_services() {
         -L "module-null-sink sink_name=nullsink rate=44100" -L module-native-protocol-unix \
         >"$SERVICES_DIR/pulse.log" 2>&1 &
     SERVICE_PIDS+=($!)
+    local sink_up=""
     for i in $(seq 50); do
-        pactl info >/dev/null 2>&1 && break
+        pactl info >/dev/null 2>&1 && { sink_up=1; break; }
         sleep 0.1
     done
+    [ -n "$sink_up" ] || SERVICES_MISSING+=("no audio server: pulseaudio did not start; the tests that play sound cannot run")
     pacat --playback --latency-msec=20 --raw /dev/zero >/dev/null 2>&1 &
     SERVICE_PIDS+=($!)
     export PULSE_SERVER="unix:$XDG_RUNTIME_DIR/pulse/native"
@@ -46,18 +67,24 @@ start_services() {
     export WINEPREFIX="$SERVICES_DIR/wine"
     export WINEDEBUG=-all
     export WINEDLLOVERRIDES="mscoree,mshtml="
-    if command -v wineboot >/dev/null; then
-        wineboot -i >/dev/null 2>&1 || log "wine prefix creation failed"
+    local wine wineserver
+    wine=$(wine_command wine) || wine=""
+    wineserver=$(wine_command wineserver) || wineserver=""
+    if [ -n "$wine" ]; then
+        "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
         # One server for the whole run: a Wine program started just as an
         # idle server shuts down can fail at once, without a word.
-        wineserver -p >/dev/null 2>&1 || true
+        [ -n "$wineserver" ] && "$wineserver" -p >/dev/null 2>&1
+    else
+        SERVICES_MISSING+=("no Wine (Debian: apt-get install wine); the Windows tests cannot run")
     fi
 }
 
 stop_services() {
     local pid
-    if command -v wineserver >/dev/null && [ -n "${WINEPREFIX:-}" ]; then
-        wineserver -k >/dev/null 2>&1 || true
+    local wineserver
+    if wineserver=$(wine_command wineserver) && [ -n "${WINEPREFIX:-}" ]; then
+        "$wineserver" -k >/dev/null 2>&1 || true
     fi
     for pid in "${SERVICE_PIDS[@]}"; do
         kill "$pid" 2>/dev/null || true
