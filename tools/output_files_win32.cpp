@@ -61,10 +61,13 @@ bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& byte
 {
     const std::string& target = planned.target;
     size_t slash = target.find_last_of("/\\");
-    std::string prefix = slash == std::string::npos
-        ? "." + target
-        : target.substr(0, slash + 1) + "." + target.substr(slash + 1);
-    prefix += "." + std::to_string(GetCurrentProcessId()) + ".";
+    // Built step by step: GCC 12 warns wrongly about overlap in "." + string.
+    std::string prefix = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    prefix += '.';
+    prefix += slash == std::string::npos ? target : target.substr(slash + 1);
+    prefix += '.';
+    prefix += std::to_string(GetCurrentProcessId());
+    prefix += '.';
     HANDLE file = INVALID_HANDLE_VALUE;
     for (unsigned n = 0; n < 1000 && file == INVALID_HANDLE_VALUE; ++n) {
         planned.temporary = prefix + std::to_string(n);

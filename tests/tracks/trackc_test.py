@@ -44,7 +44,8 @@ def make_hostile_inputs(directory):
     with open(os.path.join(directory, "padded.qavo"), "wb") as f:
         f.write(track_bytes(2, [(0, 1.0, 1), (8, 3.0, 0)]))
         f.truncate(4 << 30)
-    return {"fifo.qavo": "is a FIFO", "zero.qavo": "is a device", "dir.qavo": "is a directory",
+    # Windows knows a FIFO as a pipe.
+    return {"fifo.qavo": "is a pipe" if len(TRACKC) > 1 else "is a FIFO", "zero.qavo": "is a device", "dir.qavo": "is a directory",
             "padded.qavo": None}
 
 
@@ -62,7 +63,10 @@ class HostileInputs(unittest.TestCase):
 
     def test_dump_and_eval(self):
         for name, reason in self.inputs.items():
-            for args in (("dump", name), ("eval", name, "4")):
+            # Under Wine each start costs seconds: dump alone there (eval reads
+            # through the same reader).
+            runs = (("dump", name),) if len(TRACKC) > 1 else (("dump", name), ("eval", name, "4"))
+            for args in runs:
                 with self.subTest(args=args):
                     r = run(*args, cwd=self.path)
                     if reason is None:
