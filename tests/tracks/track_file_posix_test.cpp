@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace {
@@ -57,7 +58,8 @@ TEST(TrackFileHostile, NeverBlocksNorReadsBeyondTheKeys)
         {"missing", nullptr, 0},
     };
     long peakBefore = peakResidentKilobytes();
-    TrackSet* set = createTrackSet("sync");
+    std::unique_ptr<TrackSet> owned(createTrackSet("sync"));
+    TrackSet* set = owned.get();
     ASSERT_NE(set, nullptr);
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
