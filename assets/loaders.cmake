@@ -19,9 +19,15 @@ endif()
 
 find_package(OpenGL REQUIRED)
 
+# The limits on images from files, shared by both loaders; no OpenGL, so
+# that it is unit-tested alone.
+add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp)
+target_include_directories(file_image_limits PUBLIC ${ASSETS_DIR})
+target_link_libraries(file_image_limits PRIVATE project_warnings)
+
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
-target_link_libraries(asset_loaders PRIVATE project_warnings)
+target_link_libraries(asset_loaders PUBLIC file_image_limits PRIVATE outside_file project_warnings)
 if(TARGET shell)
     # The loaders read `display` (and on Windows `win32Display`).
     target_link_libraries(asset_loaders PUBLIC shell)

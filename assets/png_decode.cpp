@@ -200,6 +200,18 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     return true;
 }
 
+bool readPngSize(const unsigned char* bytes, size_t length, unsigned* width, unsigned* height)
+{
+    // Signature, then the header chunk's length and type, then its width and
+    // height: libpng takes the size from the same bytes.
+    if (length < SIGNATURE_SIZE + 16 || png_sig_cmp(bytes, 0, SIGNATURE_SIZE) != 0
+        || memcmp(bytes + SIGNATURE_SIZE + 4, "IHDR", 4) != 0)
+        return false;
+    *width = readBigEndian32(bytes + SIGNATURE_SIZE + 8);
+    *height = readBigEndian32(bytes + SIGNATURE_SIZE + 12);
+    return true;
+}
+
 void freeDecodedImage(DecodedImage* image)
 {
     free(image->pixels);

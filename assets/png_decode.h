@@ -52,5 +52,9 @@ struct DecodeFailure {
 bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure,
                SpareBuffer* spare = nullptr);
 
+// The size a PNG declares in its header, without decoding anything; false
+// when the bytes do not begin with a PNG signature and header chunk.
+bool readPngSize(const unsigned char* bytes, size_t length, unsigned* width, unsigned* height);
+
 // Frees the pixels and zeroes the record; an empty record is fine.
 void freeDecodedImage(DecodedImage* image);

@@ -3,7 +3,10 @@
 // named `id` (linear filters; wrap GL_CLAMP_TO_BORDER from memory, GL_REPEAT
 // from a file; mipmaps when the driver offers them). Nothing is returned: an
 // image that cannot be decoded leaves `id` without an image. Images with a
-// side above 16384 or more than 64 Mi pixels are refused unread.
+// side above 16384 or more than 64 Mi pixels are refused unread. Files are
+// read only when they are regular files of at most MAX_IMAGE_FILE_BYTES, and
+// their images are held to the tighter limits of file_image_limits.h, checked
+// from the header before anything is decoded.
 //
 // Bad input: Windows retries a blob the codec cannot read from memory
 // through the file "temp_WinXPcompatibility.png" (printing "written N

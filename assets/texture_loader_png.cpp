@@ -7,6 +7,8 @@
 // says so in one line on stderr.
 #include "texture_loader.h"
 
+#include "file_image_limits.h"
+#include "outside_file.h"
 #include "png_decode.h"
 #include "texture_upload.h"
 
@@ -150,20 +152,6 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     return true;
 }
 
-bool readWholeFile(const char* path, std::vector<unsigned char>* bytes)
-{
-    FILE* file = fopen(path, "rb");
-    if (!file)
-        return false;
-    unsigned char buffer[65536];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, file)) > 0)
-        bytes->insert(bytes->end(), buffer, buffer + got);
-    bool ok = !ferror(file);
-    fclose(file);
-    return ok;
-}
-
 } // namespace
 
 void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id))
@@ -217,8 +205,20 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 void loadTextureFromFile(TextureId id, const char* path)
 {
     std::vector<unsigned char> bytes;
-    if (!readWholeFile(path, &bytes)) {
-        fprintf(stderr, "assets: cannot open \"%s\"\n", path);
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(path, MAX_IMAGE_FILE_BYTES, &bytes, &problem)) {
+        if (problem.missing)
+            fprintf(stderr, "assets: cannot open \"%s\"\n", path);
+        else
+            fprintf(stderr, "assets: cannot read \"%s\" (%s)\n", path, problem.reason);
+        return;
+    }
+    // The declared size decides before anything is decoded; a header that
+    // cannot be read is left for the decoder to name.
+    unsigned width, height;
+    FileImageRefusal refusal;
+    if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, &refusal)) {
+        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, refusal.reason);
         return;
     }
     DecodedImage image = {};

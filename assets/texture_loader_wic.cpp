@@ -5,9 +5,14 @@
 // there; from then on every embedded image goes that way (older systems'
 // codecs could read some files only from disk). Each image that takes that
 // route prints "written N bytes." on standard output. Everything else is
-// silent: an image that cannot be decoded leaves its id without an image.
+// silent: an image that cannot be decoded leaves its id without an image, and
+// so does a file that is not a regular file, is larger than
+// MAX_IMAGE_FILE_BYTES or declares a size beyond the limits of
+// file_image_limits.h.
 #include "texture_loader.h"
 
+#include "file_image_limits.h"
+#include "outside_file.h"
 #include "texture_upload.h"
 
 #include <windows.h>
@@ -136,31 +141,43 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 
 void loadTextureFromFile(TextureId id, const char* path)
 {
-    IWICImagingFactory* factory = createFactory();
-    if (!factory)
+    // The file is opened by us, so that only a regular file of a sensible
+    // size reaches the codec (a pipe or device could block or never end);
+    // the codec then reads through that same handle.
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(path, &file, &problem))
         return;
-    // The path is in the system code page; the codec takes UTF-16. The length
-    // from the first call counts the terminator.
-    int wideLength = MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
-    auto* widePath = static_cast<wchar_t*>(calloc(size_t(wideLength > 0 ? wideLength : 1), sizeof(wchar_t)));
-    if (widePath)
-        MultiByteToWideChar(CP_ACP, 0, path, -1, widePath, wideLength);
-
+    if (file.size > MAX_IMAGE_FILE_BYTES) {
+        closeOutsideFile(&file);
+        return;
+    }
+    IWICImagingFactory* factory = createFactory();
+    if (!factory) {
+        closeOutsideFile(&file);
+        return;
+    }
     IWICBitmapDecoder* decoder = nullptr;
     IWICBitmapFrameDecode* frame = nullptr;
     IWICFormatConverter* converter = nullptr;
-    if (widePath && SUCCEEDED(factory->CreateDecoderFromFilename(widePath, nullptr, GENERIC_READ,
-                                                                 WICDecodeMetadataCacheOnLoad, &decoder))) {
+    if (SUCCEEDED(factory->CreateDecoderFromFileHandle(ULONG_PTR(file.handle), nullptr,
+                                                       WICDecodeMetadataCacheOnLoad, &decoder))) {
         // A frame or converter that fails shows as a converter without a
-        // size or without pixels, which the upload skips.
+        // size or without pixels, which the upload skips. The frame's size
+        // is known before any pixel is decoded: a page beyond the limits
+        // is dropped there.
         decoder->GetFrame(0, &frame);
+        UINT width = 0, height = 0;
+        FileImageRefusal refusal;
+        bool admitted = frame && SUCCEEDED(frame->GetSize(&width, &height))
+            && admitFileImage(id, width, height, &refusal);
         factory->CreateFormatConverter(&converter);
-        if (converter && frame && SUCCEEDED(initialiseConverter(converter, frame)))
+        if (admitted && converter && SUCCEEDED(initialiseConverter(converter, frame)))
             uploadFromConverter(id, converter, TextureWrap::Repeat);
     }
-    free(widePath);
     release(converter);
     release(frame);
     release(decoder);
     release(factory);
+    closeOutsideFile(&file);
 }

@@ -1,6 +1,8 @@
 // Run-time loading of the audio library, one backend per platform:
-// library_win32.cpp ("BASS.DLL" through LoadLibraryA) and library_posix.cpp
-// ("libbass.so" beside the program, through dlopen). Used by music.cpp only.
+// library_win32.cpp ("BASS.DLL" beside the program, through LoadLibraryExW)
+// and library_posix.cpp ("libbass.so" beside the program, through dlopen).
+// Both load by the full path of the program's directory, never from the
+// working directory or the search path. Used by music.cpp only.
 #pragma once
 
 // The library's file name on this platform, for messages.

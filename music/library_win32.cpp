@@ -1,17 +1,65 @@
 #include "audio_library.h"
 
+#include "windows_error.h"
+
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 
 const char* const AUDIO_LIBRARY_FILE = "BASS.DLL";
 
+namespace {
+
+// The library's full path: the directory of the running program, never the
+// working directory or the search path (a DLL planted there must not load).
+// Empty when the system does not say where the program is.
+std::wstring libraryBesideProgram()
+{
+    std::wstring program(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
+        if (length == 0)
+            return std::wstring();
+        if (length < program.size()) {
+            program.resize(length);
+            break;
+        }
+        program.resize(program.size() * 2);
+    }
+    size_t slash = program.find_last_of(L"\\/");
+    std::wstring directory = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash + 1);
+    std::wstring name(AUDIO_LIBRARY_FILE, AUDIO_LIBRARY_FILE + std::char_traits<char>::length(AUDIO_LIBRARY_FILE));
+    return directory + name;
+}
+
+// The path in the system's code page, for the message.
+std::string narrow(const std::wstring& text)
+{
+    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1)
+        return std::string();
+    std::string out(size_t(length - 1), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
 void* loadAudioLibrary()
 {
-    // The search starts in the program's own directory.
-    HMODULE module = LoadLibraryA(AUDIO_LIBRARY_FILE);
+    std::wstring path = libraryBesideProgram();
+    if (path.empty()) {
+        std::fprintf(stderr, "music: cannot load \"%s\" (the program's own path is unknown: %s)\n",
+                     AUDIO_LIBRARY_FILE, windowsErrorText(GetLastError()).text);
+        return nullptr;
+    }
+    // A full path loads that file alone; the altered search path makes the
+    // library's own dependencies be looked for beside it first.
+    HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
-        std::fprintf(stderr, "music: cannot load \"%s\" (error %lu)\n", AUDIO_LIBRARY_FILE, GetLastError());
+        std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", narrow(path).c_str(),
+                     windowsErrorText(GetLastError()).text);
     return module;
 }
 

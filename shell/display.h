@@ -28,10 +28,11 @@ extern Display display;
 
 // Opens the window and context, calls `init` once, then calls `frame`
 // whenever no window message is waiting. Either callback may be null.
-// Escape or the right mouse button ends the process with exit code 0;
-// V toggles the swap interval between 0 and 1. Does not return: the process
+// Escape, the right mouse button or closing the window (Alt+F4, the window
+// manager's close) ends the process with exit code 0; V toggles the swap interval between 0 and 1. Does not return: the process
 // ends in here. When no window or context can be made it prints one line on
-// stderr and ends the process with a non-zero code.
+// stderr and ends the process with a non-zero code. On Windows a program
+// started from a console prints its diagnostics there.
 [[noreturn]] void runDisplay(InitCallback init, FrameCallback frame);
 
 // Shows the frame just drawn (swaps the buffers).

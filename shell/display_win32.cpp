@@ -12,6 +12,7 @@
 #include "display.h"
 #include "display_common.h"
 #include "display_win32.h"
+#include "windows_error.h"
 
 #include <windows.h>
 #include <GL/gl.h>
@@ -76,7 +77,7 @@ Function lookUp(const char* name)
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "display: %s (Windows error %lu)\n", what, GetLastError());
+    std::fprintf(stderr, "display: %s (%s)\n", what, windowsErrorText(GetLastError()).text);
     std::exit(1);
 }
 
@@ -89,6 +90,12 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         PostQuitMessage(0);
     }
     if (message == WM_RBUTTONDOWN) {
+        PostQuitMessage(0);
+    }
+    // Alt+F4 or the window manager's close destroys the window: the show
+    // ends as on Escape, rather than playing on without a window. The probe
+    // window of the multisample path is destroyed before this one exists.
+    if (message == WM_DESTROY && window == win32Display.window && window != nullptr) {
         PostQuitMessage(0);
     }
     return DefWindowProcA(window, message, wParam, lParam);
@@ -229,6 +236,33 @@ void openPlainWindow()
     lookUpGenerateMipmap();
 }
 
+bool isValidHandle(HANDLE handle)
+{
+    return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+}
+
+// A program of the windows subsystem is given no console: started from one,
+// its diagnostics would go nowhere. It attaches to the console of the process
+// that started it, and only the streams that lead nowhere are pointed at it
+// (output already redirected to a file or pipe stays there).
+void attachParentConsole()
+{
+    bool outputMissing = !isValidHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    bool errorMissing = !isValidHandle(GetStdHandle(STD_ERROR_HANDLE));
+    if (!outputMissing && !errorMissing) {
+        return;
+    }
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    if (outputMissing) {
+        std::freopen("CONOUT$", "w", stdout);
+    }
+    if (errorMissing) {
+        std::freopen("CONOUT$", "w", stderr);
+    }
+}
+
 [[noreturn]] void runMessageLoop(FrameCallback frame)
 {
     MSG message = {};
@@ -249,6 +283,7 @@ void openPlainWindow()
 
 void runDisplay(InitCallback init, FrameCallback frame)
 {
+    attachParentConsole();
     if (!openMultisampleWindow()) {
         openPlainWindow();
     }

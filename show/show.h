@@ -56,7 +56,8 @@ void startShowWithoutMusic();
 void frameStep();
 
 // Loads the seventeen tracks of set "sync" from res/ (the same order as
-// start-up does).
+// start-up does). When the set cannot be allocated, every handle points at a
+// track without keys (0 at every row), with one line on stderr.
 void loadShowTracks();
 
 // Draws one frame at `row` (no clock, no present). Returns the frame's

@@ -18,6 +18,10 @@ namespace {
 
 TrackSet* showTrackSet = nullptr;
 
+// Stands in for every track when the set cannot be made: no keys, so 0 at
+// every row, and the frame has a track to read.
+Track noTrack;
+
 constexpr int TEXT_PAGE_COUNT = LAST_TEXT_PAGE - FIRST_TEXT_PAGE + 1;
 // Names reserved after the embedded images; only 12 are used, as pages.
 constexpr int PAGE_NAMES_RESERVED = 15;
@@ -28,8 +32,18 @@ void loadShowTracks()
 {
     if (!showTrackSet)
         showTrackSet = createTrackSet("sync");
-    if (!showTrackSet)
+    if (!showTrackSet) {
+        std::fprintf(stderr, "show: cannot allocate the track set \"sync\"; every track stays 0\n");
+        Track** all[] = {&showTracks.glasses, &showTracks.scene, &showTracks.fade, &showTracks.camX,
+                         &showTracks.camY, &showTracks.camZ, &showTracks.camRx, &showTracks.camRy,
+                         &showTracks.camRz, &showTracks.camS, &showTracks.rgbs, &showTracks.logoX,
+                         &showTracks.logoY, &showTracks.logoS, &showTracks.text, &showTracks.left,
+                         &showTracks.z};
+        static_assert(sizeof all / sizeof all[0] * sizeof(Track*) == sizeof(ShowTracks), "every track");
+        for (Track** track : all)
+            *track = &noTrack;
         return;
+    }
     TrackSet* set = showTrackSet;
     // This order is the order the files are read in.
     showTracks.glasses = getTrack(set, "glasses");

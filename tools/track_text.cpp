@@ -92,7 +92,8 @@ std::string shapeName(int32_t shape)
 }
 
 bool parseTrackText(const std::string& text, const std::string& source,
-                    std::vector<TrackText>& tracks, std::string& error)
+                    std::vector<TrackText>& tracks, std::string& error,
+                    std::vector<std::string>* warnings)
 {
     std::vector<TrackText> parsed;
     std::set<std::string> names;
@@ -142,11 +143,20 @@ bool parseTrackText(const std::string& text, const std::string& source,
         if (!parseInteger(fields[0], INT32_MIN, INT32_MAX, row))
             return fail("row \"" + fields[0] + "\" is not a whole number in the 32-bit range");
         char* valueEnd = nullptr;
+        errno = 0;
         float value = std::strtof(fields[1].c_str(), &valueEnd);
+        bool outOfRange = errno == ERANGE;
         if (valueEnd == fields[1].c_str() || *valueEnd != '\0')
             return fail("value \"" + fields[1] + "\" is not a number");
+        if (outOfRange && std::isinf(value))
+            return fail("value \"" + fields[1] + "\" is beyond the float range (largest 3.40282347e+38)");
         if (!std::isfinite(value))
             return fail("value \"" + fields[1] + "\" is not finite");
+        // ERANGE also comes with values that keep a few bits (subnormal ones);
+        // only a value lost altogether is worth a word.
+        if (outOfRange && value == 0.0f && warnings)
+            warnings->push_back(source + ":" + std::to_string(lineNumber) + ": value \"" + fields[1] +
+                                "\" is too small for a float and becomes 0");
         int32_t shape;
         if (!parseShape(fields[2], shape))
             return fail("unknown shape \"" + fields[2] + "\" (hold, linear, smooth, ease-in, or -128..127)");
@@ -190,24 +200,4 @@ std::string formatTrackText(const Track& track)
         out += line;
     }
     return out;
-}
-
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error)
-{
-    std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot write \"" + temporary + "\": " + std::strerror(errno);
-        return false;
-    }
-    bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = (std::fflush(file) == 0) && written;
-    written = (std::fclose(file) == 0) && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = "cannot write \"" + path + "\": " + std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
 }

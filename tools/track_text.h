@@ -22,9 +22,12 @@ struct TrackText {
 };
 
 // Parses `text`; `source` names it in error messages. On failure returns false
-// and sets `error` to one line "SOURCE:LINE: what is wrong".
+// and sets `error` to one line "SOURCE:LINE: what is wrong". Values beyond the
+// float range are errors; `warnings`, when given, receives one line of the
+// same form for each value so small that it becomes 0.
 bool parseTrackText(const std::string& text, const std::string& source,
-                    std::vector<TrackText>& tracks, std::string& error);
+                    std::vector<TrackText>& tracks, std::string& error,
+                    std::vector<std::string>* warnings = nullptr);
 
 // The binary track file of these keys.
 std::vector<unsigned char> encodeTrackFile(const std::vector<TrackKey>& keys);
@@ -38,8 +41,3 @@ std::string shapeName(int32_t shape);
 
 // True for names that are safe inside a file name: [A-Za-z0-9._-]+, not "." or "..".
 bool isValidTrackName(const std::string& name);
-
-// Writes `bytes` to `path` through a temporary file in the same directory and
-// a rename, so that `path` never holds a partial file.
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes,
-                         std::string& error);

@@ -1,7 +1,12 @@
 // trackc: compiles the text form of tracks into track files, prints track
 // files as text and evaluates them at given rows.
+#include "output_files.h"
+#include "outside_file.h"
 #include "track_text.h"
 #include "tracks.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <cerrno>
 #include <cstdio>
@@ -20,19 +25,9 @@ const char* USAGE =
     "       trackc dump FILE.qavo                   print the keys as text\n"
     "       trackc eval FILE.qavo ROW...            print the value at each row\n";
 
-bool readWholeFile(const char* path, std::string& text)
-{
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
-        return false;
-    char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        text.append(chunk, got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
-}
+// The text form of a show's tracks is some kilobytes; this leaves room for
+// generated files while refusing a device or a file that never ends.
+constexpr size_t MAX_TEXT_BYTES = size_t(64) << 20;
 
 bool isDirectory(const std::string& path)
 {
@@ -60,13 +55,18 @@ int compile(int argc, char** argv)
             return fail(std::string("unexpected argument \"") + argv[i] + "\"");
     }
 
-    std::string text;
-    if (!readWholeFile(source.c_str(), text))
-        return fail("cannot read \"" + source + "\": " + std::strerror(errno));
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(source.c_str(), MAX_TEXT_BYTES, &bytes, &problem))
+        return fail("cannot read \"" + source + "\": " + problem.reason);
+    std::string text(bytes.begin(), bytes.end());
     std::vector<TrackText> tracks;
     std::string error;
-    if (!parseTrackText(text, source, tracks, error))
+    std::vector<std::string> warnings;
+    if (!parseTrackText(text, source, tracks, error, &warnings))
         return fail(error);
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "trackc: %s\n", warning.c_str());
 
     bool sectioned = !tracks.empty() && !tracks.front().name.empty();
     if (!sectioned) {
@@ -80,20 +80,57 @@ int compile(int argc, char** argv)
 
     if (!isDirectory(out))
         return fail("\"" + source + "\" holds named tracks, so \"" + out + "\" must be a directory");
-    for (const TrackText& track : tracks) {
-        std::string path = out + "/" + base + "_" + track.name + ".qavo";
-        if (!writeFileAtomically(path, encodeTrackFile(track.keys), error))
-            return fail(error);
-    }
+    // All the tracks of one text, or none of them: a show never gets some
+    // new tracks beside old ones.
+    std::vector<OutputFile> outputs;
+    for (const TrackText& track : tracks)
+        outputs.push_back({out + "/" + base + "_" + track.name + ".qavo", encodeTrackFile(track.keys)});
+    if (!writeFilesAllOrNone(outputs, error))
+        return fail(error);
     return 0;
 }
 
+std::string keys(int64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " key" : " keys");
+}
+
+// Reads a track file as the show would, and says on stderr what the show
+// would silently make of a damaged one.
 bool loadForReading(const char* path, Track& track)
 {
-    if (loadTrackFile(path, &track) != 0) {
-        std::fprintf(stderr, "trackc: cannot open \"%s\": %s\n", path, std::strerror(errno));
+    TrackFileReport report;
+    if (readTrackFile(path, &track, &report) != 0) {
+        std::fprintf(stderr, "trackc: cannot read \"%s\": %s\n", path, report.reason);
         return false;
     }
+    std::string name = std::string("\"") + path + "\"";
+    auto say = [&](const std::string& what) { std::fprintf(stderr, "trackc: %s %s\n", name.c_str(), what.c_str()); };
+    if (report.announced < 0 && report.inFile > 0)
+        say("has a negative key count (" + std::to_string(report.announced) + "): its " + keys(report.inFile) +
+            " are dropped");
+    else if (report.announced < report.inFile)
+        say("announces " + keys(report.announced) + " but holds " + std::to_string(report.inFile) + "; " +
+            keys(report.inFile - report.announced) + " beyond the count dropped");
+    else if (report.announced > report.inFile)
+        say("announces " + keys(report.announced) + " but holds " + std::to_string(report.inFile) +
+            " in full; " + keys(report.announced - report.inFile) + " missing");
+    if (report.read < std::min<int64_t>(report.announced, report.inFile))
+        say("holds more keys than a track keeps (" + std::to_string(MAX_TRACK_KEYS) + "): " +
+            keys(std::min<int64_t>(report.announced, report.inFile) - report.read) + " dropped");
+    if (report.sorted)
+        say("has rows out of order or repeated: sorted, " + std::to_string(report.kept) + " of " +
+            keys(report.read) + " kept");
+    int notFinite = 0;
+    int32_t firstRow = 0;
+    for (int32_t k = 0; k < track.keyCount; ++k) {
+        if (!std::isfinite(track.keys[k].value) && notFinite++ == 0)
+            firstRow = track.keys[k].row;
+    }
+    if (notFinite > 0)
+        say("has " + std::to_string(notFinite) + (notFinite == 1 ? " value" : " values") +
+            " that are not finite (the first at row " + std::to_string(firstRow) +
+            "); trackc compile refuses such values");
     return true;
 }
 

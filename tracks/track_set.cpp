@@ -1,6 +1,8 @@
 // Track set, file names and the track file reader.
 #include "tracks.h"
 
+#include "outside_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -72,17 +74,25 @@ const char* trackFilePath(const char* base, const char* name)
     return path;
 }
 
-void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, const char* path)
+void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, TrackFileReport* report)
 {
+    TrackFileReport counts = {};
+    counts.opened = true;
     track->keys.reset();
     track->keyCount = 0;
+    if (report)
+        *report = counts;
     if (size < 4)
         return;
-    int32_t announced = readInt32(bytes);
-    if (announced <= 0)
-        return;
-    size_t present = (size - 4) / KEY_BYTES;
-    int32_t count = int32_t(std::min<size_t>(size_t(announced), present));
+    counts.announced = readInt32(bytes);
+    counts.inFile = int64_t((size - 4) / KEY_BYTES);
+    int64_t count = std::min<int64_t>({int64_t(counts.announced), counts.inFile, int64_t(MAX_TRACK_KEYS)});
+    if (count < 0)
+        count = 0;
+    counts.read = int32_t(count);
+    counts.kept = counts.read;
+    if (report)
+        *report = counts;
     if (count == 0)
         return;
 
@@ -90,7 +100,7 @@ void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, const 
     if (!keys)
         return;
     bool ascending = true;
-    for (int32_t k = 0; k < count; ++k) {
+    for (int64_t k = 0; k < count; ++k) {
         const unsigned char* p = bytes + 4 + size_t(k) * KEY_BYTES;
         keys[k].row = readInt32(p);
         keys[k].value = readFloat32(p + 4);
@@ -105,35 +115,67 @@ void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, const 
         // row, the one written last in the file is the one kept.
         std::stable_sort(keys.get(), keys.get() + count,
                          [](const TrackKey& a, const TrackKey& b) { return a.row < b.row; });
-        int32_t kept = 0;
-        for (int32_t k = 0; k < count; ++k) {
+        int64_t kept = 0;
+        for (int64_t k = 0; k < count; ++k) {
             if (kept > 0 && keys[kept - 1].row == keys[k].row)
                 keys[kept - 1] = keys[k];
             else
                 keys[kept++] = keys[k];
         }
-        std::fprintf(stderr, "tracks: \"%s\" has rows out of order or repeated; sorted, %d of %d keys kept\n",
-                     path, int(kept), int(count));
         count = kept;
+        counts.sorted = true;
     }
+    counts.kept = int32_t(count);
+    if (report)
+        *report = counts;
     track->keys = std::move(keys);
-    track->keyCount = count;
+    track->keyCount = int32_t(count);
+}
+
+int readTrackFile(const char* path, Track* track, TrackFileReport* report)
+{
+    TrackFileReport local = {};
+    TrackFileReport& found = report ? *report : local;
+    found = TrackFileReport{};
+
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(path, &file, &problem)) {
+        found.missing = problem.missing;
+        std::snprintf(found.reason, sizeof found.reason, "%s", problem.reason);
+        return 1;
+    }
+    // The count first, then no more keys than it announces, the file holds
+    // and a track keeps: a count of 2 in a file padded to gigabytes reads 22
+    // bytes.
+    std::vector<unsigned char> bytes(4);
+    bytes.resize(readOutsideFile(&file, bytes.data(), 4));
+    if (bytes.size() == 4) {
+        int64_t announced = readInt32(bytes.data());
+        int64_t inFile = file.size >= 4 ? int64_t((file.size - 4) / KEY_BYTES) : 0;
+        int64_t wanted = std::max<int64_t>(0, std::min<int64_t>({announced, inFile, int64_t(MAX_TRACK_KEYS)}));
+        bytes.resize(4 + size_t(wanted) * KEY_BYTES);
+        bytes.resize(4 + readOutsideFile(&file, bytes.data() + 4, bytes.size() - 4));
+        readTrackKeys(bytes.data(), bytes.size(), track, &found);
+        // What lies beyond was never read, but the file's size says how much there is.
+        found.inFile = inFile;
+    } else {
+        readTrackKeys(bytes.data(), bytes.size(), track, &found);
+    }
+    closeOutsideFile(&file);
+    return 0;
 }
 
 int loadTrackFile(const char* path, Track* track)
 {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file)
+    TrackFileReport report;
+    if (readTrackFile(path, track, &report) != 0) {
+        if (!report.missing)
+            std::fprintf(stderr, "tracks: cannot read \"%s\" (%s)\n", path, report.reason);
         return 1;
-
-    // The file's own size bounds what a count can ask for.
-    std::vector<unsigned char> bytes;
-    unsigned char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    std::fclose(file);
-
-    readTrackKeys(bytes.data(), bytes.size(), track, path);
+    }
+    if (report.sorted)
+        std::fprintf(stderr, "tracks: \"%s\" has rows out of order or repeated; sorted, %d of %d keys kept\n",
+                     path, int(report.kept), int(report.read));
     return 0;
 }

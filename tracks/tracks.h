@@ -55,18 +55,43 @@ Track* getTrack(TrackSet* set, const char* name);
 // in one buffer owned by this function and is overwritten by the next call.
 const char* trackFilePath(const char* base, const char* name);
 
-// Reads a track file into `track`. Returns 0 when read, 1 when the file cannot
-// be opened (the track is then left untouched).
+// The most keys a track keeps: a key on every row of a show of nine hours.
+// Keys after these are not read (the file's count and size could otherwise
+// ask for 19 GB).
+constexpr int32_t MAX_TRACK_KEYS = 1 << 20;
+
+// What reading a track file found, for callers that explain it (trackc).
+struct TrackFileReport {
+    bool opened;        // false: `missing`, or `reason` says why
+    bool missing;       // there is no such file
+    char reason[96];    // "is a directory", "is a FIFO", "permission denied" ...
+    int32_t announced;  // the count in the file; 0 when it is shorter than 4 bytes
+    int64_t inFile;     // whole keys the file holds after the count
+    int32_t read;       // keys read: the count, the keys in the file and MAX_TRACK_KEYS, whichever is least (0 when the count is negative)
+    bool sorted;        // rows were out of order or repeated, and were sorted
+    int32_t kept;       // keys kept after sorting (a repeated row keeps one)
+};
+
+// Reads a track file into `track`, printing nothing. Returns 0 when read, 1
+// when the file cannot be opened or is not a regular file (the track is then
+// left untouched). The file is opened without blocking, and no more than
+// 4 + 9 × count bytes are read from it. `report`, when given, says what was
+// found.
 //
 // Damaged files: only keys read in full are kept (a short file or a huge
 // count never allocates more than the file holds; a negative count gives no
 // keys). Rows out of order are sorted and a repeated row keeps its last key
-// in file order; such a file gets one line on stderr naming it.
+// in file order.
+int readTrackFile(const char* path, Track* track, TrackFileReport* report = nullptr);
+
+// readTrackFile for the show: a missing file is silent, as is a damaged one;
+// a file that is not a regular file or cannot be read, and one whose rows had
+// to be sorted, get one line on stderr naming it.
 int loadTrackFile(const char* path, Track* track);
 
-// The reading step of loadTrackFile, on bytes already in memory. `path` only
-// names the data in the stderr line about reordered rows.
-void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, const char* path);
+// The decoding step of readTrackFile, on bytes already in memory (the count
+// and the keys). Prints nothing; fills `report`'s counts when given.
+void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, TrackFileReport* report = nullptr);
 
 // Index of the key at `row`, or -1 - p where p is the index at which such a
 // key would be inserted. A track without keys gives -1.

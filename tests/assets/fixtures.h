@@ -20,6 +20,11 @@ struct PngFixture {
 extern const PngFixture PNG_FIXTURES[];
 extern const int PNG_FIXTURE_COUNT;
 
+// A text page of 8192 × 8192 pixels in 8 KB (one-bit grey, all black): a
+// file that must be refused from its header before it is decoded.
+extern const unsigned char PAGE_BOMB_PNG[];
+extern const uint32_t PAGE_BOMB_LENGTH;
+
 // Looks a fixture up by name; aborts the test program when there is none.
 const PngFixture& pngFixture(const char* name);
 

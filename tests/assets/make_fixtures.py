@@ -12,12 +12,14 @@ embedded in the program). PNG_DIR, when given, also receives the PNG files
 (seeds for the fuzz target).
 """
 import io
+import struct
+import zlib
 import logging
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from png_writer import GREY, GREY_ALPHA, PALETTE, RGB, RGBA, chunk, header_only, png  # noqa: E402
+from png_writer import GREY, GREY_ALPHA, PALETTE, RGB, RGBA, SIGNATURE, chunk, header_only, png  # noqa: E402
 
 from fontTools import subset  # noqa: E402
 from fontTools.ttLib import TTFont  # noqa: E402
@@ -125,6 +127,14 @@ def fixtures():
     return out
 
 
+def page_bomb(side=8192):
+    """A page of side × side one-bit grey pixels, all black: 8 KB that
+    decode to 256 MiB of pixels."""
+    rows = (b"\0" + bytes(side // 8)) * side
+    return (SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 1, GREY, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
 def c_bytes(data):
     lines = []
     for i in range(0, len(data), 24):
@@ -191,6 +201,9 @@ def main():
             os.makedirs(png_dir, exist_ok=True)
             with open(os.path.join(png_dir, name + ".png"), "wb") as f:
                 f.write(data)
+    bomb = page_bomb()
+    parts.append(f"const unsigned char PAGE_BOMB_PNG[] = {c_bytes(bomb)};")
+    parts.append(f"const uint32_t PAGE_BOMB_LENGTH = {len(bomb)};")
     parts.append("const PngFixture PNG_FIXTURES[] = {\n" + "\n".join(table) + "\n};")
     parts.append("const int PNG_FIXTURE_COUNT = int(sizeof PNG_FIXTURES / sizeof PNG_FIXTURES[0]);")
     parts.append("""

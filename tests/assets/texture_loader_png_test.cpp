@@ -1,4 +1,5 @@
 // Linux only: what the libpng loader says about bad input, and decode-ahead.
+#include "file_image_limits.h"
 #include "fixtures.h"
 #include "gl_readback.h"
 #include "temp_dir.h"
@@ -6,6 +7,10 @@
 #include "texture_loader.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <string>
@@ -43,6 +48,37 @@ TEST_F(PngLoader, BadInputSaysSoInOneLineNamingIt)
     EXPECT_EQ(lines[3], "assets: cannot decode embedded image 8 (too large (8200 x 8200 pixels))");
     for (TextureId id : {5, 6, 7, 8})
         EXPECT_EQ(readTexture(id).width, 0) << id;
+}
+
+TEST_F(PngLoader, PagesThatAreNotFilesOrTooLargeAreNamedInOneLine)
+{
+    TempDir dir;
+    std::filesystem::create_directories("res/dir.png");
+    ASSERT_EQ(mkfifo("res/fifo.png", 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", "res/zero.png");
+    TempDir::writeFile("res/bomb.png", std::vector<unsigned char>(PAGE_BOMB_PNG, PAGE_BOMB_PNG + PAGE_BOMB_LENGTH));
+    const PngFixture& good = pngFixture("rgb");
+    TempDir::writeFile("res/large.png", std::vector<unsigned char>(good.png, good.png + good.length));
+    std::filesystem::resize_file("res/large.png", MAX_IMAGE_FILE_BYTES + 1);
+
+    struct Case {
+        const char* path;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"res/fifo.png", "assets: cannot read \"res/fifo.png\" (is a FIFO)\n"},
+        {"res/zero.png", "assets: cannot read \"res/zero.png\" (is a device)\n"},
+        {"res/dir.png", "assets: cannot read \"res/dir.png\" (is a directory)\n"},
+        {"res/large.png", "assets: cannot read \"res/large.png\" (larger than 67108864 bytes)\n"},
+        {"res/bomb.png", "assets: refused \"res/bomb.png\" (8192 x 8192 pixels; at most 4096 on a side)\n"},
+    };
+    TextureId id = 10;
+    for (const Case& c : cases) {
+        ::testing::internal::CaptureStderr();
+        loadTextureFromFile(++id, c.path);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(readTexture(id).width, 0) << c.path;
+    }
 }
 
 // The embedded set for these tests: the fixtures over and over, bad ones too.

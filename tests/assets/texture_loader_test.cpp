@@ -1,6 +1,7 @@
 // Texture loading through a real context, the same tests on both builds
 // (Linux: libpng on Mesa; Windows: WIC under Wine). What was uploaded is read
 // back from GL.
+#include "file_image_limits.h"
 #include "fixtures.h"
 #include "gl_readback.h"
 #include "temp_dir.h"
@@ -10,6 +11,8 @@
 #include "display.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include <cstdlib>
 #include <string>
@@ -102,6 +105,35 @@ TEST_F(TextureLoader, BadFilesLeaveTheirIdsEmptyAndLaterImagesLoad)
     const PngFixture& good = pngFixture("palette_4bit_trns");
     TempDir::writeFile("good.png", std::vector<unsigned char>(good.png, good.png + good.length));
     loadTextureFromFile(++id, "good.png");
+    expectPixels(readTexture(id), good);
+}
+
+TEST_F(TextureLoader, PagesThatAreNotFilesOrTooLargeLeaveTheirIdsEmpty)
+{
+    TempDir dir;
+    std::filesystem::create_directories("res/dir.png");
+    TempDir::writeFile("res/bomb.png", std::vector<unsigned char>(PAGE_BOMB_PNG, PAGE_BOMB_PNG + PAGE_BOMB_LENGTH));
+    // A good image, padded beyond the size of any page file.
+    const PngFixture& good = pngFixture("rgb");
+    TempDir::writeFile("res/large.png", std::vector<unsigned char>(good.png, good.png + good.length));
+    std::filesystem::resize_file("res/large.png", MAX_IMAGE_FILE_BYTES + 1);
+    TempDir::writeFile("res/good.png", std::vector<unsigned char>(good.png, good.png + good.length));
+
+    // Devices: reading one would never end (zero) or give nothing (null).
+    // Under Wine, drive Z: is the root of the Unix file system.
+    const char* paths[] = {
+        "res/dir.png",
+        "res/bomb.png",
+        "res/large.png",
+        PLATFORM_IS_WINDOWS ? "NUL" : "/dev/null",
+        PLATFORM_IS_WINDOWS ? "Z:/dev/zero" : "/dev/zero",
+    };
+    TextureId id = 0;
+    for (const char* path : paths) {
+        loadTextureFromFile(++id, path);
+        EXPECT_EQ(readTexture(id).width, 0) << path;
+    }
+    loadTextureFromFile(++id, "res/good.png");
     expectPixels(readTexture(id), good);
 }
 

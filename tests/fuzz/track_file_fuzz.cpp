@@ -7,7 +7,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
 {
     Track track;
-    readTrackKeys(data, size, &track, "fuzz");
+    readTrackKeys(data, size, &track);
     for (int32_t k = 1; k < track.keyCount; ++k) {
         if (track.keys[k].row <= track.keys[k - 1].row)
             __builtin_trap();

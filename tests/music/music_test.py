@@ -35,9 +35,12 @@ class Run:
         return found[index] if index < len(found) else None
 
 
-def run_probe(probe, emulator, library=None, library_name=None, music=None, env=None, seconds=None):
-    with tempfile.TemporaryDirectory() as work:
-        program = os.path.join(work, os.path.basename(probe))
+def run_probe(probe, emulator, library=None, library_name=None, music=None, env=None, seconds=None,
+              planted=False):
+    """With `planted` the program lies in a directory of its own and the
+    library only in the working directory, where it must not be loaded."""
+    with tempfile.TemporaryDirectory() as work, tempfile.TemporaryDirectory() as elsewhere:
+        program = os.path.join(elsewhere if planted else work, os.path.basename(probe))
         shutil.copy(probe, program)
         if library:
             shutil.copy(library, os.path.join(work, library_name))
@@ -80,6 +83,19 @@ def fake_cases(check, probe, library_name, fakes, music, emulator):
     expect(problems, run.value("row", 0) == ["0"] and run.value("row", 1) == ["0"], f"rows {run.lines}")
     expect(problems, "music: cannot load" in run.stderr and library_name in run.stderr, f"stderr {run.stderr!r}")
     check.case("no library", problems)
+
+    # A library planted in the working directory, none beside the program:
+    # it is not loaded (the fake would record the calls).
+    whole = os.path.join(fakes, "whole", library_name)
+    run = run_probe(probe, emulator, whole, library_name, music, planted=True)
+    problems = []
+    expect(problems, run.value("openMusic") == ["0"], f"openMusic {run.value('openMusic')}")
+    expect(problems, run.calls is None, f"calls made: {run.calls}")
+    lines = [line for line in run.stderr.splitlines() if line.startswith("music: cannot load")]
+    # The full path beside the program, and the system's reason in words.
+    expect(problems, len(lines) == 1 and os.path.basename(probe) not in lines[0]
+           and (library_name + '" (') in lines[0] and "error 126" not in lines[0], f"stderr {run.stderr!r}")
+    check.case("library planted in the working directory", problems)
 
     # A library without one of the entry points counts as no library: nothing
     # of it is called (the fake would record any call).

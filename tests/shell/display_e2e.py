@@ -388,6 +388,12 @@ class WineDesktop(OnSharedDisplay, unittest.TestCase):
     def test_held_v_toggles_the_swap_interval_on_every_repeat(self):
         self.check_held_v_toggles(self.env)
 
+    def test_closing_the_window_quits(self):
+        # Alt+F4 closes the window (the system's own handling destroys it),
+        # as a window manager's close would: the program ends with 0, as on
+        # Escape, instead of running on without a window.
+        self.check_band_and_quit((255, 0, 255), lambda: xdotool(self.env, "key", "alt+F4"))
+
     def test_escape_during_a_slow_init_quits_when_the_loop_starts(self):
         self.check_escape_during_slow_init()
 

@@ -1,8 +1,10 @@
 #include "temp_dir.h"
+#include "output_files.h"
 #include "track_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <random>
 
@@ -30,6 +32,38 @@ TEST(TrackText, ParsesSingleAndNamedTracks)
     EXPECT_EQ(tracks[2].keys[0].shape, -1);
 }
 
+TEST(TrackText, ValuesThatVanishWarn)
+{
+    struct Case {
+        const char* value;
+        float parsed;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"1e-50", 0.0f, true},
+        {"-1e-50", -0.0f, true},
+        {"0", 0.0f, false},
+        {"0e-50", 0.0f, false},
+        {"1e-40", 1e-40f, false}, // subnormal: a few bits are kept
+        {"3.4028234e38", 3.4028234e38f, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<TrackText> tracks;
+        std::string error;
+        std::vector<std::string> warnings;
+        std::string text = std::string("# x\n5 ") + c.value + " hold\n";
+        ASSERT_TRUE(parseTrackText(text, "t", tracks, error, &warnings)) << c.value << ": " << error;
+        EXPECT_EQ(tracks[0].keys[0].value, c.parsed) << c.value;
+        EXPECT_EQ(std::signbit(tracks[0].keys[0].value), std::signbit(c.parsed)) << c.value;
+        if (c.warned) {
+            ASSERT_EQ(warnings.size(), 1u) << c.value;
+            EXPECT_EQ(warnings[0], std::string("t:2: value \"") + c.value + "\" is too small for a float and becomes 0");
+        } else {
+            EXPECT_TRUE(warnings.empty()) << c.value << ": " << warnings[0];
+        }
+    }
+}
+
 TEST(TrackText, ErrorsNameFileAndLine)
 {
     struct Case {
@@ -44,7 +78,9 @@ TEST(TrackText, ErrorsNameFileAndLine)
         {"1.5 1 hold\n", "t:1: row \"1.5\" is not a whole number"},
         {"4294967296 1 hold\n", "t:1: row \"4294967296\" is not a whole number"},
         {"0 one hold\n", "t:1: value \"one\" is not a number"},
-        {"0 1e50 hold\n", "t:1: value \"1e50\" is not finite"},
+        {"0 1e50 hold\n", "t:1: value \"1e50\" is beyond the float range"},
+        {"0 -3.5e38 hold\n", "t:1: value \"-3.5e38\" is beyond the float range"},
+        {"0 inf hold\n", "t:1: value \"inf\" is not finite"},
         {"0 nan hold\n", "t:1: value \"nan\" is not finite"},
         {"0 1\n", "t:1: expected \"ROW VALUE SHAPE\", found 2 fields"},
         {"0 1 hold x\n", "t:1: expected \"ROW VALUE SHAPE\", found 4 fields"},

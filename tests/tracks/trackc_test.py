@@ -1,4 +1,11 @@
-"""End-to-end checks of the trackc command line: compile, dump, eval, errors."""
+"""End-to-end checks of the trackc command line: compile, dump, eval, errors,
+and files that are not what they seem (FIFOs, devices, links, directories).
+
+    trackc_test.py [--wine WINE] TRACKC [TESTCASE...]
+
+With --wine only the reading of hostile inputs is checked (the Windows build
+under Wine meets the same FIFOs and device links through Wine's mapping of
+the file system)."""
 import os
 import struct
 import subprocess
@@ -6,11 +13,72 @@ import sys
 import tempfile
 import unittest
 
-TRACKC = None
+TRACKC = []  # the command that runs trackc: [trackc] or [wine, trackc.exe]
+TIMEOUT = 60  # seconds; a hang is a failure, not a stuck test run
 
 
 def run(*args, cwd=None):
-    return subprocess.run([TRACKC, *args], capture_output=True, text=True, cwd=cwd)
+    return subprocess.run([*TRACKC, *args], capture_output=True, text=True, cwd=cwd, timeout=TIMEOUT,
+                          env=dict(os.environ, WINEDEBUG="-all"))
+
+
+def current_umask():
+    mask = os.umask(0)
+    os.umask(mask)
+    return mask
+
+
+def track_bytes(count, keys):
+    """A track file: the count as written, then the keys (row, value, shape)."""
+    return struct.pack("<i", count) + b"".join(struct.pack("<ifb", *key) for key in keys)
+
+
+def make_hostile_inputs(directory):
+    """Files a path may name besides a track file, made in `directory`:
+    name -> the reason trackc gives for refusing it, or None when it reads."""
+    os.mkfifo(os.path.join(directory, "fifo.qavo"))
+    os.symlink("/dev/zero", os.path.join(directory, "zero.qavo"))
+    os.mkdir(os.path.join(directory, "dir.qavo"))
+    # Two keys and then a hole of 4 GiB (sparse: no disk, but a reader that
+    # reads it all takes gigabytes and minutes).
+    with open(os.path.join(directory, "padded.qavo"), "wb") as f:
+        f.write(track_bytes(2, [(0, 1.0, 1), (8, 3.0, 0)]))
+        f.truncate(4 << 30)
+    # Windows knows a FIFO as a pipe.
+    return {"fifo.qavo": "is a pipe" if len(TRACKC) > 1 else "is a FIFO", "zero.qavo": "is a device", "dir.qavo": "is a directory",
+            "padded.qavo": None}
+
+
+class HostileInputs(unittest.TestCase):
+    """dump and eval of what is not a track file refuse it at once, with
+    rc != 0 and one line; a padded file is read only as far as its keys."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = self.dir.name
+        self.inputs = make_hostile_inputs(self.path)
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_dump_and_eval(self):
+        for name, reason in self.inputs.items():
+            # Under Wine each start costs seconds: dump alone there (eval reads
+            # through the same reader).
+            runs = (("dump", name),) if len(TRACKC) > 1 else (("dump", name), ("eval", name, "4"))
+            for args in runs:
+                with self.subTest(args=args):
+                    r = run(*args, cwd=self.path)
+                    if reason is None:
+                        self.assertEqual(r.returncode, 0, r.stderr)
+                        self.assertEqual(r.stdout, "0 1 linear\n8 3 hold\n" if args[0] == "dump" else "2\n")
+                        # The zeros of the hole would make keys, were they read.
+                        self.assertEqual(r.stderr, f'trackc: "{name}" announces 2 keys but holds 477218588; '
+                                                   '477218586 keys beyond the count dropped\n')
+                    else:
+                        self.assertNotEqual(r.returncode, 0)
+                        self.assertEqual(r.stderr, f'trackc: cannot read "{name}": {reason}\n')
+                        self.assertEqual(r.stdout, "")
 
 
 class TrackcTest(unittest.TestCase):
@@ -88,6 +156,123 @@ class TrackcTest(unittest.TestCase):
                 self.assertEqual(f.read(), b"previous")
             self.assertEqual(sorted(os.listdir(self.path)), ["bad.txt", "out.qavo"])
 
+    def test_outputs_that_are_not_plain_files(self):
+        src = self.write("t.txt", "0 1 hold\n")
+        elsewhere = os.path.join(self.path, "elsewhere")
+        os.mkdir(elsewhere)
+        real = os.path.join(elsewhere, "real.qavo")
+        with open(real, "wb") as f:
+            f.write(b"old")
+        os.chmod(real, 0o640)
+        new_bytes = track_bytes(1, [(0, 1.0, 0)])
+        cases = [
+            # (name, how to make it, reason or None when written through)
+            ("link.qavo", lambda p: os.symlink(real, p), None),
+            ("dangling.qavo", lambda p: os.symlink(os.path.join(elsewhere, "none.qavo"), p),
+             "it is a symbolic link to a missing file"),
+            ("fifo.qavo", os.mkfifo, "it is a FIFO; trackc writes only regular files"),
+            ("null.qavo", lambda p: os.symlink("/dev/null", p), "it is a device; trackc writes only regular files"),
+        ]
+        for name, make, reason in cases:
+            with self.subTest(name):
+                out = os.path.join(self.path, name)
+                make(out)
+                r = run("compile", src, out)
+                if reason is None:
+                    self.assertEqual(r.returncode, 0, r.stderr)
+                    self.assertTrue(os.path.islink(out))
+                    with open(real, "rb") as f:
+                        self.assertEqual(f.read(), new_bytes)
+                    self.assertEqual(os.stat(real).st_mode & 0o777, 0o640)
+                    self.assertEqual(sorted(os.listdir(elsewhere)), ["real.qavo"])
+                else:
+                    self.assertNotEqual(r.returncode, 0)
+                    self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                    self.assertIn(f'cannot write "{out}": {reason}', r.stderr)
+                    self.assertFalse(os.path.exists(os.path.join(elsewhere, "none.qavo")))
+                os.remove(out)
+
+    def test_temporary_files_have_names_of_their_own(self):
+        # A user's own OUT.partial (or any such name) is never touched, and
+        # nothing is left behind.
+        src = self.write("t.txt", "0 1 hold\n")
+        out = os.path.join(self.path, "out.qavo")
+        mine = self.write("out.qavo.partial", "my notes")
+        self.assertEqual(run("compile", src, out).returncode, 0)
+        with open(mine) as f:
+            self.assertEqual(f.read(), "my notes")
+        self.assertEqual(sorted(os.listdir(self.path)), ["out.qavo", "out.qavo.partial", "t.txt"])
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o666 & ~current_umask())
+
+    def test_several_tracks_are_written_all_or_none(self):
+        src = self.write("show.txt", "[a]\n0 1 hold\n[b]\n0 2 hold\n[c]\n0 3 hold\n")
+        outdir = os.path.join(self.path, "res")
+        os.mkdir(outdir)
+        with open(os.path.join(outdir, "sync_a.qavo"), "wb") as f:
+            f.write(b"old a")
+        os.mkdir(os.path.join(outdir, "sync_b.qavo"))  # in the way of the second track
+        r = run("compile", src, outdir)
+        self.assertNotEqual(r.returncode, 0)
+        self.assertIn("sync_b.qavo", r.stderr)
+        self.assertEqual(sorted(os.listdir(outdir)), ["sync_a.qavo", "sync_b.qavo"])
+        with open(os.path.join(outdir, "sync_a.qavo"), "rb") as f:
+            self.assertEqual(f.read(), b"old a")
+
+        os.rmdir(os.path.join(outdir, "sync_b.qavo"))
+        self.assertEqual(run("compile", src, outdir).returncode, 0)
+        self.assertEqual(sorted(os.listdir(outdir)), ["sync_a.qavo", "sync_b.qavo", "sync_c.qavo"])
+
+    def test_compile_refuses_inputs_that_are_not_files(self):
+        out = os.path.join(self.path, "out.qavo")
+        os.mkfifo(os.path.join(self.path, "fifo.txt"))
+        for source, reason in [("/dev/zero", "is a device"), (os.path.join(self.path, "fifo.txt"), "is a FIFO"),
+                               (self.path, "is a directory")]:
+            with self.subTest(source):
+                r = run("compile", source, out)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertEqual(r.stderr, f'trackc: cannot read "{source}": {reason}\n')
+                self.assertFalse(os.path.exists(out))
+
+    def test_values_at_the_edges_of_the_float_range(self):
+        out = os.path.join(self.path, "out.qavo")
+        cases = [
+            ("0 1e39 hold\n", 1, ':1: value "1e39" is beyond the float range'),
+            ("0 -1e39 hold\n", 1, ':1: value "-1e39" is beyond the float range'),
+            ("0 1 hold\n5 1e-50 hold\n", 0, ':2: value "1e-50" is too small for a float and becomes 0'),
+        ]
+        for text, code, message in cases:
+            with self.subTest(text):
+                src = self.write("edge.txt", text)
+                r = run("compile", src, out)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                self.assertIn(src + message, r.stderr)
+
+    def test_dump_says_what_the_show_would_drop(self):
+        two = [(0, 1.0, 1), (8, 3.0, 0)]
+        nan = struct.unpack("<f", struct.pack("<I", 0x7FC00000))[0]
+        cases = [
+            # (bytes, stdout, stderr after the file's name)
+            (track_bytes(1, two), "0 1 linear\n", "announces 1 key but holds 2; 1 key beyond the count dropped"),
+            (track_bytes(-3, two), "", "has a negative key count (-3): its 2 keys are dropped"),
+            (track_bytes(5, two), "0 1 linear\n8 3 hold\n", "announces 5 keys but holds 2 in full; 3 keys missing"),
+            (track_bytes(2, two)[:-3], "0 1 linear\n", "announces 2 keys but holds 1 in full; 1 key missing"),
+            (track_bytes(2, [(8, 3.0, 0), (0, 1.0, 1)]), "0 1 linear\n8 3 hold\n",
+             "has rows out of order or repeated: sorted, 2 of 2 keys kept"),
+            (track_bytes(3, [(0, nan, 0), (4, float("inf"), 0), (8, 1.0, 0)]), "0 nan hold\n4 inf hold\n8 1 hold\n",
+             "has 2 values that are not finite (the first at row 0); trackc compile refuses such values"),
+            (track_bytes(2, two), "0 1 linear\n8 3 hold\n", None),
+        ]
+        for data, stdout, note in cases:
+            with self.subTest(note):
+                path = os.path.join(self.path, "t.qavo")
+                with open(path, "wb") as f:
+                    f.write(data)
+                r = run("dump", path)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(r.stdout, stdout)
+                self.assertEqual(r.stderr, f'trackc: "{path}" {note}\n' if note else "")
+
     def test_usage_errors(self):
         for args in [(), ("frobnicate",), ("dump",), ("eval", "x.qavo"), ("dump", "/nonexistent.qavo"),
                      ("eval", "/nonexistent.qavo", "1"), ("compile", "/nonexistent.txt", "o.qavo")]:
@@ -99,6 +284,14 @@ class TrackcTest(unittest.TestCase):
         self.assertIn("row \"abc\" is not a number", r.stderr)
 
 
+def main():
+    args = sys.argv[1:]
+    if args[:1] == ["--wine"]:
+        TRACKC.append(args[1])
+        args = args[2:]
+    TRACKC.append(os.path.abspath(args[0]))
+    unittest.main(argv=[sys.argv[0], "-v", *args[1:]])
+
+
 if __name__ == "__main__":
-    TRACKC = os.path.abspath(sys.argv.pop(1))
-    unittest.main(verbosity=1)
+    main()

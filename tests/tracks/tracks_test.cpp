@@ -142,28 +142,40 @@ TEST_F(TrackFiles, MalformedFilesKeepOnlyWholeKeys)
         const char* name;
         std::vector<unsigned char> bytes;
         int32_t expectedCount;
+        int32_t announced; // what the report says
+        int64_t inFile;
     };
     const Case cases[] = {
-        {"empty", {}, 0},
-        {"three bytes", bytesOf({1, 0, 0}), 0},
-        {"count zero", file(0, {}), 0},
-        {"negative count", file(-1, two), 0},
-        {"truncated mid-key", truncated, 1},
-        {"count 2^31-1", file(INT32_MAX, two), 2},
-        {"count above keys", file(5, two), 2},
-        {"count below keys", file(1, two), 1},
-        {"whole", file(2, two), 2},
+        {"empty", {}, 0, 0, 0},
+        {"three bytes", bytesOf({1, 0, 0}), 0, 0, 0},
+        {"count zero", file(0, {}), 0, 0, 0},
+        {"negative count", file(-1, two), 0, -1, 2},
+        {"truncated mid-key", truncated, 1, 2, 1},
+        {"count 2^31-1", file(INT32_MAX, two), 2, INT32_MAX, 2},
+        {"count above keys", file(5, two), 2, 5, 2},
+        {"count below keys", file(1, two), 1, 1, 2},
+        {"whole", file(2, two), 2, 2, 2},
     };
     for (const Case& c : cases) {
         TempDir::writeFile("t.qavo", c.bytes);
         Track track;
+        TrackFileReport report;
+        testing::internal::CaptureStderr();
         ASSERT_EQ(loadTrackFile("t.qavo", &track), 0) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
         EXPECT_EQ(track.keyCount, c.expectedCount) << c.name;
         for (int32_t k = 0; k < track.keyCount; ++k) {
             EXPECT_EQ(track.keys[k].row, two[k].row) << c.name;
             EXPECT_EQ(track.keys[k].value, two[k].value) << c.name;
             EXPECT_EQ(track.keys[k].shape, two[k].shape) << c.name;
         }
+        Track again;
+        ASSERT_EQ(readTrackFile("t.qavo", &again, &report), 0) << c.name;
+        EXPECT_TRUE(report.opened) << c.name;
+        EXPECT_EQ(report.announced, c.announced) << c.name;
+        EXPECT_EQ(report.inFile, c.inFile) << c.name;
+        EXPECT_EQ(report.read, c.expectedCount) << c.name;
+        EXPECT_EQ(report.kept, c.expectedCount) << c.name;
     }
 }
 

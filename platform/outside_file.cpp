@@ -1,0 +1,30 @@
+// The platform-free part of reading outside files.
+#include "outside_file.h"
+
+#include <cstdio>
+
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
+                          OutsideFileProblem* problem)
+{
+    OutsideFile file;
+    if (!openOutsideFile(path, &file, problem))
+        return false;
+    if (file.size > maxBytes) {
+        closeOutsideFile(&file);
+        *problem = OutsideFileProblem{};
+        std::snprintf(problem->reason, sizeof problem->reason, "larger than %zu bytes", maxBytes);
+        return false;
+    }
+    // The size is the one seen at opening: a file that grows meanwhile is
+    // read no further, one that shrinks fails below.
+    bytes->resize(size_t(file.size));
+    size_t got = readOutsideFile(&file, bytes->data(), bytes->size());
+    closeOutsideFile(&file);
+    if (got != bytes->size()) {
+        bytes->clear();
+        *problem = OutsideFileProblem{};
+        std::snprintf(problem->reason, sizeof problem->reason, "cannot be read in full");
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,41 @@
+// Reading files that come from outside the program: track files, text pages,
+// the track tool's input. Such a file may be anything a path can name, so it
+// is opened without blocking (a FIFO without a writer would otherwise stop
+// the caller for good), only a regular file is read, and the caller reads no
+// more than its format can use (a device such as /dev/zero never ends).
+//
+// One backend per platform: outside_file_posix.cpp (open with O_NONBLOCK,
+// fstat) and outside_file_win32.cpp (CreateFileA, GetFileType). Any thread;
+// each OutsideFile belongs to one caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+struct OutsideFile {
+    intptr_t handle; // a file descriptor, or a HANDLE on Windows; for this module's functions
+    uint64_t size;   // bytes in the file when it was opened
+};
+
+struct OutsideFileProblem {
+    bool missing;     // there is no such file (callers that expect optional files stay silent)
+    char reason[96];  // lower case, no full stop: "is a directory", "is a FIFO", "permission denied" ...
+};
+
+// Opens `path` (8-bit text, the system's code page) for reading. True when it
+// is a regular file; otherwise false with `problem` filled and nothing open.
+bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* problem);
+
+// Reads up to `count` bytes at the current position; fewer only at the end of
+// the file or on a read error. Returns the number read.
+size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count);
+
+// Closes the file; a closed or never-opened record (handle -1) is fine.
+void closeOutsideFile(OutsideFile* file);
+
+// The whole of a regular file of at most `maxBytes` bytes. False with
+// `problem` filled when it cannot be opened, is not a regular file, is larger
+// ("larger than N bytes", nothing read) or cannot be read in full.
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
+                          OutsideFileProblem* problem);

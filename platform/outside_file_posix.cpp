@@ -1,0 +1,84 @@
+// Outside files on POSIX systems: open(O_NONBLOCK) then fstat, so that a FIFO
+// never blocks the open and only a regular file is ever read.
+#include "outside_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+void describe(OutsideFileProblem* problem, const char* reason)
+{
+    std::snprintf(problem->reason, sizeof problem->reason, "%s", reason);
+}
+
+const char* kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "is a directory";
+    if (S_ISFIFO(mode))
+        return "is a FIFO";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    if (S_ISSOCK(mode))
+        return "is a socket";
+    return "is not a regular file";
+}
+
+} // namespace
+
+bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* problem)
+{
+    *problem = OutsideFileProblem{};
+    *file = OutsideFile{-1, 0};
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        problem->missing = errno == ENOENT;
+        describe(problem, std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0) {
+        describe(problem, std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        describe(problem, kindOf(info.st_mode));
+        close(fd);
+        return false;
+    }
+    // Reads of a regular file never block; the flag is dropped all the same
+    // so that the reads below need not expect EAGAIN.
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    file->handle = fd;
+    file->size = uint64_t(info.st_size);
+    return true;
+}
+
+size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        ssize_t got = read(int(file->handle), bytes + done, count - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    return done;
+}
+
+void closeOutsideFile(OutsideFile* file)
+{
+    if (file->handle >= 0)
+        close(int(file->handle));
+    file->handle = -1;
+}

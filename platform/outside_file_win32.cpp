@@ -1,0 +1,75 @@
+// Outside files on Windows: CreateFileA, then GetFileType and the file's
+// attributes, so that only a file on a disk is read (never a pipe, a console
+// or another device, which may not end or may block).
+#include "outside_file.h"
+#include "windows_error.h"
+
+#include <windows.h>
+
+#include <cstdio>
+
+namespace {
+
+void describe(OutsideFileProblem* problem, const char* reason)
+{
+    std::snprintf(problem->reason, sizeof problem->reason, "%s", reason);
+}
+
+} // namespace
+
+bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* problem)
+{
+    *problem = OutsideFileProblem{};
+    *file = OutsideFile{-1, 0};
+    // Backup semantics let a directory open, so that it can be named as one.
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        problem->missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        describe(problem, windowsErrorText(error).text);
+        return false;
+    }
+    DWORD type = GetFileType(handle);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    const char* refusal = nullptr;
+    if (type == FILE_TYPE_PIPE)
+        refusal = "is a pipe";
+    else if (type != FILE_TYPE_DISK)
+        refusal = "is a device";
+    else if (!GetFileInformationByHandle(handle, &info))
+        refusal = "is not a regular file";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        refusal = "is a directory";
+    else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        refusal = "is a device";
+    if (refusal) {
+        describe(problem, refusal);
+        CloseHandle(handle);
+        return false;
+    }
+    file->handle = reinterpret_cast<intptr_t>(handle);
+    file->size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+    return true;
+}
+
+size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count)
+{
+    auto* bytes = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        DWORD chunk = count - done > 0x40000000 ? 0x40000000 : DWORD(count - done);
+        DWORD got = 0;
+        if (!ReadFile(reinterpret_cast<HANDLE>(file->handle), bytes + done, chunk, &got, nullptr) || got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+void closeOutsideFile(OutsideFile* file)
+{
+    if (file->handle != -1)
+        CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+    file->handle = -1;
+}
