@@ -1,9 +1,10 @@
 // Texture loading: decodes a PNG, an embedded blob or a file, into 32-bit
 // premultiplied BGRA rows, top row first, and uploads it as the 2D texture
 // named `id` (linear filters; wrap GL_CLAMP_TO_BORDER from memory, GL_REPEAT
-// from a file; mipmaps when the driver offers them). Nothing is returned: an
-// image that cannot be decoded leaves `id` without an image. Images with a
-// side above 16384 or more than 64 Mi pixels are refused unread.
+// from a file; mipmaps, never sampled, only on Windows where the driver
+// offers them). Nothing is returned: an image that cannot be decoded leaves
+// `id` without an image. Images with a side above 16384 or more than 64 Mi
+// pixels are refused unread.
 //
 // Bad input: Windows retries a blob the codec cannot read from memory
 // through the file "temp_WinXPcompatibility.png" (printing "written N

@@ -1,9 +1,12 @@
-// Linux only: what the libpng loader says about bad input, and decode-ahead.
+// Linux only: what the libpng loader says about bad input, no mipmaps, and
+// decode-ahead.
 #include "fixtures.h"
 #include "gl_readback.h"
 #include "temp_dir.h"
 #include "test_context.h"
 #include "texture_loader.h"
+
+#include "display.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +46,25 @@ TEST_F(PngLoader, BadInputSaysSoInOneLineNamingIt)
     EXPECT_EQ(lines[3], "assets: cannot decode embedded image 8 (too large (8200 x 8200 pixels))");
     for (TextureId id : {5, 6, 7, 8})
         EXPECT_EQ(readTexture(id).width, 0) << id;
+}
+
+// Levels that no filter samples are not made, from memory or from a file,
+// although the driver offers the call.
+TEST_F(PngLoader, NoMipmapsEvenWhereTheDriverOffersThem)
+{
+    ASSERT_NE(testMipmapEntry(), nullptr) << "Mesa offers glGenerateMipmap";
+    display.generateMipmap = testMipmapEntry();
+    TempDir dir;
+    const PngFixture& f = pngFixture("rgba_all_alphas");
+    TempDir::writeFile("page.png", std::vector<unsigned char>(f.png, f.png + f.length));
+    loadTextureFromMemory(1, f.png, f.length);
+    loadTextureFromFile(2, "page.png");
+
+    for (TextureId id : {1, 2}) {
+        TextureImage image = readTexture(id);
+        EXPECT_EQ(image.width, f.width) << id;
+        EXPECT_EQ(image.level1Width, 0) << id;
+    }
 }
 
 // The embedded set for these tests: the fixtures over and over, bad ones too.
