@@ -26,12 +26,14 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 // `path` is 8-bit text in the system's code page.
 void loadTextureFromFile(TextureId id, const char* path);
 
-// Decode-ahead, for the process entry to call first, before runDisplay.
+// Decode-ahead, for the program to call once the window and context exist
+// and before the images are loaded (the show: first thing in its init
+// callback, so that decoding never competes with making them).
 // Linux: starts decoding the embedded images 1..72, blobOf(1) .. blobOf(72),
-// in id order on one worker thread, so that decoding overlaps the setting up
-// of the window, the context, the font and the music;
-// loadTextureFromMemory(id, bytes, length) with exactly that blob then waits
-// for that image alone and uploads it (any other call decodes on the spot).
-// Windows: does nothing; every image is decoded when it is loaded.
+// in id order on one worker thread, so that decoding overlaps the font, the
+// music and the tracks; loadTextureFromMemory(id, bytes, length) with
+// exactly that blob then takes that image and uploads it, decoding later
+// images itself while that one is not ready (any other call decodes on the
+// spot). Windows: does nothing; every image is decoded when it is loaded.
 // A call while a previous set is still being decoded does nothing.
 void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id));
