@@ -109,7 +109,8 @@ def main():
     print(f"| {build} | {statistics.median(times['show']):.0f} ms | {statistics.median(times['floor']):.0f} ms "
           f"| {statistics.median(ratios):.2f} | {statistics.median(cpus['show']):.0f} / "
           f"{statistics.median(cpus['floor']):.0f} ms | {min(loads):.1f}–{max(loads):.1f} |")
-    print(f"\n{args.runs} runs of each, alternating; target on Linux: show / floor at most 1.20")
+    target = "" if args.wine else "; target: show / floor at most 1.20"
+    print(f"\n{args.runs} runs of each, alternating{target}")
 
 
 if __name__ == "__main__":
