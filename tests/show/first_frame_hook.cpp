@@ -14,11 +14,10 @@
 //
 // Both builds swap through glXSwapBuffers, which SDL (Linux, through
 // glXGetProcAddress) and Wine's X11 driver (Windows build) look up with
-// dlsym on their own handle of libGL; a
-// preloaded definition of it would not be reached that way, so dlsym is
-// wrapped to hand out ours. (dlsym(RTLD_NEXT, ...) from elsewhere would look
-// past this library instead of its caller; neither program asks for
-// glXSwapBuffers that way.)
+// dlsym on their own handle of libGL; a preloaded definition of it would not
+// be reached that way, so dlsym is wrapped to hand out ours.
+// (dlsym(RTLD_NEXT, ...) from elsewhere would look past this library instead
+// of its caller; neither program asks for glXSwapBuffers that way.)
 #include <GL/glx.h>
 #include <dlfcn.h>
 #include <unistd.h>
