@@ -22,7 +22,8 @@ namespace {
 
 struct AheadSlot {
     EmbeddedBlob blob;     // what the worker decodes
-    bool decoded;          // set by the worker, under the lock
+    bool claimed;          // a thread is decoding it or has, under the lock
+    bool decoded;          // set by the thread that decoded it, under the lock
     bool taken;            // handed to a loader call (main thread only)
     bool ok;
     DecodedImage image;
@@ -101,26 +102,41 @@ size_t pixelBytesDeclared(EmbeddedBlob blob)
     return width * height * 4;
 }
 
+// Decodes a slot claimed by the calling thread. Called and returns with the
+// lock held; drops it while decoding.
+void decodeClaimedSlot(AheadSlot& slot)
+{
+    SpareBuffer spare = takeSpare(pixelBytesDeclared(slot.blob));
+    pthread_mutex_unlock(&loader.lock);
+    DecodedImage image = {};
+    DecodeFailure failure = {};
+    bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, &failure, &spare);
+    pthread_mutex_lock(&loader.lock);
+    keepSpare(spare);
+    slot.ok = ok;
+    slot.image = image;
+    slot.failure = failure;
+    slot.decoded = true;
+    pthread_cond_broadcast(&loader.slotDecoded);
+}
+
+// The next slot after `id` that no thread has claimed, claimed now for the
+// caller; null when there is none. Under the lock.
+AheadSlot* claimNextSlot(TextureId id)
+{
+    for (TextureId next = id + 1; next <= LAST_EMBEDDED_TEXTURE; ++next)
+        if (!loader.ahead[next].claimed) {
+            loader.ahead[next].claimed = true;
+            return &loader.ahead[next];
+        }
+    return nullptr;
+}
+
 void* decodeAheadWorker(void*)
 {
-    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
-        AheadSlot& slot = loader.ahead[id];
-        pthread_mutex_lock(&loader.lock);
-        SpareBuffer spare = takeSpare(pixelBytesDeclared(slot.blob));
-        pthread_mutex_unlock(&loader.lock);
-        DecodedImage image = {};
-        DecodeFailure failure = {};
-        bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, &failure, &spare);
-        pthread_mutex_lock(&loader.lock);
-        keepSpare(spare);
-        slot.ok = ok;
-        slot.image = image;
-        slot.failure = failure;
-        slot.decoded = true;
-        pthread_cond_broadcast(&loader.slotDecoded);
-        pthread_mutex_unlock(&loader.lock);
-    }
     pthread_mutex_lock(&loader.lock);
+    for (AheadSlot* slot; (slot = claimNextSlot(FIRST_EMBEDDED_TEXTURE - 1));)
+        decodeClaimedSlot(*slot);
     loader.workerRunning = false;
     for (SpareBuffer& s : loader.spares) {
         free(s.bytes);
@@ -141,8 +157,18 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     if (slot.taken || slot.blob.bytes != bytes || slot.blob.length != length)
         return false;
     pthread_mutex_lock(&loader.lock);
-    while (!slot.decoded)
-        pthread_cond_wait(&loader.slotDecoded, &loader.lock);
+    // Rather than wait idle (the worker may be getting little of a busy
+    // machine), the main thread decodes images further on meanwhile.
+    while (!slot.decoded) {
+        if (!slot.claimed) {
+            slot.claimed = true;
+            decodeClaimedSlot(slot);
+        } else if (AheadSlot* later = claimNextSlot(id)) {
+            decodeClaimedSlot(*later);
+        } else {
+            pthread_cond_wait(&loader.slotDecoded, &loader.lock);
+        }
+    }
     pthread_mutex_unlock(&loader.lock);
     slot.taken = true;
     *ok = slot.ok;
@@ -166,7 +192,7 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id))
         freeDecodedImage(&slot.image);
     loader.decodingAhead = false;
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id)
-        loader.ahead[id] = AheadSlot{blobOf(id), false, false, false, {}, {}};
+        loader.ahead[id] = AheadSlot{blobOf(id), false, false, false, false, {}, {}};
 
     loader.workerRunning = true;
     pthread_t worker;

@@ -11,12 +11,14 @@
 // file_image_limits.h.
 #include "texture_loader.h"
 
+#include "display.h"
 #include "file_image_limits.h"
 #include "outside_file.h"
 #include "texture_upload.h"
 
 #include <windows.h>
 #include <wincodec.h>
+#include <GL/gl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -81,8 +83,13 @@ void uploadFromConverter(TextureId id, IWICFormatConverter* converter, TextureWr
     auto* buffer = static_cast<BYTE*>(malloc(size));
     if (!buffer)
         return;
-    if (SUCCEEDED(converter->CopyPixels(nullptr, stride, size, buffer)))
+    if (SUCCEEDED(converter->CopyPixels(nullptr, stride, size, buffer))) {
         uploadTexture(id, int(width), int(height), buffer, wrap);
+        // Levels that no filter samples (the minifying filter is linear),
+        // made all the same wherever the driver offers the call.
+        if (display.generateMipmap)
+            display.generateMipmap(GL_TEXTURE_2D);
+    }
     free(buffer);
 }
 

@@ -1,7 +1,5 @@
 #include "texture_upload.h"
 
-#include "display.h"
-
 #include <GL/gl.h>
 
 // OpenGL 1.2 and 1.3 names that Windows' gl.h (version 1.1) lacks.
@@ -22,6 +20,4 @@ void uploadTexture(TextureId id, int width, int height, const unsigned char* bgr
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, mode);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, mode);
-    if (display.generateMipmap)
-        display.generateMipmap(GL_TEXTURE_2D);
 }

@@ -4,7 +4,7 @@
 # Packages that building and running the show need.
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config python3 python3-fonttools
-    libsdl2-dev libglu1-mesa-dev libpng-dev libfreetype-dev libmpg123-dev lame
+    libsdl2-dev libglu1-mesa-dev libxcb-glx0-dev libpng-dev libfreetype-dev libmpg123-dev lame
     xvfb ffmpeg
 )
 # Packages that only the tests, the Windows build and the benchmarks need.

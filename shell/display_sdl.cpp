@@ -5,6 +5,7 @@
 // whenever no event is waiting.
 #include "display.h"
 #include "display_common.h"
+#include "glx_samples.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -59,6 +60,18 @@ bool openWindow(int samples)
         return false;
     }
     return true;
+}
+
+// False only when the display says that none of its configurations has that
+// many samples, so that the attempt would fail; where it cannot be asked
+// (EGL, a driver other than X11) the attempt decides.
+bool samplesMayBeOffered(int samples)
+{
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") != 0
+        || SDL_GetHintBoolean(SDL_HINT_VIDEO_X11_FORCE_EGL, SDL_FALSE))
+        return true;
+    int largest = largestGlxSampleCount();
+    return largest < 0 || largest >= samples;
 }
 
 // True when the event ends the program.
@@ -126,7 +139,11 @@ void runDisplay(InitCallback init, FrameCallback frame)
     display.desktopHeight = mode.h;
     display.desktopBitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
 
-    if (!openWindow(MULTISAMPLE_SAMPLES) && !openWindow(0)) {
+    // 8 samples where the display has them, else none (llvmpipe offers at
+    // most 4); asked first, since a failed attempt costs a window and the
+    // loading of the GL library.
+    bool multisampled = samplesMayBeOffered(MULTISAMPLE_SAMPLES) && openWindow(MULTISAMPLE_SAMPLES);
+    if (!multisampled && !openWindow(0)) {
         fail("cannot create a window with an OpenGL context");
     }
 

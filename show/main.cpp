@@ -5,10 +5,20 @@
 #include "show.h"
 #include "texture_loader.h"
 
+namespace {
+
+// Decoding the images ahead (Linux; nothing on Windows) starts once the
+// window and the context exist, so that it never competes with making them,
+// and overlaps the font, the music, the tracks and the uploads.
+void decodeAheadThenStartShow()
+{
+    startDecodingAhead(textureBlob);
+    startShow();
+}
+
+} // namespace
+
 int main()
 {
-    // First of all, so that decoding the images (Linux) overlaps making the
-    // window, the context, the font and the music; a no-op on Windows.
-    startDecodingAhead(textureBlob);
-    runDisplay(startShow, frameStep);
+    runDisplay(decodeAheadThenStartShow, frameStep);
 }

@@ -1,5 +1,6 @@
 // Start-up figures of texture loading on Linux: decoding and uploading the
-// 72 embedded images sequentially and with decode-ahead, and the time from
+// 72 embedded images sequentially and with decode-ahead (started once the
+// context exists, as the show starts it), and the time from
 // process start to the first presented frame, against the same start-up
 // with every image decoded beforehand.
 //
@@ -203,9 +204,6 @@ Figures startUp(Mode mode)
         f.loaded = msSince(start);
         return f;
     }
-    if (mode == Mode::DecodeAhead)
-        startDecodingAhead(benchBlob);
-
     SDL_Init(SDL_INIT_VIDEO);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     SDL_Window* window = SDL_CreateWindow("texture bench", 0, 0, 1920, 1080, SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS);
@@ -218,6 +216,9 @@ Figures startUp(Mode mode)
     display.desktopWidth = 1920;
     display.desktopHeight = 1080;
     f.context = msSince(start);
+    // As the show does: once the window and context exist.
+    if (mode == Mode::DecodeAhead)
+        startDecodingAhead(benchBlob);
 
     buildBitmapFont({FIXTURE_FONT.bytes, FIXTURE_FONT.length}, FIXTURE_FONT.family);
     f.font = msSince(start);

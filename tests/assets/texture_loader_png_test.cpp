@@ -1,10 +1,13 @@
-// Linux only: what the libpng loader says about bad input, and decode-ahead.
+// Linux only: what the libpng loader says about bad input, no mipmaps, and
+// decode-ahead.
 #include "file_image_limits.h"
 #include "fixtures.h"
 #include "gl_readback.h"
 #include "temp_dir.h"
 #include "test_context.h"
 #include "texture_loader.h"
+
+#include "display.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +81,25 @@ TEST_F(PngLoader, PagesThatAreNotFilesOrTooLargeAreNamedInOneLine)
         loadTextureFromFile(++id, c.path);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.line);
         EXPECT_EQ(readTexture(id).width, 0) << c.path;
+    }
+}
+
+// Levels that no filter samples are not made, from memory or from a file,
+// although the driver offers the call.
+TEST_F(PngLoader, NoMipmapsEvenWhereTheDriverOffersThem)
+{
+    ASSERT_NE(testMipmapEntry(), nullptr) << "Mesa offers glGenerateMipmap";
+    display.generateMipmap = testMipmapEntry();
+    TempDir dir;
+    const PngFixture& f = pngFixture("rgba_all_alphas");
+    TempDir::writeFile("page.png", std::vector<unsigned char>(f.png, f.png + f.length));
+    loadTextureFromMemory(1, f.png, f.length);
+    loadTextureFromFile(2, "page.png");
+
+    for (TextureId id : {1, 2}) {
+        TextureImage image = readTexture(id);
+        EXPECT_EQ(image.width, f.width) << id;
+        EXPECT_EQ(image.level1Width, 0) << id;
     }
 }
 

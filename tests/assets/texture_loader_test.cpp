@@ -62,19 +62,6 @@ TEST_F(TextureLoader, WrapModeFollowsThePathTaken)
     }
 }
 
-TEST_F(TextureLoader, MipmapsAreMadeOnlyWhereTheDriverOffersThem)
-{
-    ASSERT_NE(testMipmapEntry(), nullptr) << "Mesa and Wine both offer glGenerateMipmap";
-    const PngFixture& f = pngFixture("rgba_all_alphas");
-    loadTextureFromMemory(1, f.png, f.length);
-    display.generateMipmap = nullptr;
-    loadTextureFromMemory(2, f.png, f.length);
-    display.generateMipmap = testMipmapEntry();
-
-    EXPECT_EQ(readTexture(1).level1Width, 128);
-    EXPECT_EQ(readTexture(2).level1Width, 0);
-}
-
 TEST_F(TextureLoader, MissingFileLeavesTheIdWithoutAnImage)
 {
     TempDir dir;

@@ -5,6 +5,8 @@
 #include "test_context.h"
 #include "texture_loader.h"
 
+#include "display.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -38,6 +40,19 @@ std::string loadCapturingStdout(TextureId id, const PngFixture& f)
     loadTextureFromMemory(id, f.png, f.length);
     fflush(stdout);
     return ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(WicLoader, MipmapsAreMadeOnlyWhereTheDriverOffersThem)
+{
+    ASSERT_NE(testMipmapEntry(), nullptr) << "Mesa and Wine both offer glGenerateMipmap";
+    const PngFixture& f = pngFixture("rgba_all_alphas");
+    loadTextureFromMemory(1, f.png, f.length);
+    display.generateMipmap = nullptr;
+    loadTextureFromMemory(2, f.png, f.length);
+    display.generateMipmap = testMipmapEntry();
+
+    EXPECT_EQ(readTexture(1).level1Width, 128);
+    EXPECT_EQ(readTexture(2).level1Width, 0);
 }
 
 TEST_F(WicLoader, ANonPngBlobTakesTheFileRouteAndSoDoEveryLaterImage)

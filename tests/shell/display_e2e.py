@@ -311,13 +311,17 @@ class SharedDesktop(OnSharedDisplay, unittest.TestCase):
             self.intervals_seen(probe)
 
     def test_multisampling_falls_back_to_none_without_8_samples(self):
-        # llvmpipe offers at most 4 samples, so the 8-sample request fails
-        # and the window is made without multisampling.
-        with self.probe("band", "9", "9", "9") as probe:
-            self.assertEqual(probe.setup()["samples"], "0")
-            self.assertEqual(probe.setup()["mipmap"], "1")
-            xdotool(self.env, "key", "Escape")
-            self.assertEqual(probe.finish(), 0)
+        # llvmpipe offers at most 4 samples, so the window is made without
+        # multisampling. GLX is asked first, so one window is attempted; with
+        # EGL the 8-sample attempt is made and fails.
+        for driver_env, attempts in (({}, "1"), ({"SDL_VIDEO_X11_FORCE_EGL": "1"}, "2")):
+            with self.subTest(env=driver_env):
+                with self.probe("band", "9", "9", "9", env=dict(self.env, **driver_env)) as probe:
+                    self.assertEqual(probe.setup()["samples"], "0")
+                    self.assertEqual(probe.setup()["mipmap"], "1")
+                    self.assertEqual(probe.setup()["windows-attempted"], attempts)
+                    xdotool(self.env, "key", "Escape")
+                    self.assertEqual(probe.finish(), 0)
 
 
 class SmallDesktop(DesktopTests, unittest.TestCase):

@@ -346,6 +346,20 @@ PageCase PAGE_CASES[] = {
     {13.0f, false, true, 0},
 };
 
+// Textures far away, at grazing angles and scaled down, where mipmaps would
+// be sampled if any filter used them: every scheme, the scroll text, a page
+// on the panel, a small logo.
+std::vector<Setting> MIPMAP_SETTINGS[] = {
+    {},
+    {{"cam.z", -20.0f}, {"rgbs", 1.0f}},
+    {{"cam.z", -60.0f}, {"cam.rx", 35.0f}, {"cam.ry", 20.0f}, {"rgbs", 2.0f}},
+    {{"cam.z", -9.0f}, {"cam.rx", 80.0f}, {"rgbs", 3.0f}, {"text", 2000.0f}},
+    {{"cam.x", 3.0f}, {"cam.z", -14.0f}, {"cam.ry", 70.0f}, {"rgbs", 4.0f}, {"text", 900.0f}},
+    {{"cam.z", -30.0f}, {"cam.rz", 45.0f}, {"scene", 3.0f}, {"fade", 1.0f}, {"logo.s", 0.15f}},
+    {{"scene", 600.0f}, {"fade", 1.0f}, {"logo.s", 0.4f}, {"left", 2.0f}, {"z", 1.0f}},
+};
+std::vector<Row> mipmapRows;
+
 Row cardRows[2][2]; // [fade 0 or 1][scene 554 or 555]
 Row logoRows[3];    // fade 1 logo.s 0, fade 0 logo.s 1, fade 1 logo.s 1
 
@@ -370,6 +384,8 @@ void defineMoments()
     logoRows[0] = moment({{"fade", 1.0f}, {"logo.s", 0.0f}});
     logoRows[1] = moment({{"fade", 0.0f}, {"logo.s", 1.0f}});
     logoRows[2] = moment({{"fade", 1.0f}, {"logo.s", 1.0f}});
+    for (const auto& settings : MIPMAP_SETTINGS)
+        mipmapRows.push_back(moment(settings));
 }
 
 // ------------------------------------------------------------ the tests
@@ -602,6 +618,41 @@ TEST(Picture, LogoGoneAtScaleZeroAsAtFadeZero)
     Image shown = drawPicture(logoRows[2]);
     EXPECT_TRUE(collapsed.rgb == faded.rgb);
     EXPECT_FALSE(collapsed.rgb == shown.rgb);
+}
+
+// The Linux loader makes no mipmaps, since no filter samples them (Windows
+// makes them as it always did): once every texture has its levels, every
+// picture stays the same to the bit.
+TEST(Picture, MipmapLevelsChangeNoPixel)
+{
+    ASSERT_NE(display.generateMipmap, nullptr);
+    std::vector<Image> before;
+    for (Row row : mipmapRows)
+        before.push_back(drawPicture(row));
+
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_TEXT_PAGE; ++id) {
+        SCOPED_TRACE(id);
+        glBindTexture(GL_TEXTURE_2D, GLuint(id));
+        GLint width = 0, height = 0, level1Width = 0;
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+        ASSERT_GT(width, 0) << "every image and page is loaded";
+        display.generateMipmap(GL_TEXTURE_2D);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &level1Width);
+        if (width > 1 || height > 1) {
+            ASSERT_GT(level1Width, 0);
+        }
+    }
+
+    for (size_t i = 0; i < mipmapRows.size(); ++i) {
+        SCOPED_TRACE(i);
+        Image after = drawPicture(mipmapRows[i]);
+        EXPECT_TRUE(after.rgb == before[i].rgb);
+        // Something was drawn, not a black screen (the far scenes are dark
+        // and small).
+        size_t lit = std::count_if(after.rgb.begin(), after.rgb.end(), [](unsigned char v) { return v > 16; });
+        EXPECT_GT(lit, after.rgb.size() / 100);
+    }
 }
 
 void runTestsInContext()
