@@ -32,7 +32,8 @@ constexpr double ECHO_RETURN = 0.55;
 constexpr double REVERB_RETURN = 0.55;
 constexpr double REVERB_DUCK = 0.3;
 constexpr double ECHO_INTO_REVERB = 0.25;
-constexpr double MASTER_GAIN = 0.7;
+// Sets the piece's loudness: about -14 LUFS integrated on the MP3.
+constexpr double MASTER_GAIN = 0.6;
 // A gentle shelf above 5 kHz (+3 dB) for air.
 constexpr double AIR_HZ = 5000.0;
 constexpr double AIR_GAIN = 0.41;

@@ -14,8 +14,11 @@ int64_t sampleAtRow(double row);
 // Length of the piece in sample frames: SONG_BARS bars.
 int64_t songFrames();
 
-// Peak the master bus may reach, in dBFS.
-constexpr double CEILING_DB = -1.0;
+// Peak the master bus's samples may reach, in dBFS. The encoded MP3 decodes
+// to a waveform whose true peaks lie up to about 1 dB above the samples it
+// was made from (peaks between samples, the encoder's filtering), so the
+// ceiling sits 1.5 dB under the -1 dBTP the MP3 must keep.
+constexpr double CEILING_DB = -2.5;
 
 enum Bus {
     BUS_PAD,

@@ -4,6 +4,7 @@
 // sound. Positions are worked out here from 116 beats a minute, not taken
 // from the generator, so a slip in its timing shows.
 #include "score.h"
+#include "song.h"
 #include "wav_file.h"
 
 #include <gtest/gtest.h>
@@ -92,13 +93,16 @@ TEST(Song, LastsTheSeventyTwoBarsOfThePlan)
     EXPECT_EQ(SECTIONS[SECTION_COUNT - 1].firstBar, FINAL_HIT_BAR);
 }
 
-TEST(Song, StaysBelowFullScaleAndUsesItsHeadroom)
+// The samples stay under the limiter's ceiling, which leaves the encoded
+// MP3 room for its peaks between samples (the build measures its true peak),
+// and the limiter is at work: the loudest moments reach within 2 dB of it.
+TEST(Song, StaysUnderItsCeilingAndUsesItsHeadroom)
 {
     int peak = peakAbs(0, frames());
-    double ceiling = std::pow(10.0, -1.0 / 20.0) * 32767.0; // -1 dBFS
-    EXPECT_LT(peak, 32767);
+    double ceiling = std::pow(10.0, CEILING_DB / 20.0) * 32767.0;
+    EXPECT_LT(CEILING_DB, -1.0) << "no room left for the MP3's true peaks";
     EXPECT_LE(peak, int(ceiling) + 1);
-    EXPECT_GT(peak, int(std::pow(10.0, -3.0 / 20.0) * 32767.0)) << "the mix came out quiet";
+    EXPECT_GT(peak, int(std::pow(10.0, (CEILING_DB - 2.0) / 20.0) * 32767.0)) << "the mix came out quiet";
 }
 
 TEST(Song, FullSectionsAreLoudAndTheRestQuieter)

@@ -1,0 +1,342 @@
+// The show's structure, checked on the compiled track files the build put in
+// res/: one table of what a broken timeline gets wrong (a missing track, an
+// end after the music's clock stops, greetings cut off by the exit card, a
+// page too short to read, a scheme never seen, the camera inside the set).
+#include "asset_set.h"
+#include "set_layout.h"
+#include "show.h"
+#include "tracks.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const TRACK_NAMES[] = {"glasses", "scene", "fade",   "cam.x",  "cam.y",  "cam.z",
+                                   "cam.rx",  "cam.ry", "cam.rz", "cam.s",  "rgbs",   "logo.x",
+                                   "logo.y",  "logo.s", "text",   "left",   "z"};
+
+constexpr int ROWS_PER_BAR = 64;
+// The last audible sample of the music, and where its clock stops.
+constexpr double LAST_SOUND_ROW = 4584.0;
+constexpr double LATEST_END_ROW = 4600.0;
+constexpr double SHOW_END_ROW = 4608.0;
+// The whole text has entered the path once the head is here.
+constexpr float TEXT_PASSED = 20.0f * SCROLL_TEXT_LENGTH + 1.0f;
+// Four seconds, enough to read a page at 720p.
+constexpr int MIN_PAGE_ROWS = 124;
+// Rows are sampled this finely where values may change between whole rows.
+constexpr double FINE_STEP = 0.25;
+constexpr double PI = 3.14159265358979323846;
+
+struct Timeline {
+    std::map<std::string, std::unique_ptr<Track>> tracks;
+    const Track* get(const char* name) const { return tracks.at(name).get(); }
+    float at(const char* name, Row row) const { return trackValue(get(name), row); }
+};
+
+const Timeline& timeline()
+{
+    static Timeline* loaded = [] {
+        auto* t = new Timeline;
+        for (const char* name : TRACK_NAMES) {
+            auto track = std::make_unique<Track>();
+            track->name = name;
+            std::string path = std::string(RES_DIR) + "/sync_" + name + ".qavo";
+            loadTrackFile(path.c_str(), track.get());
+            t->tracks[name] = std::move(track);
+        }
+        return t;
+    }();
+    return *loaded;
+}
+
+// The first row (sampled finely) at which "scene" reaches `value`, or -1.
+double firstSceneRow(const Timeline& t, float value)
+{
+    for (double row = 0.0; row <= SHOW_END_ROW + 64.0; row += FINE_STEP)
+        if (t.at("scene", row) >= value)
+            return row;
+    return -1.0;
+}
+
+// The page the panel shows at `row`, 1..12, or 0 when no page is fully in
+// the picture: the page square spans left + 0.1 .. left + 0.9 across and
+// z - 0.4 .. z + 0.4 up and down, 1.9 units from the eye, where the picture
+// is 1.9 tan 22.5° high (half of it) and 1.77777 times as wide.
+int pageShown(const Timeline& t, Row row)
+{
+    float scene = t.at("scene", row);
+    if (!(scene >= 1.0f))
+        return 0;
+    int page = roundToInt32(double(scene) + 72.0) - 72;
+    const double halfHeight = 1.9 * std::tan(22.5 * PI / 180.0);
+    const double halfWidth = halfHeight * 1.77777;
+    double left = t.at("left", row), z = t.at("z", row);
+    bool inPicture = left + 0.1 >= -halfWidth && left + 0.9 <= halfWidth && std::fabs(z) + 0.4 <= halfHeight;
+    return page >= 1 && page <= 12 && inPicture ? page : 0;
+}
+
+// The square a page would be drawn on, partly in the picture.
+bool pageSquareVisible(const Timeline& t, Row row)
+{
+    const double halfHeight = 1.9 * std::tan(22.5 * PI / 180.0);
+    const double halfWidth = halfHeight * 1.77777;
+    double left = t.at("left", row), z = t.at("z", row);
+    return left + 0.1 < halfWidth && left + 0.9 > -halfWidth && std::fabs(z) - 0.4 < halfHeight;
+}
+
+// The camera's eye in model space: the frame translates by (cam.x, cam.y,
+// cam.z - 5.5) after rotating rx about x, ry about y, rz about z, so the eye
+// is -Rz'Ry'Rx' t with R' the transposes.
+struct Vec3 {
+    double x, y, z;
+};
+
+Vec3 rotateX(Vec3 v, double degrees)
+{
+    double a = degrees * PI / 180.0, c = std::cos(a), s = std::sin(a);
+    return {v.x, c * v.y - s * v.z, s * v.y + c * v.z};
+}
+Vec3 rotateY(Vec3 v, double degrees)
+{
+    double a = degrees * PI / 180.0, c = std::cos(a), s = std::sin(a);
+    return {c * v.x + s * v.z, v.y, -s * v.x + c * v.z};
+}
+Vec3 rotateZ(Vec3 v, double degrees)
+{
+    double a = degrees * PI / 180.0, c = std::cos(a), s = std::sin(a);
+    return {c * v.x - s * v.y, s * v.x + c * v.y, v.z};
+}
+
+Vec3 eyeAt(const Timeline& t, Row row)
+{
+    Vec3 e = {-t.at("cam.x", row), -t.at("cam.y", row), -(double(t.at("cam.z", row)) - 5.5)};
+    e = rotateX(e, -t.at("cam.rx", row));
+    e = rotateY(e, -t.at("cam.ry", row));
+    return rotateZ(e, -t.at("cam.rz", row));
+}
+
+// What the eye is inside of, with room for the near plane (0.1), or "".
+std::string insideOf(Vec3 e)
+{
+    constexpr double ROOM = 0.1;
+    const double p[3] = {e.x, e.y, e.z};
+    for (int m = 0; m < 24; ++m) {
+        const int id = m + 1;
+        // The pit, the light cage round it and the floor are hollow or flat:
+        // they are checked below.
+        if (id == 8 || id == 11 || id == 14)
+            continue;
+        const layout::Box& b = layout::MESH_BOXES[m];
+        bool inside = true;
+        for (int k = 0; k < 3; ++k)
+            inside = inside && p[k] > b.lo[k] - ROOM && p[k] < b.hi[k] + ROOM;
+        if (inside)
+            return "M" + std::to_string(id);
+    }
+    bool overMouth = e.x > layout::PIT_X0 + ROOM && e.x < layout::PIT_X1 - ROOM && e.z > layout::PIT_Z0 + ROOM &&
+                     e.z < layout::PIT_Z1 - ROOM;
+    const layout::Box& cage = layout::MESH_BOXES[10];
+    bool byCage = e.x > cage.lo[0] - ROOM && e.x < cage.hi[0] + ROOM && e.z > cage.lo[2] - ROOM &&
+                  e.z < cage.hi[2] + ROOM && e.y < cage.hi[1] + ROOM;
+    if (byCage && !overMouth)
+        return "the light cage";
+    if (e.y < ROOM && !overMouth)
+        return "the floor";
+    if (e.y < -layout::PIT_DEPTH + ROOM)
+        return "the pit's floor";
+    return "";
+}
+
+// ----------------------------------------------------------- the checks
+
+// Each check returns "" when the timeline keeps it, else what is wrong.
+using Check = std::string (*)(const Timeline&);
+
+std::string everyTrackHasKeys(const Timeline& t)
+{
+    std::string missing;
+    for (const char* name : TRACK_NAMES)
+        if (t.get(name)->keyCount == 0)
+            missing += std::string(missing.empty() ? "" : ", ") + name;
+    return missing.empty() ? "" : "no keys (or no file) for " + missing;
+}
+
+std::string endsAfterTheLastSoundAndBeforeTheClockStops(const Timeline& t)
+{
+    double end = firstSceneRow(t, END_SCENE);
+    if (end < 0)
+        return "\"scene\" never reaches 777: only Escape ends the show";
+    if (end < LAST_SOUND_ROW || end > LATEST_END_ROW)
+        return "\"scene\" reaches 777 at row " + std::to_string(end) + ", outside 4584..4600";
+    for (double row = end; row <= SHOW_END_ROW + 64.0; row += FINE_STEP)
+        if (!(t.at("scene", row) >= END_SCENE))
+            return "\"scene\" falls below 777 again at row " + std::to_string(row);
+    return "";
+}
+
+std::string exitCardForTheLastSeconds(const Timeline& t)
+{
+    double card = firstSceneRow(t, EXIT_CARD_SCENE);
+    double end = firstSceneRow(t, END_SCENE);
+    if (card < 0 || end - card < 3.0 * 30.933332)
+        return "the exit card shows for less than three seconds";
+    return "";
+}
+
+std::string greetingsPassBeforeTheExitCard(const Timeline& t)
+{
+    double card = firstSceneRow(t, EXIT_CARD_SCENE);
+    if (card < 0)
+        return "no exit card";
+    float text = t.at("text", card);
+    if (!(text >= TEXT_PASSED))
+        return "\"text\" is " + std::to_string(text) + " when the exit card appears, short of 77521";
+    return "";
+}
+
+std::string everyPageInOrderLongEnoughToRead(const Timeline& t)
+{
+    // The longest stretch each page is fully in the picture, and the order
+    // pages first appear in.
+    std::map<int, int> longest;
+    std::vector<int> order;
+    int page = 0, run = 0;
+    for (int row = 0; row <= int(SHOW_END_ROW); ++row) {
+        int now = pageShown(t, row);
+        run = now == page ? run + 1 : 1;
+        page = now;
+        if (page == 0)
+            continue;
+        if (longest[page] < run)
+            longest[page] = run;
+        if (order.empty() || order.back() != page)
+            order.push_back(page);
+    }
+    std::ostringstream wrong;
+    for (int k = 1; k <= 12; ++k)
+        if (longest[k] < MIN_PAGE_ROWS)
+            wrong << "page " << k << " is in the picture for " << longest[k] << " rows at most; ";
+    std::vector<int> inOrder = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    if (order != inOrder) {
+        wrong << "pages appear in the order";
+        for (int p : order)
+            wrong << " " << p;
+    }
+    return wrong.str();
+}
+
+std::string noBlankPageSquare(const Timeline& t)
+{
+    // From "scene" 12.5 on, the page square is bound to an id without an
+    // image and drawn white: the panel must be out of the picture then.
+    for (double row = 0.0; row <= SHOW_END_ROW; row += FINE_STEP) {
+        float scene = t.at("scene", row);
+        if (scene >= 12.5f && pageSquareVisible(t, row))
+            return "a blank page square is in the picture at row " + std::to_string(row);
+    }
+    return "";
+}
+
+std::string allFiveSchemesEachForABarOrMore(const Timeline& t)
+{
+    std::set<int> seen;
+    int scheme = -1;
+    int since = 0;
+    double end = firstSceneRow(t, END_SCENE);
+    for (int row = 0; row <= int(end); ++row) {
+        int now = colourScheme(t.at("rgbs", row));
+        seen.insert(now);
+        if (now != scheme) {
+            if (scheme >= 0 && row - since < ROWS_PER_BAR)
+                return "scheme " + std::to_string(scheme) + " lasts only " + std::to_string(row - since) +
+                       " rows from row " + std::to_string(since);
+            scheme = now;
+            since = row;
+        }
+    }
+    if (seen.size() != 5)
+        return "only " + std::to_string(seen.size()) + " of the five schemes appear";
+    return "";
+}
+
+std::string cutsAndChangesOnBarLines(const Timeline& t)
+{
+    // A hold key followed by a different value is a jump; in the camera, the
+    // scheme and the page it must land on a bar line (the exit card and the
+    // end keep their own time).
+    const char* onBars[] = {"cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz", "rgbs", "scene"};
+    std::ostringstream wrong;
+    for (const char* name : onBars) {
+        const Track* track = t.get(name);
+        for (int k = 0; k + 1 < track->keyCount; ++k) {
+            const TrackKey& key = track->keys[k];
+            const TrackKey& next = track->keys[k + 1];
+            bool turn = key.shape == Hold && next.value != key.value && next.value < EXIT_CARD_SCENE;
+            if (turn && next.row % ROWS_PER_BAR != 0)
+                wrong << name << " jumps at row " << next.row << "; ";
+        }
+    }
+    return wrong.str();
+}
+
+std::string cameraNeverInsideTheSet(const Timeline& t)
+{
+    for (double row = 0.0; row <= SHOW_END_ROW; row += FINE_STEP) {
+        std::string inside = insideOf(eyeAt(t, row));
+        if (!inside.empty()) {
+            Vec3 e = eyeAt(t, row);
+            std::ostringstream wrong;
+            wrong << "at row " << row << " the eye (" << e.x << ", " << e.y << ", " << e.z << ") is inside "
+                  << inside;
+            return wrong.str();
+        }
+    }
+    return "";
+}
+
+struct Case {
+    const char* what;
+    Check check;
+};
+
+std::ostream& operator<<(std::ostream& out, const Case& c) { return out << c.what; }
+
+const Case CASES[] = {
+    {"every track file exists and holds keys", everyTrackHasKeys},
+    {"the show ends after the last sound and before the music's clock stops",
+     endsAfterTheLastSoundAndBeforeTheClockStops},
+    {"the exit card shows for the last seconds", exitCardForTheLastSeconds},
+    {"the greetings have passed before the exit card", greetingsPassBeforeTheExitCard},
+    {"pages 1 to 12 in order, each long enough to read", everyPageInOrderLongEnoughToRead},
+    {"no blank page square once scene is past the pages", noBlankPageSquare},
+    {"all five schemes, none for less than a bar", allFiveSchemesEachForABarOrMore},
+    {"cuts, scheme changes and page turns on bar lines", cutsAndChangesOnBarLines},
+    {"the camera never inside the set", cameraNeverInsideTheSet},
+};
+
+class Structure : public testing::TestWithParam<Case> {};
+
+TEST_P(Structure, Holds)
+{
+    EXPECT_EQ(GetParam().check(timeline()), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeline, Structure, testing::ValuesIn(CASES), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.what; *c; ++c)
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    return name;
+});
+
+} // namespace
