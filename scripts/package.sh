@@ -49,7 +49,7 @@ fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
 
-work=$(mktemp -d /tmp/invite-package.XXXXXX)
+work=$(mktemp -d /tmp/invite-release-pack.XXXXXX)
 xvfb_pid=""
 cleanup() {
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
@@ -109,6 +109,8 @@ pack_linux() {
     local dir=$work/invite-linux-x86_64 bin=$linux_build/bin
     stage_common "$dir" "$bin"
     cp "$bin/invite" "$bin/preflight" "$bin/libbass.so" "$dir/"
+    # The builds keep their debugging information; the package does not.
+    strip --strip-unneeded "$dir/invite" "$dir/preflight" "$dir/libbass.so"
     cp "$root/release/run.sh" "$dir/"
     local soname path
     while read -r soname path; do
@@ -122,6 +124,7 @@ pack_windows() {
     local dir=$work/invite-win64 bin=$windows_build/bin
     stage_common "$dir" "$bin"
     cp "$bin/invite.exe" "$bin/preflight.exe" "$bin/BASS.DLL" "$dir/"
+    x86_64-w64-mingw32-strip --strip-unneeded "$dir/invite.exe" "$dir/preflight.exe" "$dir/BASS.DLL"
     python3 "$root/scripts/archive.py" zip "$dir" "$out/invite-win64.zip" "$stamp"
     log "package: $out/invite-win64.zip"
 }
