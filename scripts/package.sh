@@ -124,7 +124,9 @@ pack_windows() {
     local dir=$work/invite-win64 bin=$windows_build/bin
     stage_common "$dir" "$bin"
     cp "$bin/invite.exe" "$bin/preflight.exe" "$bin/BASS.DLL" "$dir/"
-    x86_64-w64-mingw32-strip --strip-unneeded "$dir/invite.exe" "$dir/preflight.exe" "$dir/BASS.DLL"
+    # Dated by the commit too: strip writes a time into the PE header.
+    SOURCE_DATE_EPOCH=$stamp x86_64-w64-mingw32-strip --strip-unneeded "$dir/invite.exe" "$dir/preflight.exe" \
+        "$dir/BASS.DLL"
     python3 "$root/scripts/archive.py" zip "$dir" "$out/invite-win64.zip" "$stamp"
     log "package: $out/invite-win64.zip"
 }

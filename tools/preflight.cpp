@@ -368,7 +368,9 @@ void checkGraphics()
     }
     std::fflush(stdout);
     holdConsoleBeforeExit();
-    std::exit(preflight.problems.empty() ? 0 : 1);
+    // As the show ends: at once, with the audio library's and the driver's
+    // threads still running, rather than tearing anything down under them.
+    std::_Exit(preflight.problems.empty() ? 0 : 1);
 }
 
 // The init callback: the window and context are the show's own.
