@@ -44,7 +44,7 @@ if [ "$build" = 1 ]; then
     install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}"
     cd "$root"
     build_preset linux
-    want windows && build_preset windows -DHOST_BUILD_DIR="$linux_build"
+    want windows && build_preset windows
 fi
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
