@@ -60,6 +60,8 @@ def system_libraries():
 def setUpModule():
     global PACKAGE, ARCHIVE, WORK
     WORK = tempfile.mkdtemp(prefix="invite-package-test.")
+    # Removed even when packing fails.
+    unittest.addModuleCleanup(shutil.rmtree, WORK, ignore_errors=True)
     out = os.path.join(WORK, "dist")
     command = [os.path.join(ROOT, "scripts", "package.sh"), "--no-build", "--only", PLATFORM, "--out", out,
                "--linux-build", LINUX_BUILD]
@@ -77,10 +79,6 @@ def setUpModule():
             t.extractall(unpacked)
     (name,) = os.listdir(unpacked)
     PACKAGE = os.path.join(unpacked, name)
-
-
-def tearDownModule():
-    shutil.rmtree(WORK, ignore_errors=True)
 
 
 def package_files():
