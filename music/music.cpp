@@ -34,15 +34,12 @@ AudioLibrary Library;
 // missing one on stderr, when the library lacks any of them.
 bool bindEntryPoints(void* module, AudioLibrary* library)
 {
-    static const char* const names[6] = {
-        "BASS_Init",        "BASS_StreamCreateFile",   "BASS_Start",
-        "BASS_ChannelPlay", "BASS_ChannelGetPosition", "BASS_ChannelBytes2Seconds",
-    };
-    ExportedFunction found[6];
-    for (int i = 0; i < 6; ++i) {
-        found[i] = findAudioExport(module, names[i]);
+    ExportedFunction found[AUDIO_ENTRY_POINT_COUNT];
+    for (int i = 0; i < AUDIO_ENTRY_POINT_COUNT; ++i) {
+        found[i] = findAudioExport(module, AUDIO_ENTRY_POINTS[i]);
         if (!found[i]) {
-            std::fprintf(stderr, "music: \"%s\" has no entry point %s\n", AUDIO_LIBRARY_FILE, names[i]);
+            std::fprintf(stderr, "music: \"%s\" has no entry point %s\n", AUDIO_LIBRARY_FILE,
+                         AUDIO_ENTRY_POINTS[i]);
             return false;
         }
     }

@@ -42,6 +42,10 @@ void presentFrame();
 // driver cannot.
 void toggleSwapInterval();
 
+// Whether the driver lets toggleSwapInterval change the swap interval. Needs
+// the context current; changes nothing.
+bool swapControlOffered();
+
 // Viewport and projection for a desktop of width × height pixels (width 0:
 // the desktop's own mode). A screen of aspect 1.77 to 1.78 gets the whole
 // window; any other gets a full-width band of height width × 1000 / 1777,

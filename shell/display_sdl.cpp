@@ -173,3 +173,13 @@ void toggleSwapInterval()
     // the driver cannot set an interval the call fails and nothing changes.
     SDL_GL_SetSwapInterval(SDL_GL_GetSwapInterval() == 0 ? 1 : 0);
 }
+
+bool swapControlOffered()
+{
+    // What V would do, undone at once. Some drivers can set an interval of 1
+    // but not 0 again, so the toggle is tried both ways.
+    int now = SDL_GL_GetSwapInterval();
+    if (SDL_GL_SetSwapInterval(now == 0 ? 1 : 0) != 0)
+        return false;
+    return SDL_GL_SetSwapInterval(now) == 0;
+}

@@ -308,3 +308,9 @@ void toggleSwapInterval()
     }
     setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
 }
+
+bool swapControlOffered()
+{
+    return lookUp<PFNWGLGETSWAPINTERVALEXTPROC>("wglGetSwapIntervalEXT") != nullptr &&
+           lookUp<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT") != nullptr;
+}

@@ -10,6 +10,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <string>
 
 int32_t TexturesLoaded = 0;
 ShowTracks showTracks = {};
@@ -22,47 +23,43 @@ TrackSet* showTrackSet = nullptr;
 // every row, and the frame has a track to read.
 Track noTrack;
 
-constexpr int TEXT_PAGE_COUNT = LAST_TEXT_PAGE - FIRST_TEXT_PAGE + 1;
+static_assert(TEXT_PAGE_COUNT == LAST_TEXT_PAGE - FIRST_TEXT_PAGE + 1, "one texture id a page");
 // Names reserved after the embedded images; only 12 are used, as pages.
 constexpr int PAGE_NAMES_RESERVED = 15;
 
 } // namespace
 
+const char* const SHOW_TRACK_NAMES[SHOW_TRACK_COUNT] = {
+    "glasses", "scene", "fade", "cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz",
+    "cam.s",   "rgbs",  "logo.x", "logo.y", "logo.s", "text", "left", "z",
+};
+
 void loadShowTracks()
 {
     if (!showTrackSet)
-        showTrackSet = createTrackSet("sync");
+        showTrackSet = createTrackSet(SHOW_TRACK_BASE);
+    // The same order as SHOW_TRACK_NAMES, which is the order the files are
+    // read in.
+    Track** const fields[SHOW_TRACK_COUNT] = {
+        &showTracks.glasses, &showTracks.scene, &showTracks.fade,  &showTracks.camX,  &showTracks.camY,
+        &showTracks.camZ,    &showTracks.camRx, &showTracks.camRy, &showTracks.camRz, &showTracks.camS,
+        &showTracks.rgbs,    &showTracks.logoX, &showTracks.logoY, &showTracks.logoS, &showTracks.text,
+        &showTracks.left,    &showTracks.z,
+    };
+    static_assert(sizeof fields == sizeof(ShowTracks), "every track");
     if (!showTrackSet) {
-        std::fprintf(stderr, "show: cannot allocate the track set \"sync\"; every track stays 0\n");
-        Track** all[] = {&showTracks.glasses, &showTracks.scene, &showTracks.fade, &showTracks.camX,
-                         &showTracks.camY, &showTracks.camZ, &showTracks.camRx, &showTracks.camRy,
-                         &showTracks.camRz, &showTracks.camS, &showTracks.rgbs, &showTracks.logoX,
-                         &showTracks.logoY, &showTracks.logoS, &showTracks.text, &showTracks.left,
-                         &showTracks.z};
-        static_assert(sizeof all / sizeof all[0] * sizeof(Track*) == sizeof(ShowTracks), "every track");
-        for (Track** track : all)
+        std::fprintf(stderr, "show: cannot allocate the track set \"%s\"; every track stays 0\n", SHOW_TRACK_BASE);
+        for (Track** track : fields)
             *track = &noTrack;
         return;
     }
-    TrackSet* set = showTrackSet;
-    // This order is the order the files are read in.
-    showTracks.glasses = getTrack(set, "glasses");
-    showTracks.scene = getTrack(set, "scene");
-    showTracks.fade = getTrack(set, "fade");
-    showTracks.camX = getTrack(set, "cam.x");
-    showTracks.camY = getTrack(set, "cam.y");
-    showTracks.camZ = getTrack(set, "cam.z");
-    showTracks.camRx = getTrack(set, "cam.rx");
-    showTracks.camRy = getTrack(set, "cam.ry");
-    showTracks.camRz = getTrack(set, "cam.rz");
-    showTracks.camS = getTrack(set, "cam.s");
-    showTracks.rgbs = getTrack(set, "rgbs");
-    showTracks.logoX = getTrack(set, "logo.x");
-    showTracks.logoY = getTrack(set, "logo.y");
-    showTracks.logoS = getTrack(set, "logo.s");
-    showTracks.text = getTrack(set, "text");
-    showTracks.left = getTrack(set, "left");
-    showTracks.z = getTrack(set, "z");
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
+        *fields[i] = getTrack(showTrackSet, SHOW_TRACK_NAMES[i]);
+}
+
+std::string textPagePath(int page)
+{
+    return "res/textpage" + std::to_string(page) + ".png";
 }
 
 namespace {
@@ -89,11 +86,8 @@ void loadTracksAndTextures()
 
     GLuint reservedPages[PAGE_NAMES_RESERVED];
     glGenTextures(PAGE_NAMES_RESERVED, reservedPages);
-    for (int k = 1; k <= TEXT_PAGE_COUNT; ++k) {
-        char path[32];
-        std::snprintf(path, sizeof path, "res/textpage%d.png", k);
-        loadTextureFromFile(FIRST_TEXT_PAGE - 1 + k, path);
-    }
+    for (int k = 1; k <= TEXT_PAGE_COUNT; ++k)
+        loadTextureFromFile(FIRST_TEXT_PAGE - 1 + k, textPagePath(k).c_str());
 }
 
 } // namespace
