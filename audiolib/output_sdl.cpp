@@ -4,6 +4,7 @@
 // latency of one buffer), so that one counts as handed over, not yet heard.
 #include "output.h"
 
+#include "decoder.h"
 #include "mixer.h"
 
 #include <SDL.h>

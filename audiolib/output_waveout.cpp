@@ -4,6 +4,7 @@
 // and has not yet played.
 #include "output.h"
 
+#include "decoder.h"
 #include "mixer.h"
 
 #include <windows.h>
