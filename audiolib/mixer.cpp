@@ -260,7 +260,12 @@ void playSilently()
     while (true) {
         std::this_thread::sleep_for(SILENT_TICK);
         std::lock_guard<std::mutex> hold(M.lock);
-        int64_t due = clockFrames(&M.clock, monotonicNanoseconds()) + SILENT_LEAD;
+        int64_t now = clockFrames(&M.clock, monotonicNanoseconds());
+        // Woken late (a busy machine): the time missed was silence, as on a
+        // device that ran dry, so the streams stall rather than skip.
+        if (M.handedFrames < now)
+            M.handedFrames = now;
+        int64_t due = now + SILENT_LEAD;
         while (M.handedFrames < due) {
             int64_t frames = due - M.handedFrames < 4096 ? due - M.handedFrames : 4096;
             mix(scratch, int(frames));
