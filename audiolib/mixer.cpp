@@ -17,8 +17,9 @@ namespace {
 // Frames the decoder thread decodes at a time: 93 ms.
 constexpr int64_t DECODE_CHUNK = 4096;
 // Without a device, frames are handed over this far ahead of the clock
-// (10 ms), every SILENT_TICK.
-constexpr int64_t SILENT_LEAD = 441;
+// (46 ms, as a device's buffer), every SILENT_TICK: a thread woken late on a
+// busy machine still finds frames handed before the clock reaches them.
+constexpr int64_t SILENT_LEAD = 2048;
 constexpr auto SILENT_TICK = std::chrono::milliseconds(4);
 constexpr int MAX_ANCHORS = 64;
 
