@@ -22,6 +22,24 @@ constexpr int BUFFER_FRAMES = 2048;
 
 SDL_AudioDeviceID Device;
 
+// ALSA's own complaints (a dozen lines when there is no sound card) would bury
+// the library's one line. SDL loads ALSA at run time, so the library is
+// loaded here first, by the same name, and told to keep quiet; it stays
+// loaded, and SDL then gets the same, quiet, copy. Nothing happens where ALSA
+// is not installed.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa()
+{
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    void* alsa = SDL_LoadObject("libasound.so.2");
+    if (!alsa)
+        return;
+    SetHandler setHandler = reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(ignoreAlsaError);
+}
+
 void feed(void*, Uint8* stream, int bytes)
 {
     if (SDL_GetAudioDeviceStatus(Device) == SDL_AUDIO_STOPPED)
@@ -33,6 +51,7 @@ void feed(void*, Uint8* stream, int bytes)
 
 bool openOutput(const char** why)
 {
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
         return false;
