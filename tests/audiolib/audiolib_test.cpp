@@ -27,6 +27,15 @@ Decoded decode(const std::vector<uint8_t>& bytes)
     return {ok, std::move(pcm.samples), pcm.frames};
 }
 
+// The largest difference between two runs of samples, in 16-bit steps.
+int largestDifference(const int16_t* a, const int16_t* b, int64_t count)
+{
+    int largest = 0;
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
+}
+
 // An ID3v2 tag of `body` bytes whose contents look like frame syncs.
 std::vector<uint8_t> id3v2Tag(size_t body)
 {
@@ -293,9 +302,11 @@ TEST(DecodeMp3, AnyRateAndVersionBecomes44100)
 TEST(StreamDecoder, SameSamplesInPiecesAndAfterSeeks)
 {
     // Read in odd pieces, or from any frame after a seek (forward, back, into
-    // a frame, to the end), the stream gives exactly the whole decode's
-    // samples: the decoder runs up to a seek's target from earlier frames,
-    // and the rate conversion computes each frame from fixed source frames.
+    // a frame, to the end), the stream gives the whole decode's samples (bit
+    // for bit where the decoder is deterministic): the decoder runs up to a
+    // seek's target from earlier frames, and the rate conversion computes
+    // each frame from fixed source frames. A frame out of place would differ
+    // by thousands of steps.
     const char* files[] = {"onset.mp3", "onset_mono.mp3", "onset_untagged.mp3", "onset_48k.mp3",
                            "onset_22k.mp3", "onset_8k.mp3"};
     for (const char* file : files) {
@@ -313,8 +324,9 @@ TEST(StreamDecoder, SameSamplesInPiecesAndAfterSeeks)
                 break;
             pieces.insert(pieces.end(), block.begin(), block.begin() + got * 2);
         }
-        EXPECT_TRUE(pieces == whole.samples) << file << ": " << pieces.size() / 2 << " frames against "
-                                             << whole.frames;
+        ASSERT_EQ(pieces.size(), whole.samples.size()) << file;
+        EXPECT_LE(largestDifference(pieces.data(), whole.samples.data(), int64_t(pieces.size())), DECODER_ROUNDING)
+            << file;
 
         const int64_t targets[] = {whole.frames / 2, 0,   1152 * 5 + 3, whole.frames - 10, whole.frames,
                                    100,              30000, 29000,       whole.frames + 5000};
@@ -324,10 +336,8 @@ TEST(StreamDecoder, SameSamplesInPiecesAndAfterSeeks)
             int64_t want = std::min<int64_t>(3000, whole.frames - from);
             int64_t got = readStream(stream, block.data(), 3000);
             ASSERT_EQ(got, want) << file << " from " << target;
-            int64_t differ = 0;
-            for (int64_t i = 0; i < got * 2; ++i)
-                differ += block[size_t(i)] != whole.samples[size_t(from * 2 + i)];
-            EXPECT_EQ(differ, 0) << file << " from " << target;
+            EXPECT_LE(largestDifference(block.data(), &whole.samples[size_t(from * 2)], got * 2), DECODER_ROUNDING)
+                << file << " from " << target;
         }
         closeStream(stream);
     }
@@ -373,8 +383,18 @@ TEST(StreamDecoder, BrokenPartWayPlaysWhatDecodedThenSilence)
     Decoded decoded = decode(broken);
     ASSERT_TRUE(decoded.ok);
     EXPECT_EQ(decoded.frames, whole.frames);
+    // The sound before the noise plays unchanged, up to what the decoder
+    // held when it gave up: libmpg123 passes over the noise frame by frame,
+    // the Windows decoder drops the block of input it was converting (8 KB,
+    // the file's read size; 19 frames here).
     int64_t intact = 1152 * 27 - 576 - 529; // frames made from the intact frames alone
-    EXPECT_TRUE(std::equal(decoded.samples.begin(), decoded.samples.begin() + intact * 2, whole.samples.begin()));
+    int64_t firstBlock = 1152 * (8192 / 417) - 576 - 529;
+    int64_t same = 0;
+    while (same < intact
+           && largestDifference(&decoded.samples[size_t(same * 2)], &whole.samples[size_t(same * 2)], 2)
+                  <= DECODER_ROUNDING)
+        ++same;
+    EXPECT_GE(same, firstBlock);
 }
 
 TEST(PlayClock, StraightLineThroughLateReports)
