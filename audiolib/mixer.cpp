@@ -314,15 +314,22 @@ void outputLost(const char* why)
 
 uint32_t addStream(StreamDecoder* decoder)
 {
+    // The first chunk is decoded here, so a stream played at once starts at
+    // once, however late the decoder thread gets to run on a busy machine.
+    int16_t* ring = new int16_t[RING_FRAMES * 2];
+    int64_t first = readStream(decoder, ring, DECODE_CHUNK);
     std::lock_guard<std::mutex> hold(M.lock);
     if (!M.started || M.streamCount == MAX_STREAMS) {
         closeStream(decoder);
+        delete[] ring;
         return 0;
     }
     Stream& stream = M.streams[M.streamCount];
     stream = {};
     stream.decoder = decoder;
-    stream.ring = new int16_t[RING_FRAMES * 2];
+    stream.ring = ring;
+    stream.ringEnd = first;
+    stream.decodedAll = first < DECODE_CHUNK;
     stream.length = streamLength(decoder, &stream.lengthExact);
     ++M.streamCount;
     M.decoderWake->notify_one();
