@@ -77,11 +77,14 @@ bool readInfoFrame(const uint8_t* frame, size_t frameBytes, Mp3Info* info)
 
 namespace {
 
-enum MpegVersion { MPEG_25 = 0, MPEG_RESERVED = 1, MPEG_2 = 2, MPEG_1 = 3 };
+// The version field of a frame header.
+constexpr uint32_t MPEG_RESERVED = 1;
+constexpr uint32_t MPEG_2 = 2;
+constexpr uint32_t MPEG_1 = 3;
 
-MpegVersion versionOf(uint32_t header)
+uint32_t versionOf(uint32_t header)
 {
-    return MpegVersion((header >> 19) & 3);
+    return (header >> 19) & 3;
 }
 
 } // namespace
@@ -92,13 +95,14 @@ int mp3FrameBytes(uint32_t header, int* channels, int* sampleRate, int* bitrate)
     static const int kbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
     static const int ratesMpeg1[4] = {44100, 48000, 32000, 0};
     bool sync = (header >> 21) == 0x7ff;
-    MpegVersion version = versionOf(header);
+    uint32_t version = versionOf(header);
     bool layer3 = ((header >> 17) & 3) == 1;
     if (!sync || !layer3 || version == MPEG_RESERVED)
         return 0;
     // MPEG-2 halves the rates of MPEG-1, MPEG-2.5 quarters them.
     int rate = ratesMpeg1[(header >> 10) & 3] >> (version == MPEG_1 ? 0 : version == MPEG_2 ? 1 : 2);
-    int bits = (version == MPEG_1 ? kbpsMpeg1 : kbpsMpeg2)[(header >> 12) & 15] * 1000;
+    const int* kbps = version == MPEG_1 ? kbpsMpeg1 : kbpsMpeg2;
+    int bits = kbps[(header >> 12) & 15] * 1000;
     if (rate == 0 || bits == 0)
         return 0;
     int pad = (header >> 9) & 1;

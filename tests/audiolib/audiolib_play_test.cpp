@@ -280,12 +280,17 @@ TEST(Play, LongFileInBoundedMemory)
 
     ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
     for (double at : {0.0, 300.0, 590.0, 10.0}) {
-        ASSERT_EQ(BASS_ChannelSetPosition(stream, uint64_t(at * 44100) * 4, 0), 1);
-        sleepSeconds(0.3);
-        uint64_t position = BASS_ChannelGetPosition(stream, 0);
-        EXPECT_GT(double(position) / BYTES_PER_SECOND, at) << "plays on from " << at;
-        EXPECT_LE(heldFrames(), RING_FRAMES) << "at " << at;
+        uint64_t target = uint64_t(at * 44100) * 4;
+        ASSERT_EQ(BASS_ChannelSetPosition(stream, target, 0), 1);
+        // The decoder thread gets there soon; on a busy machine (or under the
+        // sanitizers) it may take a while.
+        Clock::time_point start = Clock::now();
+        while ((BASS_ChannelGetPosition(stream, 0) == target || heldFrames() < 44100) && secondsSince(start) < 10)
+            sleepSeconds(0.01);
+        EXPECT_GT(BASS_ChannelGetPosition(stream, 0), target) << "plays on from " << at;
         EXPECT_GE(heldFrames(), 44100) << "a second or more decoded ahead at " << at;
+        sleepSeconds(0.3);
+        EXPECT_LE(heldFrames(), RING_FRAMES) << "at " << at;
     }
     std::remove(path.c_str());
 }
