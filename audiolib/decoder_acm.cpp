@@ -11,16 +11,22 @@
 #include <msacm.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // Source bytes handed over per conversion call: a few dozen frames.
 constexpr DWORD SOURCE_BLOCK = 16384;
 
-} // namespace
+struct AcmStream {
+    HACMSTREAM stream;
+    ACMSTREAMHEADER header;
+    BYTE input[SOURCE_BLOCK];
+    std::vector<BYTE> output;
+    DWORD held; // bytes in `input` not yet taken by the decoder
+};
 
-bool decodeAudioFrames(const uint8_t* data, const Mp3Info& info, std::vector<int16_t>* samples,
-                       const char** why)
+bool openAcm(AcmStream* acm, const Mp3Info& info, const char** why)
 {
     MPEGLAYER3WAVEFORMAT source = {};
     source.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -44,69 +50,108 @@ bool decodeAudioFrames(const uint8_t* data, const Mp3Info& info, std::vector<int
     pcm.nBlockAlign = WORD(2 * info.channels);
     pcm.nAvgBytesPerSec = pcm.nSamplesPerSec * pcm.nBlockAlign;
 
-    HACMSTREAM stream = nullptr;
-    if (acmStreamOpen(&stream, nullptr, &source.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME)
+    acm->stream = nullptr;
+    acm->held = 0;
+    if (acmStreamOpen(&acm->stream, nullptr, &source.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME)
         != MMSYSERR_NOERROR) {
-        *why = "the system has no MP3 decoder (acmStreamOpen failed)";
+        *why = "the system has no MP3 decoder for this format (acmStreamOpen failed)";
         return false;
     }
     DWORD outputBytes = 0;
-    if (acmStreamSize(stream, SOURCE_BLOCK, &outputBytes, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR
+    if (acmStreamSize(acm->stream, SOURCE_BLOCK, &outputBytes, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR
         || outputBytes == 0) {
-        acmStreamClose(stream, 0);
+        acmStreamClose(acm->stream, 0);
         *why = "acmStreamSize failed";
         return false;
     }
-    std::vector<BYTE> input(SOURCE_BLOCK);
-    std::vector<BYTE> output(outputBytes);
-    ACMSTREAMHEADER header = {};
-    header.cbStruct = sizeof header;
-    header.pbSrc = input.data();
-    header.cbSrcLength = SOURCE_BLOCK;
-    header.pbDst = output.data();
-    header.cbDstLength = outputBytes;
-    if (acmStreamPrepareHeader(stream, &header, 0) != MMSYSERR_NOERROR) {
-        acmStreamClose(stream, 0);
+    acm->output.resize(outputBytes);
+    acm->header = {};
+    acm->header.cbStruct = sizeof acm->header;
+    acm->header.pbSrc = acm->input;
+    acm->header.cbSrcLength = SOURCE_BLOCK;
+    acm->header.pbDst = acm->output.data();
+    acm->header.cbDstLength = outputBytes;
+    if (acmStreamPrepareHeader(acm->stream, &acm->header, 0) != MMSYSERR_NOERROR) {
+        acmStreamClose(acm->stream, 0);
         *why = "acmStreamPrepareHeader failed";
         return false;
     }
+    return true;
+}
 
-    const uint8_t* next = data + info.audioStart;
-    const uint8_t* end = data + info.audioEnd;
-    DWORD held = 0; // bytes in `input` not yet taken by the decoder
-    bool ok = true;
+void closeAcm(AcmStream* acm)
+{
+    acm->header.cbSrcLength = SOURCE_BLOCK; // as prepared, which unpreparing requires
+    acmStreamUnprepareHeader(acm->stream, &acm->header, 0);
+    acmStreamClose(acm->stream, 0);
+}
+
+} // namespace
+
+struct FrameDecoder {
+    Mp3Info info;
+    AcmStream acm;
+};
+
+FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why)
+{
+    FrameDecoder* decoder = new FrameDecoder{};
+    decoder->info = info;
+    if (!openAcm(&decoder->acm, info, why)) {
+        delete decoder;
+        return nullptr;
+    }
+    return decoder;
+}
+
+bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, bool last,
+                      std::vector<int16_t>* samples, const char** why)
+{
+    AcmStream& acm = decoder->acm;
+    const uint8_t* next = bytes;
+    const uint8_t* end = bytes + size;
     while (true) {
-        DWORD take = DWORD(end - next) < SOURCE_BLOCK - held ? DWORD(end - next) : SOURCE_BLOCK - held;
-        std::memcpy(input.data() + held, next, take);
+        DWORD take = DWORD(end - next) < SOURCE_BLOCK - acm.held ? DWORD(end - next) : SOURCE_BLOCK - acm.held;
+        std::memcpy(acm.input + acm.held, next, take);
         next += take;
-        held += take;
-        bool last = next == end;
-        header.cbSrcLength = held;
-        header.cbSrcLengthUsed = 0;
-        header.cbDstLengthUsed = 0;
+        acm.held += take;
+        bool flush = last && next == end;
+        acm.header.cbSrcLength = acm.held;
+        acm.header.cbSrcLengthUsed = 0;
+        acm.header.cbDstLengthUsed = 0;
         // Whole frames while input remains; at the end, whatever the decoder still holds.
-        DWORD flags = last ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
-        if (acmStreamConvert(stream, &header, flags) != MMSYSERR_NOERROR) {
+        DWORD flags = flush ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
+        if (acmStreamConvert(acm.stream, &acm.header, flags) != MMSYSERR_NOERROR) {
             *why = "acmStreamConvert failed";
-            ok = false;
-            break;
+            return false;
         }
-        const int16_t* decoded = reinterpret_cast<const int16_t*>(output.data());
-        samples->insert(samples->end(), decoded, decoded + header.cbDstLengthUsed / 2);
-        DWORD used = header.cbSrcLengthUsed <= held ? header.cbSrcLengthUsed : held;
-        std::memmove(input.data(), input.data() + used, held - used);
-        held -= used;
-        if (last && header.cbDstLengthUsed == 0 && used == 0)
-            break;
+        const int16_t* decoded = reinterpret_cast<const int16_t*>(acm.output.data());
+        samples->insert(samples->end(), decoded, decoded + acm.header.cbDstLengthUsed / 2);
+        DWORD used = acm.header.cbSrcLengthUsed <= acm.held ? acm.header.cbSrcLengthUsed : acm.held;
+        std::memmove(acm.input, acm.input + used, acm.held - used);
+        acm.held -= used;
+        bool stuck = used == 0 && acm.header.cbDstLengthUsed == 0;
+        if (stuck && flush)
+            return true;
+        if (stuck && next == end)
+            return true; // the rest waits for more input
         // A full buffer that the decoder will not take would never drain.
-        if (!last && used == 0 && header.cbDstLengthUsed == 0 && held == SOURCE_BLOCK) {
+        if (stuck && acm.held == SOURCE_BLOCK) {
             *why = "the decoder stopped taking input";
-            ok = false;
-            break;
+            return false;
         }
     }
-    header.cbSrcLength = SOURCE_BLOCK; // as prepared, which unpreparing requires
-    acmStreamUnprepareHeader(stream, &header, 0);
-    acmStreamClose(stream, 0);
-    return ok;
 }
+
+bool resetFrameDecoder(FrameDecoder* decoder, const char** why)
+{
+    closeAcm(&decoder->acm);
+    return openAcm(&decoder->acm, decoder->info, why);
+}
+
+void closeFrameDecoder(FrameDecoder* decoder)
+{
+    closeAcm(&decoder->acm);
+    delete decoder;
+}
+

@@ -2,33 +2,7 @@
 
 #include "decoder.h"
 #include "mixer.h"
-
-#include <cstdio>
-#include <vector>
-
-namespace {
-
-// The bytes [offset, offset + length) of a file, length 0 meaning to its end.
-bool readFileRange(const char* name, uint64_t offset, uint64_t length, std::vector<uint8_t>* bytes)
-{
-    std::FILE* file = std::fopen(name, "rb");
-    if (!file)
-        return false;
-    bool ok = std::fseek(file, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(file) : -1;
-    ok = size >= 0 && offset <= uint64_t(size);
-    if (ok) {
-        uint64_t available = uint64_t(size) - offset;
-        uint64_t want = length == 0 || length > available ? available : length;
-        bytes->resize(size_t(want));
-        ok = std::fseek(file, long(offset), SEEK_SET) == 0
-            && std::fread(bytes->data(), 1, bytes->size(), file) == bytes->size();
-    }
-    std::fclose(file);
-    return ok;
-}
-
-} // namespace
+#include "stream_decoder.h"
 
 extern "C" {
 
@@ -43,24 +17,16 @@ uint32_t BASS_StreamCreateFile(int mem, const void* file, uint64_t offset, uint6
 {
     if (!file || !mixerStarted())
         return 0;
-    Pcm pcm;
+    StreamDecoder* decoder = nullptr;
     if (mem) {
         if (length == 0)
             return 0;
-        const uint8_t* bytes = static_cast<const uint8_t*>(file) + offset;
-        if (!decodeMp3(bytes, size_t(length), "(memory)", &pcm))
-            return 0;
+        // A copy: the caller's memory need not outlive the call.
+        decoder = openMemoryStream(static_cast<const uint8_t*>(file) + offset, size_t(length), "(memory)", true);
     } else {
-        const char* name = static_cast<const char*>(file);
-        std::vector<uint8_t> bytes;
-        if (!readFileRange(name, offset, length, &bytes)) {
-            std::fprintf(stderr, "audiolib: cannot read \"%s\"\n", name);
-            return 0;
-        }
-        if (!decodeMp3(bytes.data(), bytes.size(), name, &pcm))
-            return 0;
+        decoder = openFileStream(static_cast<const char*>(file), offset, length);
     }
-    return addStream(&pcm);
+    return decoder ? addStream(decoder) : 0;
 }
 
 int BASS_Start(void)
@@ -87,6 +53,28 @@ double BASS_ChannelBytes2Seconds(uint32_t handle, uint64_t pos)
     if (!isStream(handle))
         return -1.0;
     return double(pos) / (double(OUTPUT_RATE) * BYTES_PER_FRAME);
+}
+
+uint64_t BASS_ChannelGetLength(uint32_t handle, uint32_t mode)
+{
+    bool exact = false;
+    int64_t frames = mode == 0 ? streamFrames(handle, &exact) : -1;
+    return frames < 0 ? uint64_t(-1) : uint64_t(frames) * BYTES_PER_FRAME;
+}
+
+int BASS_ChannelPause(uint32_t handle)
+{
+    return pauseStream(handle) ? 1 : 0;
+}
+
+int BASS_ChannelSetPosition(uint32_t handle, uint64_t pos, uint32_t mode)
+{
+    if (mode != 0)
+        return 0;
+    // Whole frames; anything past the length (and past what a signed count
+    // holds) is clamped to it.
+    uint64_t frame = pos / BYTES_PER_FRAME;
+    return moveStream(handle, frame > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(frame)) ? 1 : 0;
 }
 
 } // extern "C"

@@ -24,17 +24,19 @@ size_t id3v2Length(const uint8_t* data, size_t size)
 }
 
 // Where the info tag ("Xing" or "Info") of a frame would begin: after the
-// 4-byte header and the side information, which MPEG-1 sizes by channels.
-size_t infoTagOffset(int channels)
+// 4-byte header and the side information, sized by version and channels.
+size_t infoTagOffset(int channels, int samplesPerFrame)
 {
-    return 4 + (channels == 1 ? 17 : 32);
+    if (samplesPerFrame == 1152)
+        return 4 + (channels == 1 ? 17 : 32);
+    return 4 + (channels == 1 ? 9 : 17); // MPEG-2 and 2.5: one granule of side information
 }
 
 // Reads an info frame at `frame` (of `frameBytes` bytes) into `info`; false
 // when the frame is an ordinary audio frame.
 bool readInfoFrame(const uint8_t* frame, size_t frameBytes, Mp3Info* info)
 {
-    size_t at = infoTagOffset(info->channels);
+    size_t at = infoTagOffset(info->channels, info->samplesPerFrame);
     if (at + 8 > frameBytes)
         return false;
     const uint8_t* tag = frame + at;
@@ -73,65 +75,108 @@ bool readInfoFrame(const uint8_t* frame, size_t frameBytes, Mp3Info* info)
 
 } // namespace
 
+namespace {
+
+// The version field of a frame header.
+constexpr uint32_t MPEG_RESERVED = 1;
+constexpr uint32_t MPEG_2 = 2;
+constexpr uint32_t MPEG_1 = 3;
+
+uint32_t versionOf(uint32_t header)
+{
+    return (header >> 19) & 3;
+}
+
+} // namespace
+
 int mp3FrameBytes(uint32_t header, int* channels, int* sampleRate, int* bitrate)
 {
-    static const int kbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
-    static const int rates[4] = {44100, 48000, 32000, 0};
+    static const int kbpsMpeg1[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kbpsMpeg2[16] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0};
+    static const int ratesMpeg1[4] = {44100, 48000, 32000, 0};
     bool sync = (header >> 21) == 0x7ff;
-    bool mpeg1 = ((header >> 19) & 3) == 3;
+    uint32_t version = versionOf(header);
     bool layer3 = ((header >> 17) & 3) == 1;
-    int rate = rates[(header >> 10) & 3];
+    if (!sync || !layer3 || version == MPEG_RESERVED)
+        return 0;
+    // MPEG-2 halves the rates of MPEG-1, MPEG-2.5 quarters them.
+    int rate = ratesMpeg1[(header >> 10) & 3] >> (version == MPEG_1 ? 0 : version == MPEG_2 ? 1 : 2);
+    const int* kbps = version == MPEG_1 ? kbpsMpeg1 : kbpsMpeg2;
     int bits = kbps[(header >> 12) & 15] * 1000;
-    if (!sync || !mpeg1 || !layer3 || rate == 0 || bits == 0)
+    if (rate == 0 || bits == 0)
         return 0;
     int pad = (header >> 9) & 1;
     *channels = ((header >> 6) & 3) == 3 ? 1 : 2;
     *sampleRate = rate;
     *bitrate = bits;
-    return 144 * bits / rate + pad;
+    // Bytes per frame: samples per frame / 8 bits of bitrate per second of rate.
+    return (version == MPEG_1 ? 144 : 72) * bits / rate + pad;
 }
 
-bool readMp3Info(const uint8_t* data, size_t size, Mp3Info* info)
+int mp3SamplesPerFrame(uint32_t header)
 {
-    size_t end = size;
-    if (end >= 128 && data[end - 128] == 'T' && data[end - 127] == 'A' && data[end - 126] == 'G')
-        end -= 128;
-    size_t at = id3v2Length(data, end);
+    return versionOf(header) == MPEG_1 ? 1152 : 576;
+}
+
+size_t mp3AudioEnd(const uint8_t* last128, size_t size)
+{
+    if (size >= 128 && last128[0] == 'T' && last128[1] == 'A' && last128[2] == 'G')
+        return size - 128;
+    return size;
+}
+
+size_t id3v2TagBytes(const uint8_t* data, size_t size)
+{
+    return id3v2Length(data, size);
+}
+
+bool findMp3Layout(const uint8_t* window, size_t windowStart, size_t windowBytes, size_t end, Mp3Info* info)
+{
+    if (windowStart > end)
+        return false;
+    size_t limit = windowStart + windowBytes < end ? windowStart + windowBytes : end;
+    // Offsets are in the file; `window` holds the file's bytes [windowStart, limit).
+    auto at = [&](size_t offset) { return window + (offset - windowStart); };
     // A frame counts as found when the next one follows right after it with
     // the same layout, so stray sync bits in a tag or in junk are passed over.
-    for (; at + 4 <= end; ++at) {
-        if (data[at] != 0xff)
+    for (size_t pos = windowStart; pos + 4 <= limit; ++pos) {
+        if (*at(pos) != 0xff)
             continue;
         int channels, rate, bitrate;
-        int bytes = mp3FrameBytes(bigEndian32(data + at), &channels, &rate, &bitrate);
-        if (bytes == 0 || at + size_t(bytes) > end)
+        int bytes = mp3FrameBytes(bigEndian32(at(pos)), &channels, &rate, &bitrate);
+        if (bytes == 0 || pos + size_t(bytes) > end)
             continue;
-        if (at + size_t(bytes) + 4 <= end) {
+        if (pos + size_t(bytes) + 4 <= end) {
+            if (pos + size_t(bytes) + 4 > limit)
+                return false; // the window ends before the frame that would confirm this one
             int nextChannels, nextRate, nextBitrate;
-            int next = mp3FrameBytes(bigEndian32(data + at + bytes), &nextChannels, &nextRate, &nextBitrate);
+            int next = mp3FrameBytes(bigEndian32(at(pos + bytes)), &nextChannels, &nextRate, &nextBitrate);
             if (next == 0 || nextRate != rate || nextChannels != channels)
                 continue;
-        } else if (at + size_t(bytes) != end) {
+        } else if (pos + size_t(bytes) != end) {
             continue;
         }
         Mp3Info found = {};
-        found.audioStart = at;
+        found.audioStart = pos;
         found.audioEnd = end;
         found.channels = channels;
         found.sampleRate = rate;
         found.bitrate = bitrate;
         found.frameBytes = bytes;
-        if (readInfoFrame(data + at, size_t(bytes), &found)) {
+        found.samplesPerFrame = mp3SamplesPerFrame(bigEndian32(at(pos)));
+        if (readInfoFrame(at(pos), size_t(bytes), &found)) {
             found.hasInfoFrame = true;
-            found.audioStart = at + size_t(bytes);
-            int nextBytes = found.audioStart + 4 <= end
-                ? mp3FrameBytes(bigEndian32(data + found.audioStart), &channels, &rate, &bitrate)
+            found.audioStart = pos + size_t(bytes);
+            int nextBytes = found.audioStart + 4 <= limit
+                ? mp3FrameBytes(bigEndian32(at(found.audioStart)), &channels, &rate, &bitrate)
                 : 0;
             if (nextBytes == 0)
                 return false; // an info frame and no audio after it
             found.frameBytes = nextBytes;
             found.bitrate = bitrate;
-            if (found.frameCount > int64_t((end - found.audioStart) / SMALLEST_FRAME_BYTES) + 1)
+            // The smallest frame of MPEG-1 is 96 bytes (32 kbit/s at 48 kHz).
+            int smallest = found.samplesPerFrame == 1152 ? 96 : SMALLEST_FRAME_BYTES;
+            if (found.frameCount > int64_t((end - found.audioStart) / size_t(smallest)) + 1)
                 found.frameCount = 0;
         }
         *info = found;
@@ -140,12 +185,21 @@ bool readMp3Info(const uint8_t* data, size_t size, Mp3Info* info)
     return false;
 }
 
+bool readMp3Info(const uint8_t* data, size_t size, Mp3Info* info)
+{
+    size_t end = size >= 128 ? mp3AudioEnd(data + size - 128, size) : size;
+    size_t start = id3v2Length(data, end);
+    if (start > end)
+        return false;
+    return findMp3Layout(data + start, start, end - start, end, info);
+}
+
 GaplessTrim gaplessTrim(const Mp3Info& info, int64_t decodedSamples)
 {
     if (!info.gapless)
         return {0, decodedSamples};
-    int64_t frames = info.frameCount > 0 ? info.frameCount
-                                         : (decodedSamples + SAMPLES_PER_FRAME - 1) / SAMPLES_PER_FRAME;
-    int64_t keep = frames * SAMPLES_PER_FRAME - info.encoderDelay - info.padding;
+    int64_t perFrame = info.samplesPerFrame;
+    int64_t frames = info.frameCount > 0 ? info.frameCount : (decodedSamples + perFrame - 1) / perFrame;
+    int64_t keep = frames * perFrame - info.encoderDelay - info.padding;
     return {info.encoderDelay + DECODER_DELAY, keep > 0 ? keep : 0};
 }

@@ -2,8 +2,12 @@
 // the device has room for one. SDL tells nothing of the latency; the sound
 // server or device holds about one buffer besides (SDL asks for a target
 // latency of one buffer), so that one counts as handed over, not yet heard.
+// When the device goes away (its sound server killed, say), SDL keeps calling
+// on its own timer with nowhere to play: the library is told, and plays on
+// silently in real time.
 #include "output.h"
 
+#include "decoder.h"
 #include "mixer.h"
 
 #include <SDL.h>
@@ -16,8 +20,30 @@ namespace {
 // their frequency.
 constexpr int BUFFER_FRAMES = 2048;
 
+SDL_AudioDeviceID Device;
+
+// ALSA's own complaints (a dozen lines when there is no sound card) would bury
+// the library's one line. SDL loads ALSA at run time, so the library is
+// loaded here first, by the same name, and told to keep quiet; it stays
+// loaded, and SDL then gets the same, quiet, copy. Nothing happens where ALSA
+// is not installed.
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsa()
+{
+    using SetHandler = int (*)(void (*)(const char*, int, const char*, int, const char*, ...));
+    void* alsa = SDL_LoadObject("libasound.so.2");
+    if (!alsa)
+        return;
+    SetHandler setHandler = reinterpret_cast<SetHandler>(SDL_LoadFunction(alsa, "snd_lib_error_set_handler"));
+    if (setHandler)
+        setHandler(ignoreAlsaError);
+}
+
 void feed(void*, Uint8* stream, int bytes)
 {
+    if (SDL_GetAudioDeviceStatus(Device) == SDL_AUDIO_STOPPED)
+        outputLost("the device went away");
     fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, BUFFER_FRAMES);
 }
 
@@ -25,6 +51,7 @@ void feed(void*, Uint8* stream, int bytes)
 
 bool openOutput(const char** why)
 {
+    silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         *why = SDL_GetError();
         return false;
@@ -38,11 +65,13 @@ bool openOutput(const char** why)
     SDL_AudioSpec have = {};
     // No format changes allowed: SDL converts for the device if it must, and
     // the callback always sees our own format.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device == 0) {
+    // The device opens paused: the callback, which reads the id, runs only
+    // once it is stored and the device unpaused.
+    Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (Device == 0) {
         *why = SDL_GetError();
         return false;
     }
-    SDL_PauseAudioDevice(device, 0);
+    SDL_PauseAudioDevice(Device, 0);
     return true;
 }

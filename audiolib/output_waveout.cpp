@@ -1,9 +1,12 @@
 // Output through waveOut: a thread of the library keeps a few buffers queued
 // on the default device and refills each one as the device returns it. When
 // a buffer comes back, the buffers still queued are what the device holds
-// and has not yet played.
+// and has not yet played. A device that stops returning buffers (its sound
+// server gone) or refuses one is given up for lost: the library plays on
+// silently in real time.
 #include "output.h"
 
+#include "decoder.h"
 #include "mixer.h"
 
 #include <windows.h>
@@ -12,7 +15,10 @@
 namespace {
 
 constexpr int BUFFER_COUNT = 8;
-constexpr int BUFFER_FRAMES = 1024; // 23 ms each, 93 ms queued in all
+constexpr int BUFFER_FRAMES = 1024; // 23 ms each, 186 ms queued in all
+// No buffer back for this long, with all of them queued: the device is gone.
+// Several times what the queue holds, so a busy machine is no lost device.
+constexpr DWORD LOST_AFTER_MS = 1500;
 
 struct WaveOut {
     HWAVEOUT device;
@@ -23,31 +29,44 @@ struct WaveOut {
 
 WaveOut W;
 
-// stillQueued < 0: the device has not started playing.
-void queue(int index, int stillQueued)
+// stillQueued < 0: the device has not started playing. False when the
+// device refuses the buffer.
+bool queue(int index, int stillQueued)
 {
     WAVEHDR& header = W.headers[index];
     fillOutput(W.samples[index], BUFFER_FRAMES, stillQueued < 0 ? -1 : int64_t(stillQueued) * BUFFER_FRAMES);
     header.dwFlags &= ~WHDR_DONE;
-    waveOutWrite(W.device, &header, sizeof header);
+    return waveOutWrite(W.device, &header, sizeof header) == MMSYSERR_NOERROR;
 }
 
 // Refills buffers in the order the device plays them, so the one returned
 // first is always the next to refill.
+// The device is left as it is (a lost device may hang in any call); the
+// thread ends, the library plays on without it.
 DWORD WINAPI feed(void*)
 {
     int next = 0;
-    for (int i = 0; i < BUFFER_COUNT; ++i)
-        queue(i, -1);
+    for (int i = 0; i < BUFFER_COUNT; ++i) {
+        if (!queue(i, -1)) {
+            outputLost("waveOutWrite failed");
+            return 0;
+        }
+    }
     while (true) {
-        WaitForSingleObject(W.done, INFINITE);
+        if (WaitForSingleObject(W.done, LOST_AFTER_MS) == WAIT_TIMEOUT && !(W.headers[next].dwFlags & WHDR_DONE)) {
+            outputLost("the device stopped taking sound");
+            return 0;
+        }
         while (W.headers[next].dwFlags & WHDR_DONE) {
             int stillQueued = 0;
             for (const WAVEHDR& header : W.headers) {
                 if (!(header.dwFlags & WHDR_DONE))
                     ++stillQueued;
             }
-            queue(next, stillQueued);
+            if (!queue(next, stillQueued)) {
+                outputLost("waveOutWrite failed");
+                return 0;
+            }
             next = (next + 1) % BUFFER_COUNT;
         }
     }

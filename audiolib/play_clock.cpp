@@ -35,6 +35,15 @@ void clockRunFree(PlayClock* clock, int64_t now)
     clock->origin = now;
 }
 
+void clockContinueFree(PlayClock* clock, int64_t now)
+{
+    int64_t frames = clockFrames(clock, now);
+    *clock = {};
+    clock->freeRunning = true;
+    clock->origin = now - nanosecondsOf(frames);
+    clock->lastFrames = frames;
+}
+
 void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t handedFrames)
 {
     int64_t buffer = nanosecondsOf(handedFrames - clock->limitFrames);

@@ -44,6 +44,10 @@ struct PlayClock {
 // The clock of a library without an output device: frame 0 at `now`.
 void clockRunFree(PlayClock* clock, int64_t now);
 
+// The device is gone: from `now` the clock runs on the system clock from the
+// frame it had reached, never going back.
+void clockContinueFree(PlayClock* clock, int64_t now);
+
 // A device report at `now`: `heardFrames` is the frame reaching the listener
 // (what was handed over less what the device still holds), `handedFrames` all
 // frames handed over, the buffer just filled included.

@@ -5,6 +5,7 @@
 #include "decoder.h"
 #include "entry_points.h"
 #include "mixer.h"
+#include "mp3_info.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -21,6 +23,19 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr double BYTES_PER_SECOND = 44100.0 * 4;
+// The show's rows: the float nearest to 464/15, widened.
+constexpr double ROWS_PER_SECOND = double(30.933332f);
+
+double rowOf(uint64_t bytes)
+{
+    return double(bytes) / BYTES_PER_SECOND * ROWS_PER_SECOND;
+}
+
+// The byte position of the frame that `row` names.
+uint64_t bytesOfRow(double row)
+{
+    return uint64_t(std::llround(row / ROWS_PER_SECOND * 44100)) * 4;
+}
 
 double secondsSince(Clock::time_point start)
 {
@@ -73,6 +88,9 @@ TEST(Play, EntryPointsAndErrorValues)
         EXPECT_EQ(BASS_ChannelGetPosition(bad, 0), ~uint64_t(0)) << bad;
         EXPECT_EQ(BASS_ChannelBytes2Seconds(bad, 0), -1.0) << bad;
         EXPECT_EQ(BASS_ChannelPlay(bad, 0), 0) << bad;
+        EXPECT_EQ(BASS_ChannelGetLength(bad, 0), ~uint64_t(0)) << bad;
+        EXPECT_EQ(BASS_ChannelPause(bad), 0) << bad;
+        EXPECT_EQ(BASS_ChannelSetPosition(bad, 0, 0), 0) << bad;
     }
 
     // The same sound from a file, from memory and from a range of a file.
@@ -84,8 +102,13 @@ TEST(Play, EntryPointsAndErrorValues)
     ASSERT_NE(fromRange, 0u);
     EXPECT_NE(fromFile, fromMemory);
 
+    int64_t sourceFrames = int64_t(readBytes(fixturePath("onset.raw")).size()) / 4;
+    uint64_t endBytes = uint64_t(sourceFrames) * 4;
     EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 0), 0u) << "not playing yet";
     EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 1), ~uint64_t(0)) << "only byte positions";
+    EXPECT_EQ(BASS_ChannelGetLength(fromFile, 0), endBytes) << "exact from the info frame";
+    EXPECT_EQ(BASS_ChannelGetLength(fromFile, 1), ~uint64_t(0)) << "only bytes";
+    EXPECT_EQ(BASS_ChannelSetPosition(fromFile, 0, 1), 0) << "only bytes";
     EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 0), 0.0);
     EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 176400), 1.0);
     EXPECT_EQ(BASS_ChannelBytes2Seconds(fromFile, 176400ull * 3600 * 100), 360000.0);
@@ -102,8 +125,6 @@ TEST(Play, EntryPointsAndErrorValues)
     EXPECT_LE(position / BYTES_PER_SECOND, elapsed + 1 / 44100.0) << "one frame of rounding";
     EXPECT_EQ(BASS_ChannelGetPosition(fromMemory, 0), 0u) << "other streams stay where they are";
 
-    int64_t sourceFrames = int64_t(readBytes(fixturePath("onset.raw")).size()) / 4;
-    uint64_t endBytes = uint64_t(sourceFrames) * 4;
     EXPECT_EQ(waitForEnd(fromFile, endBytes), endBytes);
     sleepSeconds(0.05);
     EXPECT_EQ(BASS_ChannelGetPosition(fromFile, 0), endBytes) << "stays at the end";
@@ -134,6 +155,144 @@ TEST(Play, SilentWithoutOutputDevice)
         last = position;
     }
     EXPECT_GT(last, 0u);
+}
+
+TEST(Play, SeekAndPause)
+{
+    // On the system clock (no device): a seek is reported at once and runs on
+    // from there; a pause holds the position until the stream resumes.
+    ASSERT_EQ(BASS_Init(0, 44100, 0, nullptr, nullptr), 1);
+    uint32_t stream = createFromFile(fixturePath("tone.mp3"));
+    ASSERT_NE(stream, 0u);
+    uint64_t length = BASS_ChannelGetLength(stream, 0);
+    EXPECT_EQ(BASS_ChannelSetPosition(stream, bytesOfRow(64), 0), 1) << "before playing";
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, 0), bytesOfRow(64));
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+
+    struct Step {
+        const char* what;
+        double row; // seek to it; negative: pause (-1), resume (-2)
+        bool moves; // whether the position moves on afterwards
+    };
+    const Step steps[] = {
+        {"plays on from the seek before playing", 64, true},
+        {"forward, far beyond what is decoded", 500, true},
+        {"back, into what is decoded", 490, true},
+        {"back to the start", 0, true},
+        {"pause", -1, false},
+        {"a seek while paused holds there", 300, false},
+        {"resume", -2, true},
+        {"past the end: at the end", 1e6, false},
+    };
+    for (const Step& step : steps) {
+        uint64_t at = 0;
+        if (step.row == -1) {
+            ASSERT_EQ(BASS_ChannelPause(stream), 1);
+            at = BASS_ChannelGetPosition(stream, 0);
+        } else if (step.row == -2) {
+            at = BASS_ChannelGetPosition(stream, 0);
+            ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+        } else {
+            ASSERT_EQ(BASS_ChannelSetPosition(stream, bytesOfRow(step.row), 0), 1);
+            at = BASS_ChannelGetPosition(stream, 0);
+            EXPECT_EQ(at, std::min(bytesOfRow(step.row), length)) << step.what << ": at once";
+        }
+        // Never back, never ahead of the time gone by; moving on (a busy
+        // machine may stall it a while, so up to 2 s are given) or holding.
+        Clock::time_point start = Clock::now();
+        uint64_t last = at;
+        double wait = step.moves ? 2.0 : 0.2;
+        while (secondsSince(start) < wait && !(step.moves && last - at >= 0.1 * BYTES_PER_SECOND)) {
+            sleepSeconds(0.003);
+            uint64_t position = BASS_ChannelGetPosition(stream, 0);
+            EXPECT_GE(position, last) << step.what << ": never back";
+            last = position;
+        }
+        double moved = double(last - at) / BYTES_PER_SECOND;
+        EXPECT_LE(moved, secondsSince(start) + 0.001) << step.what;
+        if (step.moves)
+            EXPECT_GE(moved, 0.1) << step.what;
+        else
+            EXPECT_EQ(moved, 0.0) << step.what;
+    }
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, 0), length);
+}
+
+TEST(Play, SeekLandsOnTheRowThroughTheSoundServer)
+{
+    // Through the real sound server: after a seek to row R the position is
+    // R within a row for the next 50 ms, then runs on, never going back.
+    ASSERT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 1);
+    ASSERT_FALSE(playsSilently()) << "no output device: is the sound server of the tests running?";
+    uint32_t stream = createFromFile(fixturePath("tone.mp3"));
+    ASSERT_NE(stream, 0u);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    sleepSeconds(0.5);
+    for (double row : {128.0, 400.0, 64.0, 520.5}) {
+        ASSERT_EQ(BASS_ChannelSetPosition(stream, bytesOfRow(row), 0), 1);
+        Clock::time_point start = Clock::now();
+        uint64_t last = 0;
+        while (secondsSince(start) < 0.05) {
+            uint64_t position = BASS_ChannelGetPosition(stream, 0);
+            EXPECT_NEAR(rowOf(position), row, 1.0) << "seek to " << row << ", " << secondsSince(start) << " s on";
+            EXPECT_GE(position, last);
+            last = position;
+            sleepSeconds(0.002);
+        }
+        while (secondsSince(start) < 1.0) {
+            uint64_t position = BASS_ChannelGetPosition(stream, 0);
+            EXPECT_GE(position, last) << "seek to " << row;
+            last = position;
+            sleepSeconds(0.003);
+        }
+        // Held until the device plays the new frames (its latency), then on,
+        // never ahead of the wall clock. (Its pace is KeepsWallClockPace's
+        // to measure: a busy machine makes the sound drop out, and the
+        // position rightly loses that time.)
+        double moved = rowOf(last) - row;
+        double elapsed = secondsSince(start) * ROWS_PER_SECOND;
+        EXPECT_LE(moved, elapsed + 0.1) << "seek to " << row;
+        EXPECT_GE(moved, 0.3 * elapsed) << "seek to " << row;
+    }
+}
+
+TEST(Play, LongFileInBoundedMemory)
+{
+    // Ten minutes made by repeating the audio frames of the 20-second tone
+    // (no info frame, so the length is an estimate until the end). The
+    // library holds a few seconds of decoded sound, wherever it plays.
+    std::vector<uint8_t> tone = readBytes(fixturePath("tone.mp3"));
+    Mp3Info info;
+    ASSERT_TRUE(readMp3Info(tone.data(), tone.size(), &info));
+    std::string path = std::string(LONG_FILE_DIR) + "/long_tone.mp3";
+    {
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 30; ++i)
+            out.write(reinterpret_cast<const char*>(tone.data() + info.audioStart),
+                      std::streamsize(info.audioEnd - info.audioStart));
+    }
+    ASSERT_EQ(BASS_Init(0, 44100, 0, nullptr, nullptr), 1);
+    uint32_t stream = createFromFile(path);
+    ASSERT_NE(stream, 0u);
+    EXPECT_LE(heldFrames(), RING_FRAMES);
+    double seconds = double(BASS_ChannelGetLength(stream, 0)) / BYTES_PER_SECOND;
+    EXPECT_NEAR(seconds, 600, 600 * 0.02) << "estimated from the size and bit rate";
+
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    for (double at : {0.0, 300.0, 590.0, 10.0}) {
+        uint64_t target = uint64_t(at * 44100) * 4;
+        ASSERT_EQ(BASS_ChannelSetPosition(stream, target, 0), 1);
+        // The decoder thread gets there soon; on a busy machine (or under the
+        // sanitizers) it may take a while.
+        Clock::time_point start = Clock::now();
+        while ((BASS_ChannelGetPosition(stream, 0) == target || heldFrames() < 44100) && secondsSince(start) < 10)
+            sleepSeconds(0.01);
+        EXPECT_GT(BASS_ChannelGetPosition(stream, 0), target) << "plays on from " << at;
+        EXPECT_GE(heldFrames(), 44100) << "a second or more decoded ahead at " << at;
+        sleepSeconds(0.3);
+        EXPECT_LE(heldFrames(), RING_FRAMES) << "at " << at;
+    }
+    std::remove(path.c_str());
 }
 
 TEST(Play, KeepsWallClockPace)

@@ -3,6 +3,8 @@
 #include "decoder.h"
 #include "mp3_info.h"
 #include "play_clock.h"
+#include "resampler.h"
+#include "stream_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,15 @@ Decoded decode(const std::vector<uint8_t>& bytes)
     bool ok = decodeMp3(bytes.data(), bytes.size(), "test", &pcm);
     EXPECT_EQ(pcm.samples.size(), size_t(ok ? pcm.frames * 2 : 0));
     return {ok, std::move(pcm.samples), pcm.frames};
+}
+
+// The largest difference between two runs of samples, in 16-bit steps.
+int largestDifference(const int16_t* a, const int16_t* b, int64_t count)
+{
+    int largest = 0;
+    for (int64_t i = 0; i < count; ++i)
+        largest = std::max(largest, std::abs(a[i] - b[i]));
+    return largest;
 }
 
 // An ID3v2 tag of `body` bytes whose contents look like frame syncs.
@@ -52,7 +63,11 @@ TEST(Mp3FrameBytes, HeadersOfEachKind)
         {0xfffb9464, 384, 2, 48000},
         {0xfffb9864, 576, 2, 32000},
         {0xfffbe064, 1044, 2, 44100}, // 320 kbit/s
-        {0xfff39064, 0, 0, 0},        // MPEG-2
+        {0xfff39064, 261, 2, 22050},  // MPEG-2, 80 kbit/s
+        {0xfff348c4, 144, 1, 16000},  // MPEG-2 mono, 32 kbit/s
+        {0xffe39064, 522, 2, 11025},  // MPEG-2.5, 80 kbit/s
+        {0xffe31864, 72, 2, 8000},    // MPEG-2.5, 8 kbit/s
+        {0xffeb9064, 0, 0, 0},        // the reserved version
         {0xfffd9064, 0, 0, 0},        // Layer II
         {0xfffb0064, 0, 0, 0},        // free bitrate
         {0xfffbf064, 0, 0, 0},        // bad bitrate
@@ -84,7 +99,7 @@ TEST(ReadMp3Info, EncoderInfoFrame)
     EXPECT_EQ(info.encoderDelay, 576); // lame's delay at 44.1 kHz
     // The announced frames hold exactly the source samples plus delay and padding.
     int64_t sourceFrames = int64_t(readBytes(fixturePath("onset.raw")).size()) / 4;
-    EXPECT_EQ(info.frameCount * SAMPLES_PER_FRAME - info.encoderDelay - info.padding, sourceFrames);
+    EXPECT_EQ(info.frameCount * info.samplesPerFrame - info.encoderDelay - info.padding, sourceFrames);
 
     // A frame count larger than the file could hold is no count at all.
     std::vector<uint8_t> boasting = bytes;
@@ -117,6 +132,7 @@ TEST(ReadMp3Info, TagsAroundTheAudioAndNoInfoFrame)
 TEST(GaplessTrim, DelayAndPadding)
 {
     Mp3Info tagged = {};
+    tagged.samplesPerFrame = 1152;
     tagged.gapless = true;
     tagged.encoderDelay = 576;
     tagged.padding = 1000;
@@ -124,6 +140,9 @@ TEST(GaplessTrim, DelayAndPadding)
     Mp3Info counted = tagged;
     counted.frameCount = 0;
     Mp3Info untagged = {};
+    untagged.samplesPerFrame = 1152;
+    Mp3Info half = tagged; // MPEG-2: frames of 576 samples
+    half.samplesPerFrame = 576;
     struct Case {
         const char* what;
         const Mp3Info* info;
@@ -136,6 +155,7 @@ TEST(GaplessTrim, DelayAndPadding)
         {"length from whole decoded frames", &counted, 11520, 576 + 529, 11520 - 576 - 1000},
         {"length from a partial last frame", &counted, 11000, 576 + 529, 11520 - 576 - 1000},
         {"no delay information", &untagged, 11520, 0, 11520},
+        {"MPEG-2 frames", &half, 5760, 576 + 529, 5760 - 576 - 1000},
     };
     for (const Case& c : cases) {
         GaplessTrim trim = gaplessTrim(*c.info, c.decoded);
@@ -175,7 +195,7 @@ TEST(DecodeMp3, GaplessFirstSampleAndLength)
         if (c.extraFrames >= 0)
             EXPECT_EQ(decoded.frames, sourceFrames + c.extraFrames) << c.file;
         else
-            EXPECT_EQ(decoded.frames % SAMPLES_PER_FRAME, 0) << c.file << ": whole frames";
+            EXPECT_EQ(decoded.frames % MAX_SAMPLES_PER_FRAME, 0) << c.file << ": whole frames";
         // A sample or two of tolerance: the codec changes the waveform a little.
         int64_t onset = firstLoudFrame(decoded.samples.data(), decoded.frames, 2);
         EXPECT_NEAR(double(onset), double(sourceOnset + c.onsetShift), 2.0) << c.file;
@@ -188,8 +208,7 @@ TEST(DecodeMp3, GaplessFirstSampleAndLength)
 
 TEST(DecodeMp3, RefusesWhatItCannotPlay)
 {
-    // Some of these are no Layer III stream at all (the layout reader already
-    // refuses them), some are one that the library does not play.
+    // None of these is a Layer III stream.
     std::vector<uint8_t> onset = readBytes(fixturePath("onset.mp3"));
     struct Case {
         const char* what;
@@ -205,7 +224,6 @@ TEST(DecodeMp3, RefusesWhatItCannotPlay)
         {"an ID3v2 tag claiming more than the file", {'I', 'D', '3', 4, 0, 0, 0x7f, 0x7f, 0x7f, 0x7f, 0xff, 0xfb},
          false},
         {"the info frame alone", std::vector<uint8_t>(onset.begin(), onset.begin() + 417), false},
-        {"48 kHz", readBytes(fixturePath("onset_48k.mp3")), true},
     };
     for (const Case& c : cases) {
         Mp3Info info = {};
@@ -242,6 +260,141 @@ TEST(DecodeMp3, DamagedFilesKeepTheirLength)
         EXPECT_EQ(firstLoudFrame(decoded.samples.data(), decoded.frames, 2),
                   firstLoudFrame(sourceSamples.data(), sourceFrames, 2));
     }
+}
+
+TEST(DecodeMp3, AnyRateAndVersionBecomes44100)
+{
+    // The tone starts 10,000 frames into each source, whatever its rate: at
+    // 44,100 Hz that is 10,000 * 44,100 / rate, and the length converts the
+    // same way, so rows counted from the position stay exact.
+    struct Case {
+        const char* file;
+        int rate;
+        int channels;
+    };
+    const Case cases[] = {
+        {"onset_48k", 48000, 2},      {"onset_32k", 32000, 2}, {"onset_22k", 22050, 2},
+        {"onset_16k_mono", 16000, 1}, {"onset_11k", 11025, 2}, {"onset_8k", 8000, 1},
+    };
+    for (const Case& c : cases) {
+        std::string name = std::string(c.file) + ".mp3";
+        std::vector<int16_t> source = readSamples(fixturePath(std::string(c.file) + ".raw"));
+        int64_t sourceFrames = int64_t(source.size()) / c.channels;
+        int64_t sourceOnset = firstLoudFrame(source.data(), sourceFrames, c.channels);
+        Decoded decoded = decode(readBytes(fixturePath(name)));
+        ASSERT_TRUE(decoded.ok) << name;
+        EXPECT_EQ(decoded.frames, resampledLength(c.rate, sourceFrames)) << name;
+        double expectedOnset = double(sourceOnset) * 44100 / c.rate;
+        int64_t onset = firstLoudFrame(decoded.samples.data(), decoded.frames, 2);
+        // The codec and the filter blur an edge over a few source samples.
+        EXPECT_NEAR(double(onset), expectedOnset, 3.0 * 44100 / c.rate + 2) << name;
+        // Half of full scale, in both channels, through the middle of the tone.
+        int16_t peak = 0;
+        int64_t mid = int64_t(expectedOnset) + 20000;
+        for (int64_t i = mid; i < mid + 2000; ++i) {
+            peak = std::max<int16_t>(peak, decoded.samples[size_t(i * 2)]);
+            EXPECT_NEAR(decoded.samples[size_t(i * 2)], decoded.samples[size_t(i * 2 + 1)], 600) << name << " " << i;
+        }
+        EXPECT_NEAR(peak, 16384, 16384 * 0.12) << name;
+    }
+}
+
+TEST(StreamDecoder, SameSamplesInPiecesAndAfterSeeks)
+{
+    // Read in odd pieces, or from any frame after a seek (forward, back, into
+    // a frame, to the end), the stream gives the whole decode's samples (bit
+    // for bit where the decoder is deterministic): the decoder runs up to a
+    // seek's target from earlier frames, and the rate conversion computes
+    // each frame from fixed source frames. A frame out of place would differ
+    // by thousands of steps.
+    const char* files[] = {"onset.mp3", "onset_mono.mp3", "onset_untagged.mp3", "onset_48k.mp3",
+                           "onset_22k.mp3", "onset_8k.mp3"};
+    for (const char* file : files) {
+        std::vector<uint8_t> bytes = readBytes(fixturePath(file));
+        Decoded whole = decode(bytes);
+        ASSERT_TRUE(whole.ok) << file;
+        StreamDecoder* stream = openMemoryStream(bytes.data(), bytes.size(), file, false);
+        ASSERT_TRUE(stream) << file;
+        std::vector<int16_t> pieces;
+        const int64_t sizes[] = {1, 7, 1000, 4096, 333};
+        std::vector<int16_t> block(4096 * 2);
+        for (int k = 0;; ++k) {
+            int64_t got = readStream(stream, block.data(), sizes[k % 5]);
+            if (got == 0)
+                break;
+            pieces.insert(pieces.end(), block.begin(), block.begin() + got * 2);
+        }
+        ASSERT_EQ(pieces.size(), whole.samples.size()) << file;
+        EXPECT_LE(largestDifference(pieces.data(), whole.samples.data(), int64_t(pieces.size())), DECODER_ROUNDING)
+            << file;
+
+        const int64_t targets[] = {whole.frames / 2, 0,   1152 * 5 + 3, whole.frames - 10, whole.frames,
+                                   100,              30000, 29000,       whole.frames + 5000};
+        for (int64_t target : targets) {
+            seekStream(stream, target);
+            int64_t from = std::min(target, whole.frames);
+            int64_t want = std::min<int64_t>(3000, whole.frames - from);
+            int64_t got = readStream(stream, block.data(), 3000);
+            ASSERT_EQ(got, want) << file << " from " << target;
+            EXPECT_LE(largestDifference(block.data(), &whole.samples[size_t(from * 2)], got * 2), DECODER_ROUNDING)
+                << file << " from " << target;
+        }
+        closeStream(stream);
+    }
+}
+
+TEST(StreamDecoder, LengthExactFromTheTagOrOnceAtTheEnd)
+{
+    struct Case {
+        const char* file;
+        bool exactAtOnce;
+    };
+    for (Case c : {Case{"onset.mp3", true}, Case{"onset_untagged.mp3", false}}) {
+        std::vector<uint8_t> bytes = readBytes(fixturePath(c.file));
+        Decoded whole = decode(bytes);
+        StreamDecoder* stream = openMemoryStream(bytes.data(), bytes.size(), c.file, false);
+        ASSERT_TRUE(stream);
+        bool exact = false;
+        int64_t length = streamLength(stream, &exact);
+        EXPECT_EQ(exact, c.exactAtOnce) << c.file;
+        // The estimate: bytes at the bit rate; a frame or two off.
+        EXPECT_NEAR(double(length), double(whole.frames), exact ? 0.0 : 0.02 * whole.frames) << c.file;
+        std::vector<int16_t> block(8192 * 2);
+        while (readStream(stream, block.data(), 8192) > 0) {
+        }
+        EXPECT_EQ(streamLength(stream, &exact), whole.frames) << c.file;
+        EXPECT_TRUE(exact) << c.file;
+        closeStream(stream);
+    }
+}
+
+TEST(StreamDecoder, BrokenPartWayPlaysWhatDecodedThenSilence)
+{
+    // Past frame 30 the file is noise: what came before plays unchanged, the
+    // stream keeps its announced length, and nothing breaks on the way.
+    std::vector<uint8_t> source = readBytes(fixturePath("onset.mp3"));
+    Decoded whole = decode(source);
+    std::vector<uint8_t> broken = source;
+    uint32_t noise = 12345;
+    for (size_t i = 417 * 30; i < broken.size(); ++i) {
+        noise = noise * 1103515245 + 12345;
+        broken[i] = uint8_t(noise >> 16);
+    }
+    Decoded decoded = decode(broken);
+    ASSERT_TRUE(decoded.ok);
+    EXPECT_EQ(decoded.frames, whole.frames);
+    // The sound before the noise plays unchanged, up to what the decoder
+    // held when it gave up: libmpg123 passes over the noise frame by frame,
+    // the Windows decoder drops the block of input it was converting (8 KB,
+    // the file's read size; 19 frames here).
+    int64_t intact = 1152 * 27 - 576 - 529; // frames made from the intact frames alone
+    int64_t firstBlock = 1152 * (8192 / 417) - 576 - 529;
+    int64_t same = 0;
+    while (same < intact
+           && largestDifference(&decoded.samples[size_t(same * 2)], &whole.samples[size_t(same * 2)], 2)
+                  <= DECODER_ROUNDING)
+        ++same;
+    EXPECT_GE(same, firstBlock);
 }
 
 TEST(PlayClock, StraightLineThroughLateReports)

@@ -9,7 +9,8 @@ import subprocess
 import sys
 import tempfile
 
-FILES = ["onset.mp3", "onset_mono.mp3", "onset_untagged.mp3", "tone.mp3"]
+FILES = ["onset.mp3", "onset_mono.mp3", "onset_untagged.mp3", "tone.mp3",
+         "onset_48k.mp3", "onset_22k.mp3", "onset_16k_mono.mp3", "onset_8k.mp3"]
 TOLERANCE = 8  # 16-bit steps
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""exports_test.py elf|pe TOOL LIBRARY: the library exports exactly the six
-entry points (nm -D for ELF, objdump -p for PE)."""
+"""exports_test.py elf|pe TOOL LIBRARY: the library exports exactly its nine
+entry points, the six the show binds and three for tools (nm -D for ELF,
+objdump -p for PE)."""
 import re
 import subprocess
 import sys
@@ -8,6 +9,7 @@ import sys
 EXPECTED = {
     "BASS_Init", "BASS_StreamCreateFile", "BASS_Start",
     "BASS_ChannelPlay", "BASS_ChannelGetPosition", "BASS_ChannelBytes2Seconds",
+    "BASS_ChannelGetLength", "BASS_ChannelPause", "BASS_ChannelSetPosition",
 }
 
 
@@ -38,7 +40,7 @@ def main():
         print(f"FAIL {library}: missing {sorted(EXPECTED - names)}, extra {sorted(names - EXPECTED)}")
         print("0 passed, 1 failed")
         return 1
-    print(f"{library}: exactly the six entry points")
+    print(f"{library}: exactly the nine entry points")
     print("1 passed, 0 failed")
     return 0
 

@@ -17,9 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, size_t size)
     int64_t mostFrames = int64_t(size / SMALLEST_FRAME_BYTES) + 1;
     if (info.frameCount < 0 || info.frameCount > mostFrames)
         __builtin_trap();
-    for (int64_t decoded : {int64_t(0), int64_t(1), mostFrames * SAMPLES_PER_FRAME}) {
+    for (int64_t decoded : {int64_t(0), int64_t(1), mostFrames * MAX_SAMPLES_PER_FRAME}) {
         GaplessTrim trim = gaplessTrim(info, decoded);
-        if (trim.skip < 0 || trim.keep < 0 || trim.keep > mostFrames * SAMPLES_PER_FRAME)
+        if (trim.skip < 0 || trim.keep < 0 || trim.keep > mostFrames * MAX_SAMPLES_PER_FRAME)
             __builtin_trap();
     }
     return 0;

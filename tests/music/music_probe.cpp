@@ -6,6 +6,7 @@
 //   stream 7
 //   row 0               (before the start)
 //   row 0.0123          (right after it)
+//   at 0.5 15.2         (every half second of SECONDS: seconds, row)
 //   rows 1.5 1234 0     (after SECONDS: seconds, last row, backward steps)
 //
 // startMusic and currentRow are called also when openMusic failed: they must
@@ -33,12 +34,18 @@ int main(int argc, char** argv)
         Row last = currentRow();
         int backward = 0;
         double elapsed = 0;
+        double nextReport = 0.5;
         while ((elapsed = std::chrono::duration<double>(Clock::now() - start).count()) < seconds) {
             std::this_thread::sleep_for(std::chrono::milliseconds(4));
             Row row = currentRow();
             if (row < last)
                 ++backward;
             last = row;
+            if (elapsed >= nextReport) {
+                std::printf("at %.3f %.9g\n", elapsed, row);
+                std::fflush(stdout);
+                nextReport += 0.5;
+            }
         }
         std::printf("rows %.3f %.9g %d\n", elapsed, last, backward);
     }

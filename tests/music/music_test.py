@@ -7,8 +7,11 @@ file, and checks what it reports, says on stderr and (with the fake library)
 which calls it made with which arguments.
 
 CASES: "fake" (the recording fake library and its variants without one entry
-point, from FAKES/whole and FAKES/without_<name>) or "real" (REAL_LIBRARY
-playing MUSIC through the sound server for two seconds)."""
+point, from FAKES/whole and FAKES/without_<name>), "real" (REAL_LIBRARY
+playing MUSIC through the sound server for two seconds) or "control" (PROBE
+is the control probe: seeking and pausing with REAL_LIBRARY through the
+sound server, and the fake library, which has only the show's six entry
+points)."""
 import os
 import shutil
 import struct
@@ -176,12 +179,47 @@ def real_case(check, probe, library_name, real_library, music, emulator):
     check.case("our library through the sound server", problems)
 
 
+def control_cases(check, probe, library_name, fakes, real_library, music, emulator):
+    # Seeks land on their row at once and run on from it no faster than the
+    # time gone by (the music holds until the device plays the new samples);
+    # a pause holds the row; a resume plays on from it.
+    run = run_probe(probe, emulator, real_library, library_name, music)
+    problems = []
+    expect(problems, run.value("control") == ["1"], f"control {run.value('control')}")
+    length = run.value("length")
+    expect(problems, length and abs(float(length[0]) - 20.0) < 0.01, f"length {length}")
+    seeks = [[float(v) for v in line.split()[1:]] for line in run.lines if line.startswith("seek ")]
+    expect(problems, len(seeks) == 4, f"seeks {run.lines}")
+    for asked, at_once, later, ms in seeks:
+        expect(problems, abs(at_once - asked) <= 1 and asked - 1 <= later <= asked + 1 + ms / 1000 * ROWS_PER_SECOND,
+               f"seek to {asked}: {at_once} at once, {later} {ms} ms on")
+    pause = [float(v) for v in (run.value("pause") or [])]
+    expect(problems, len(pause) == 2 and pause[0] == pause[1], f"pause {pause}")
+    resume = [float(v) for v in (run.value("resume") or [])]
+    expect(problems, len(resume) == 2 and pause and resume[0] == pause[1] and resume[1] > resume[0],
+           f"resume {resume} after pause {pause}")
+    expect(problems, "no audio output device" not in run.stderr, f"played silently: {run.stderr!r}")
+    check.case("seeking and pausing our library through the sound server", problems)
+
+    # A library with the show's six entry points only: no control, one line,
+    # the music itself unharmed.
+    run = run_probe(probe, emulator, os.path.join(fakes, "whole", library_name), library_name, music)
+    problems = []
+    expect(problems, run.value("control") == ["0"], f"control {run.value('control')}")
+    expect(problems, run.value("length") == ["-1.0000"], f"length {run.value('length')}")
+    expected = f'music: "{library_name}" has no entry point BASS_ChannelGetLength'
+    expect(problems, expected in run.stderr, f"stderr {run.stderr!r}")
+    check.case("a library without the extra entry points", problems)
+
+
 def main():
     cases, probe, library_name, fakes, real_library, music = sys.argv[1:7]
     emulator = sys.argv[7] if len(sys.argv) > 7 else ""
     check = Checker()
     if cases == "fake":
         fake_cases(check, probe, library_name, fakes, music, emulator)
+    elif cases == "control":
+        control_cases(check, probe, library_name, fakes, real_library, music, emulator)
     else:
         real_case(check, probe, library_name, real_library, music, emulator)
     print(f"{check.passed} passed, {check.failed} failed")
