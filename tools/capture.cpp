@@ -120,7 +120,7 @@ Capture capture;
 
 int usageError(const std::string& message)
 {
-    std::fprintf(stderr, "capture: %s\n%s", message.c_str(), USAGE);
+    std::fprintf(stderr, "capture: %s (capture --help lists the commands)\n", message.c_str());
     return 2;
 }
 
@@ -331,7 +331,9 @@ void startSequence()
     capture.queue.writer = std::thread(writerLoop);
     capture.next = capture.span.first;
     capture.pending = -1;
-    capture.progress.start = capture.progress.lastShown = std::chrono::steady_clock::now();
+    capture.progress.start = std::chrono::steady_clock::now();
+    // The first line comes with the first frame.
+    capture.progress.lastShown = capture.progress.start - std::chrono::hours(1);
 }
 
 // One frame: draw it and start reading it back into one pixel buffer, then
@@ -610,6 +612,10 @@ std::vector<int16_t> soundFor(const FrameSpan& span, int fps)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc < 3)
         return usageError("expected a command and its target");
     Options& o = capture.options;

@@ -1,5 +1,6 @@
 #include "video_encoder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,8 +16,16 @@ extern char** environ;
 namespace {
 
 // Quality-based: x264's constant rate factor, with a preset fast enough to
-// keep up with the software renderer on the other core.
+// keep up with the software renderer on the other core. x264 has no lower
+// bound on the rate of its own, and a still picture costs next to nothing:
+// a VBV of twice the floor with filler data keeps the stream at or above
+// 6 Mbit/s at 1080p60 (scaled by pixels a second for other sizes), while
+// the constant rate factor decides how the bits are spent within it.
 constexpr const char* X264_CRF = "17";
+constexpr double FLOOR_KBITS_1080P60 = 6000.0;
+constexpr double VBV_OVER_FLOOR = 2.0;
+constexpr double PIXELS_A_SECOND_1080P60 = 1920.0 * 1080.0 * 60.0;
+constexpr double LEAST_VBV_KBITS = 100.0;
 constexpr const char* X264_PRESET = "veryfast";
 constexpr const char* AUDIO_BITRATE = "192k";
 constexpr int PIPE_BYTES = 1 << 20;
@@ -103,6 +112,8 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
 {
     std::string size = std::to_string(s.width) + "x" + std::to_string(s.height);
     std::string fps = std::to_string(s.fps);
+    double pixelsASecond = double(s.width) * s.height * s.fps;
+    auto vbv = int(std::max(LEAST_VBV_KBITS, VBV_OVER_FLOOR * FLOOR_KBITS_1080P60 * pixelsASecond / PIXELS_A_SECOND_1080P60));
     return {
         "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
         // The frames, as read back: BGRA, top row first after our flip.
@@ -111,6 +122,7 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
         "-f", "s16le", "-sample_rate", "44100", "-channels", "2", "-i", audioPath,
         "-map", "0:v", "-map", "1:a",
         "-c:v", "libx264", "-preset", X264_PRESET, "-crf", X264_CRF, "-pix_fmt", "yuv420p",
+        "-maxrate", std::to_string(vbv) + "k", "-bufsize", std::to_string(2 * vbv) + "k", "-x264-params", "filler=1",
         "-c:a", "aac", "-b:a", AUDIO_BITRATE,
         "-movflags", "+faststart", "-f", "mp4", temporaryPath,
     };
