@@ -213,9 +213,12 @@ void showProgress(bool last)
     double elapsed = std::chrono::duration<double>(now - p.start).count();
     double rate = elapsed > 0.0 ? double(p.done) / elapsed : 0.0;
     double left = rate > 0.0 ? double(p.total - p.done) / rate : 0.0;
-    std::fprintf(stderr, "%scapture: frame %lld of %lld, %.1f frames/s, %s left%s", p.terminal ? "\r" : "",
-                 (long long)p.done, (long long)p.total, rate, minutesSeconds(left).c_str(),
-                 p.terminal ? "   " : "\n");
+    std::string speed;
+    if (p.done > 0)
+        speed = ", " + std::to_string(int(std::lround(rate * 10.0)) / 10) + "." +
+                std::to_string(int(std::lround(rate * 10.0)) % 10) + " frames/s, " + minutesSeconds(left) + " left";
+    std::fprintf(stderr, "%scapture: frame %lld of %lld%s%s", p.terminal ? "\r" : "", (long long)p.done,
+                 (long long)p.total, speed.c_str(), p.terminal ? "   " : "\n");
     if (last && p.terminal)
         std::fputc('\n', stderr);
     std::fflush(stderr);

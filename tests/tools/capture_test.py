@@ -186,7 +186,7 @@ class CaptureTest(unittest.TestCase):
         stage = self.stage({})
         cases = [  # fps, from, to
             (30, 0.0, 64.0),
-            (30, 64.0, 128.0),
+            (30, 32.0, 96.0),  # frames 32..93; the music lasts 120 frames
             (24, 10.5, 33.0),
             (60, 0.0, 16.0),
         ]
