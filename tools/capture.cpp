@@ -28,6 +28,7 @@
 #include FT_FREETYPE_H
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -399,6 +400,7 @@ constexpr int LABEL_HEIGHT = 22;
 constexpr int LABEL_PIXELS = 13;
 constexpr uint8_t SHEET_BACKGROUND = 0x20;
 constexpr uint8_t LABEL_GREY = 0xE0;
+constexpr char32_t MIDDLE_DOT = U'\u00B7';
 
 struct Sheet {
     int width, height;
@@ -438,6 +440,18 @@ void drawLabel(Sheet& sheet, FT_Face face, const std::u32string& text, int x, in
     if (face == nullptr)
         return;
     for (char32_t c : text) {
+        if (c == MIDDLE_DOT && FT_Get_Char_Index(face, c) == 0) {
+            // Our font has no middle dot: a square dot at half the height
+            // of the digits, with a dot's width of room on either side.
+            int side = std::max(2, LABEL_PIXELS / 6);
+            int top = baseline - LABEL_PIXELS * 2 / 5 - side / 2;
+            for (int y = top; y < top + side; ++y)
+                for (int dx = side; dx < 2 * side; ++dx)
+                    if (x + dx < sheet.width && y >= 0 && y < sheet.height)
+                        std::fill_n(&sheet.bgra[(size_t(y) * size_t(sheet.width) + size_t(x + dx)) * 4], 3, LABEL_GREY);
+            x += 3 * side;
+            continue;
+        }
         if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_RENDER) != 0)
             continue;
         const FT_Bitmap& bitmap = face->glyph->bitmap;
@@ -485,8 +499,7 @@ void sheetFrame()
         std::fprintf(stderr, "capture: cannot read the embedded font; the sheet has no labels\n");
         face = nullptr;
     }
-    // A font without the middle dot gets a plain hyphen between the parts.
-    char32_t separator = face != nullptr && FT_Get_Char_Index(face, 0xB7) != 0 ? U'\u00B7' : U'-';
+    char32_t separator = MIDDLE_DOT;
 
     for (size_t i = 0; i < bars.size(); ++i) {
         int bar = bars[i];
