@@ -229,8 +229,13 @@ void showProgress(bool last)
 
 bool writeSlot(const Slot& slot)
 {
-    if (capture.options.command == Command::Video)
-        return writeVideoFrame(slot.pixels.data(), slot.pixels.size());
+    if (capture.options.command == Command::Video) {
+        if (writeVideoFrame(slot.pixels.data(), slot.pixels.size()))
+            return true;
+        std::fprintf(stderr, "capture: ffmpeg stopped taking frames; nothing written to \"%s\"\n",
+                     capture.options.target.c_str());
+        return false;
+    }
     return writePng(frameFileName(slot.frame), slot.pixels.data(), capture.options.width, capture.options.height);
 }
 

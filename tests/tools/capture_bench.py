@@ -102,6 +102,7 @@ def main():
     parser.add_argument("--rows", type=float, default=310.0, help="the part of the show: rows 0 to ROWS")
     parser.add_argument("--case", action="append", help="WxH@FPS")
     options = parser.parse_args()
+    options.capture = os.path.abspath(options.capture)
     cases = options.case or ["1920x1080@60", "1280x720@30"]
 
     with tempfile.TemporaryDirectory() as scratch:
