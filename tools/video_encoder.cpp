@@ -26,7 +26,7 @@ constexpr double FLOOR_KBITS_1080P60 = 6000.0;
 constexpr double VBV_OVER_FLOOR = 2.0;
 constexpr double PIXELS_A_SECOND_1080P60 = 1920.0 * 1080.0 * 60.0;
 constexpr double LEAST_VBV_KBITS = 100.0;
-constexpr const char* X264_PRESET = "veryfast";
+constexpr const char* X264_PRESET = "superfast";
 constexpr const char* AUDIO_BITRATE = "192k";
 constexpr int PIPE_BYTES = 1 << 20;
 
