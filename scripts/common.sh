@@ -44,3 +44,20 @@ build_preset() {
     shift
     cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset"
 }
+
+# display_available : true when the show's window can open here: DISPLAY or
+# WAYLAND_DISPLAY is set and SDL reaches a display with it (the same test the
+# show makes at start, without making a window: SDL's offscreen and dummy
+# drivers show nothing, so finding only those counts as no display).
+display_available() {
+    [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ] || return 1
+    python3 - <<'PY' 2>/dev/null
+import ctypes, sys
+sdl = ctypes.CDLL("libSDL2-2.0.so.0")
+sdl.SDL_GetCurrentVideoDriver.restype = ctypes.c_char_p
+SDL_INIT_VIDEO = 0x20
+ok = sdl.SDL_Init(SDL_INIT_VIDEO) == 0 and sdl.SDL_GetCurrentVideoDriver() not in (b"offscreen", b"dummy")
+sdl.SDL_Quit()
+sys.exit(0 if ok else 1)
+PY
+}

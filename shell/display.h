@@ -3,7 +3,9 @@
 //
 // Portable code sees only what it reads of the display: the desktop mode and
 // the optional mipmap entry point. Window and context handles stay inside the
-// platform backend (display_win32.cpp or display_sdl.cpp).
+// backend the program links: display_win32.cpp or display_sdl.cpp for the
+// show's window, display_offscreen.cpp for tools that render to files (no
+// window and no input there; its "desktop" is the picture's size).
 //
 // Everything here runs on the main thread; the callbacks run inside the loop
 // with the context current.

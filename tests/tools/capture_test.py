@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the capture tool: the real program, off screen (no
+DISPLAY), in a directory of its own with fixture tracks in res/ and a fixture
+music file made here with lame; the MP4s it writes are decoded with ffmpeg.
+
+    capture_test.py CAPTURE
+"""
+import array
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import wave
+
+CAPTURE = None
+TIMEOUT = 180  # seconds; generous, the machine is shared
+SIZE = (320, 180)
+RATE = 44100
+# The float nearest to 464/15, widened, as the show's clock has it.
+ROWS_PER_SECOND = struct.unpack("<f", struct.pack("<f", 30.933332))[0]
+HOLD = 0
+FAR = -200.0  # cam.z that puts the whole set beyond the far plane
+MUSIC_NAME = "Vantrel - Duskwave.mp3"
+
+
+def frame_row(n, fps):
+    return n / fps * ROWS_PER_SECOND
+
+
+def first_frame_from(row, fps):
+    n = 0
+    while frame_row(n, fps) < row:
+        n += 1
+    return n
+
+
+def track_file(keys):
+    """int32 count, then packed int32 row, float32 value, int8 shape."""
+    return struct.pack("<i", len(keys)) + b"".join(struct.pack("<ifb", *key) for key in keys)
+
+
+def make_music(path, seconds, click_at):
+    """An MP3 of silence with one short click (a 2 ms burst) at `click_at`
+    seconds, encoded by lame, which records its delay for gapless trim."""
+    samples = array.array("h", bytes(2 * 2 * int(seconds * RATE)))
+    start = int(click_at * RATE)
+    for i in range(start, start + RATE // 500):
+        samples[2 * i] = samples[2 * i + 1] = 24000 if (i - start) % 8 < 4 else -24000
+    wav = path + ".wav"
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(samples.tobytes())
+    subprocess.run(["lame", "--quiet", "-b", "192", wav, path], check=True)
+    os.remove(wav)
+
+
+def gray_frames(path, size=SIZE):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "gray", "-"],
+                         check=True, capture_output=True).stdout
+    step = size[0] * size[1]
+    return [raw[i:i + step] for i in range(0, len(raw), step)]
+
+
+def mono_samples(path):
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
+                          "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
+    return array.array("h", raw)
+
+
+def distance(a, b):
+    return sum(abs(x - y) for x, y in zip(a, b))
+
+
+def probe(path, stream, entry):
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-select_streams", stream,
+                          "-show_entries", "stream=" + entry, "-of", "csv=p=0", path],
+                         check=True, capture_output=True, text=True).stdout
+    return out.strip()
+
+
+class Stage:
+    """A working directory like bin/: res/ with the given tracks and, unless
+    told otherwise, the fixture music."""
+
+    def __init__(self, tracks, music=None):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = self.dir.name
+        os.mkdir(os.path.join(self.path, "res"))
+        for name, keys in tracks.items():
+            with open(os.path.join(self.path, "res", f"sync_{name}.qavo"), "wb") as f:
+                f.write(track_file(keys))
+        if music:
+            shutil.copy(music, os.path.join(self.path, MUSIC_NAME))
+
+    def run(self, *args, env=None):
+        environment = dict(os.environ if env is None else env)
+        # Off screen: no display server is needed, none is used.
+        environment.pop("DISPLAY", None)
+        environment.pop("WAYLAND_DISPLAY", None)
+        return subprocess.run([CAPTURE, *args], cwd=self.path, capture_output=True, text=True,
+                              env=environment, timeout=TIMEOUT)
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def cleanup(self):
+        self.dir.cleanup()
+
+
+class CaptureTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.fixtures = tempfile.TemporaryDirectory()
+        cls.click_at = 2.0
+        cls.music = os.path.join(cls.fixtures.name, "music.mp3")
+        make_music(cls.music, 4.0, cls.click_at)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.fixtures.cleanup()
+
+    def stage(self, tracks, music=True):
+        stage = Stage(tracks, self.music if music else None)
+        self.addCleanup(stage.cleanup)
+        return stage
+
+    def capture(self, stage, *args):
+        done = stage.run(*args)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        return done
+
+    def references(self, stage, before, after):
+        """Stills of the two pictures a track switches between, as gray."""
+        self.capture(stage, "stills", stage.path, repr(before), repr(after), "--size", "%dx%d" % SIZE)
+        return [gray_frames(stage.file("row_%r.png" % row))[0] for row in (before, after)]
+
+    def classify(self, frames, references):
+        """1 for each frame nearer the second reference, else 0."""
+        return [int(distance(f, references[1]) < distance(f, references[0])) for f in frames]
+
+    def test_the_picture_changes_on_the_predicted_frame(self):
+        # The whole set comes into view at row 40 (a hold key): at 30 fps
+        # frame 39 (row 40.21) is the first to show it, frame 38 (row 39.18)
+        # the last without.
+        change = 40
+        stage = self.stage({"cam.z": [(0, FAR, HOLD), (change, 0.0, HOLD)]})
+        out = stage.file("out.mp4")
+        self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--fps", "30", "--to", "80")
+        frames = gray_frames(out)
+        seen = self.classify(frames, self.references(stage, 0.0, float(change)))
+        predicted = first_frame_from(change, 30)
+        self.assertEqual(predicted, 39)
+        self.assertEqual(seen, [0] * predicted + [1] * (len(frames) - predicted))
+
+    def test_flash_and_click_are_less_than_a_frame_apart(self):
+        # The set flashes into view for four rows at the row of the click;
+        # the click is at 2 s in the music. A part that starts later must
+        # keep them together too: the sound starts with its first frame.
+        fps = 30
+        click_row = self.click_at * ROWS_PER_SECOND
+        stage = self.stage({"cam.z": [(0, FAR, HOLD), (round(click_row), 0.0, HOLD),
+                                      (round(click_row) + 4, FAR, HOLD)]})
+        references = self.references(stage, 0.0, float(round(click_row)))
+        for start in (0.0, 31.0):
+            with self.subTest(start=start):
+                out = stage.file("av.mp4")
+                self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--fps", str(fps),
+                             "--from", str(start), "--to", "100")
+                seen = self.classify(gray_frames(out), references)
+                self.assertIn(1, seen, "no flash")
+                flash = seen.index(1) / fps
+                sound = mono_samples(out)
+                loud = max(abs(s) for s in sound)
+                self.assertGreater(loud, 4000, "no click")
+                click = next(i for i, s in enumerate(sound) if abs(s) >= loud // 2) / RATE
+                self.assertLess(abs(flash - click), 1.0 / fps, f"flash at {flash:.4f} s, click at {click:.4f} s")
+
+    def test_a_part_has_the_predicted_frames_and_length(self):
+        stage = self.stage({})
+        cases = [  # fps, from, to
+            (30, 0.0, 64.0),
+            (30, 32.0, 96.0),  # frames 32..93; the music lasts 120 frames
+            (24, 10.5, 33.0),
+            (60, 0.0, 16.0),
+        ]
+        for fps, start, end in cases:
+            with self.subTest(fps=fps, start=start, end=end):
+                out = stage.file("part.mp4")
+                self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--fps", str(fps),
+                             "--from", str(start), "--to", str(end))
+                first = first_frame_from(start, fps)
+                count = first_frame_from(end, fps) - first
+                self.assertEqual(int(probe(out, "v", "nb_read_frames")), count)
+                self.assertAlmostEqual(float(probe(out, "v", "duration")), count / fps, delta=0.001)
+                # AAC comes in blocks of 1024 samples.
+                self.assertAlmostEqual(float(probe(out, "a", "duration")), count / fps, delta=1024 / RATE)
+
+    def test_the_capture_ends_with_the_frame_where_scene_reaches_777_or_with_the_music(self):
+        fps = 30
+        cases = [  # scene keys, last frame
+            ([(0, 0.0, HOLD), (50, 777.0, HOLD)], first_frame_from(50, fps)),
+            ([(0, 0.0, HOLD)], 4 * fps - 1),  # 4 s of music
+        ]
+        for keys, last in cases:
+            with self.subTest(keys=keys):
+                stage = self.stage({"scene": keys})
+                out = stage.file("end.mp4")
+                self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--fps", str(fps))
+                self.assertEqual(int(probe(out, "v", "nb_read_frames")), last + 1)
+
+    def test_frames_equal_stills_at_the_same_rows(self):
+        stage = self.stage({"cam.z": [(0, -3.0, 1), (40, 0.0, HOLD)],
+                            "cam.ry": [(0, 0.0, 1), (40, 30.0, HOLD)],
+                            "text": [(0, 0.0, 1), (40, 300.0, HOLD)]})
+        frames_dir = stage.file("frames")
+        os.mkdir(frames_dir)
+        self.capture(stage, "frames", frames_dir, "--size", "%dx%d" % SIZE, "--fps", "30",
+                     "--from", "20", "--to", "26")
+        numbers = range(first_frame_from(20, 30), first_frame_from(26, 30))
+        names = sorted(os.listdir(frames_dir))
+        self.assertEqual(names, ["frame_%06d.png" % n for n in numbers])
+        rows = [repr(frame_row(n, 30)) for n in numbers]
+        self.capture(stage, "stills", stage.path, *rows, "--size", "%dx%d" % SIZE)
+        for n, row in zip(numbers, rows):
+            with open(os.path.join(frames_dir, "frame_%06d.png" % n), "rb") as a, \
+                    open(stage.file("row_%s.png" % row), "rb") as b:
+                self.assertEqual(a.read(), b.read(), f"frame {n} differs from the still at row {row}")
+
+    def test_errors_say_what_is_wrong_and_leave_no_output(self):
+        no_ffmpeg = dict(os.environ, PATH=tempfile.gettempdir())
+        cases = [  # name, arguments, music, environment, words in the message
+            ("unknown option", ["--bogus"], True, None, "unknown option"),
+            ("bad size", ["--size", "320by180"], True, None, "--size"),
+            ("odd size", ["--size", "321x181"], True, None, "even"),
+            ("bad fps", ["--fps", "0"], True, None, "--fps"),
+            ("bad row", ["--from", "ten"], True, None, "--from"),
+            ("missing music", [], False, None, MUSIC_NAME),
+            ("missing ffmpeg", [], True, no_ffmpeg, "ffmpeg"),
+            ("unwritable output", ["OUT=missing/out.mp4"], True, None, "cannot write"),
+        ]
+        for name, args, music, env, words in cases:
+            with self.subTest(name):
+                stage = self.stage({}, music=music)
+                out = stage.file("out.mp4")
+                if args and args[0].startswith("OUT="):
+                    out, args = stage.file(args[0][4:]), args[1:]
+                done = stage.run("video", out, "--size", "%dx%d" % SIZE, *args, env=env)
+                self.assertNotEqual(done.returncode, 0)
+                lines = done.stderr.splitlines()
+                self.assertEqual(len(lines), 1, done.stderr)
+                self.assertTrue(lines[0].startswith("capture: "), lines[0])
+                self.assertIn(words, lines[0])
+                self.assertFalse(os.path.exists(out))
+                self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res"] + ([MUSIC_NAME] if music else [])))
+
+    def test_an_interrupted_capture_leaves_nothing_behind(self):
+        stage = self.stage({})
+        out = stage.file("out.mp4")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        process = subprocess.Popen([CAPTURE, "video", out, "--size", "%dx%d" % SIZE, "--fps", "60"],
+                                   cwd=stage.path, stderr=subprocess.PIPE, text=True, env=environment)
+        # Once frames flow (the first progress line), Ctrl+C.
+        process.stderr.readline()
+        process.send_signal(signal.SIGINT)
+        _, stderr = process.communicate(timeout=TIMEOUT)
+        self.assertNotEqual(process.returncode, 0)
+        self.assertIn("interrupted", stderr)
+        self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME]))
+
+
+def main():
+    global CAPTURE
+    CAPTURE = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0], "-v", *sys.argv[2:]])
+
+
+if __name__ == "__main__":
+    main()
