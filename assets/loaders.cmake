@@ -22,9 +22,10 @@ find_package(OpenGL REQUIRED)
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
 target_link_libraries(asset_loaders PRIVATE project_warnings)
-if(TARGET shell)
-    # The loaders read `display` (and on Windows `win32Display`).
-    target_link_libraries(asset_loaders PUBLIC shell)
+if(TARGET shell_core)
+    # The loaders read `display` (and on Windows `win32Display`), which the
+    # program's display backend defines.
+    target_link_libraries(asset_loaders PUBLIC shell_core)
 endif()
 
 if(WIN32)
