@@ -24,23 +24,26 @@ constexpr double FAR_PLANE = 100.0;
 
 } // namespace
 
+PictureBand pictureBand(int width, int height)
+{
+    float aspect = static_cast<float>(width) / static_cast<float>(height);
+    if (aspect >= ASPECT_LOW && aspect < ASPECT_HIGH)
+        return {0, 0, width, height, aspect};
+    int bandHeight = width * BAND_NUMERATOR / BAND_DENOMINATOR;
+    return {0, (height - bandHeight) / 2, width, bandHeight, BAND_ASPECT};
+}
+
 void setViewport(int width, int height)
 {
     if (width == 0) {
         width = display.desktopWidth;
         height = display.desktopHeight;
     }
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
-    if (aspect >= ASPECT_LOW && aspect < ASPECT_HIGH) {
-        glViewport(0, 0, width, height);
-    } else {
-        int bandHeight = width * BAND_NUMERATOR / BAND_DENOMINATOR;
-        glViewport(0, (height - bandHeight) / 2, width, bandHeight);
-        aspect = BAND_ASPECT;
-    }
+    PictureBand band = pictureBand(width, height);
+    glViewport(band.x, band.y, band.width, band.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
+    gluPerspective(FIELD_OF_VIEW, band.aspect, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
