@@ -174,7 +174,7 @@ bool reloadTracks(TrackWatch& watch)
 
 bool pollTrackWatch(TrackWatch& watch, double seconds)
 {
-    if (seconds - watch.lastPoll < WATCH_INTERVAL)
+    if (seconds < watch.lastPoll + WATCH_INTERVAL)
         return false;
     watch.lastPoll = seconds;
     if (sameStamps(watch.stamps, stampsOf(watchedPaths(watch))))

@@ -1,6 +1,8 @@
 // The heads-up display's placement and texts.
 #include "preview_hud.h"
 
+#include "display.h"
+
 #include <gtest/gtest.h>
 
 TEST(PreviewHud, GoesIntoTheMarginsOnlyWhereBothHaveRoom)
