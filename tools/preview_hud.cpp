@@ -57,7 +57,7 @@ void drawText(const HudFont& font, const std::string& text, float x, float y)
 
 void drawBacking(int x, int y, int width, int height)
 {
-    glColor4f(0.0f, 0.0f, 0.0f, 0.7f);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
     glRecti(x, y, x + width, y + height);
 }
 

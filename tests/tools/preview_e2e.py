@@ -73,6 +73,8 @@ class Preview:
         self.process.wait()
         for reader in self.readers:
             reader.join(5)
+        self.process.stdout.close()
+        self.process.stderr.close()
         self.dir.cleanup()
 
     def save(self, text):
