@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 
-Display display;
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-Display display;
 WindowSetup windowSetup;
 
 namespace {

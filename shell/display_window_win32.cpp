@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-Display display;
 Win32Display win32Display;
 WindowSetup windowSetup;
 
