@@ -47,12 +47,26 @@ void endWindowDrawing()
     glPopAttrib();
 }
 
+// Word by word: some drivers' space lists do not move the raster position
+// (Wine's), so the spaces are stepped over here by their measured width.
 void drawText(const HudFont& font, const std::string& text, float x, float y)
 {
-    // The raster colour is taken from the current colour here.
-    glRasterPos2f(x, y);
     glListBase(font.base);
-    glCallLists(GLsizei(text.size()), GL_UNSIGNED_BYTE, text.data());
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start) {
+            // The raster colour is taken from the current colour here.
+            glRasterPos2f(x, y);
+            glCallLists(GLsizei(end - start), GL_UNSIGNED_BYTE, text.data() + start);
+        }
+        x += hudTextWidth(font, text.substr(start, end - start));
+        for (; end < text.size() && text[end] == ' '; ++end)
+            x += font.advance[static_cast<unsigned char>(' ')];
+        start = end;
+    }
 }
 
 void drawBacking(int x, int y, int width, int height)
@@ -90,6 +104,9 @@ HudFont buildHudFont()
         font.advance[code] = position[0];
     }
     endWindowDrawing();
+    float& space = font.advance[static_cast<unsigned char>(' ')];
+    if (space <= 0.0f)
+        space = HUD_FONT_PIXELS / 3.0f;
     return font;
 }
 
