@@ -8,8 +8,10 @@
 // Keys: see preview_transport.h; H toggles the heads-up display; V the swap
 // interval; Escape quits.
 //
-// stdout gets one line "ready ROW" once the first frame is drawn and one line
-// "reloaded N" after each swap of tracks; stderr gets one line per failed
+// stdout gets one line "ready ROW" once the first frame is drawn, one line
+// "reloaded N" after each swap of tracks, and after each seek one line
+// "seek TARGET row ROW after MS" with the row the clock gives at the next
+// frame and the milliseconds since the seek; stderr gets one line per failed
 // reload.
 #include "asset_set.h"
 #include "bitmap_font.h"
@@ -54,6 +56,9 @@ struct Preview {
     double frameMilliseconds;
     std::string reportedError;
     bool ready;
+    bool seekPending; // a seek is to be reported at the next frame
+    Row seekTarget;
+    double seekAt;
 };
 
 Preview preview;
@@ -75,6 +80,11 @@ Row clockRow()
 
 void applyCommand(const TransportCommand& command)
 {
+    if (command.seek) {
+        preview.seekPending = true;
+        preview.seekTarget = command.row;
+        preview.seekAt = secondsNow();
+    }
     if (!preview.musicControlled) {
         applyToWallClock(preview.wallClock, command, secondsNow());
         return;
@@ -180,6 +190,11 @@ void framePreview()
     rebuildShowFontWhenSettled(now);
 
     Row row = clockRow();
+    if (preview.seekPending) {
+        std::printf("seek %.3f row %.3f after %.1f\n", preview.seekTarget, row, (secondsNow() - preview.seekAt) * 1000.0);
+        std::fflush(stdout);
+        preview.seekPending = false;
+    }
     TransportCommand command = followClock(preview.transport, row);
     applyCommand(command);
     if (command.seek)

@@ -1,13 +1,17 @@
 #!/usr/bin/env python3
 """End-to-end tests of the live preview: the real program in its own window
 on $DISPLAY, in a fresh directory holding a copy of it and a timeline text,
-driven by xdotool, its picture read back with ImageMagick's import. There is
-no audio library in the directory: the preview runs on its own clock.
+driven by xdotool, its picture read back with ImageMagick's import. Unless a
+case asks for the music, there is no audio library in the directory and the
+preview runs on its own clock.
 
-    preview_e2e.py [--wine WINE] PREVIEW TESTCASE...
+    preview_e2e.py [--wine WINE] PREVIEW AUDIO_LIBRARY MUSIC TESTCASE...
 
-  TimelineEdits  saves picked up on screen, a broken save kept out (Linux)
-  EscapeQuits    the window opens and Escape ends it with 0 (also under Wine)
+  TimelineEdits  saves picked up on screen, a broken save kept out
+  EscapeQuits    the window opens and Escape ends it with 0
+  SeekLandsOnTheRow  with the music through $PULSE_SERVER (or Wine's
+                 waveOut on it): after a seek the music's clock is at the row
+                 sought, plus what it played since, within a row
 """
 import os
 import re
@@ -23,7 +27,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from display_e2e import probe_window, screenshot, xdotool  # noqa: E402
 
 WINE = []
-PROGRAM = None
+PROGRAM = AUDIO_LIBRARY = MUSIC = None
 TIMEOUT = 90  # seconds; generous, the machine is shared
 SIZE = (640, 480)
 
@@ -41,11 +45,14 @@ class Preview:
     """The program running in a directory of its own; stdout lines are
     collected as they come."""
 
-    def __init__(self, *args):
+    def __init__(self, *args, music=False):
         self.dir = tempfile.TemporaryDirectory()
         self.work = self.dir.name
         program = os.path.join(self.work, os.path.basename(PROGRAM))
         shutil.copy(PROGRAM, program)
+        if music:
+            shutil.copy(AUDIO_LIBRARY, self.work)
+            shutil.copy(MUSIC, self.work)
         self.timeline = os.path.join(self.work, "show.tracks")
         self.save(TIMELINE.format(left=0))
         size = f"{SIZE[0]}x{SIZE[1]}"
@@ -192,14 +199,56 @@ class EscapeQuits(unittest.TestCase):
             self.assertEqual(preview.finish(), 0)
 
 
+ROWS_PER_SECOND = 30.933332
+
+
+class SeekLandsOnTheRow(unittest.TestCase):
+    def seek(self, preview, key, count):
+        """Presses `key`; returns (target, row, milliseconds) of the seek it
+        made, the `count`-th one of the run."""
+        preview.keys(key)
+        line = preview.wait_for(r"^seek ", timeout=TIMEOUT)
+        lines = [l for l in preview.lines if l.startswith("seek ")]
+        deadline = time.monotonic() + TIMEOUT
+        while len(lines) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+            lines = [l for l in preview.lines if l.startswith("seek ")]
+        self.assertEqual(len(lines), count, preview.lines)
+        _, target, _, row, _, after = lines[-1].split()
+        return float(target), float(row), float(after)
+
+    def test_the_music_is_at_the_row_sought(self):
+        with Preview("--from", "512", music=True) as preview:
+            preview.wait_for(r"^ready ")
+            if any("cannot seek" in line for line in preview.errors):
+                self.skipTest("this audio library cannot seek")
+            # Playing: the row sought, never more than what has played since
+            # the seek ahead of it, and within a row of it inside 50 ms.
+            for key, target_wanted, count in (("3", 1024.0, 1), ("Home", 0.0, 2), ("2", 512.0, 3)):
+                target, row, after = self.seek(preview, key, count)
+                self.assertEqual(target, target_wanted)
+                self.assertGreaterEqual(row, target - 1.0)
+                self.assertLessEqual(row, target + after / 1000.0 * ROWS_PER_SECOND + 1.0)
+                if after <= 50.0:
+                    self.assertAlmostEqual(row, target, delta=1.0)
+            # Paused: exactly the row sought, however long it takes.
+            preview.keys("space")
+            time.sleep(0.5)
+            target, row, _ = self.seek(preview, "7", 4)
+            self.assertEqual(target, 4096.0)
+            self.assertAlmostEqual(row, target, delta=1.0)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
 def main():
-    global PROGRAM
+    global PROGRAM, AUDIO_LIBRARY, MUSIC
     args = sys.argv[1:]
     if args[:1] == ["--wine"]:
         WINE.append(args[1])
         args = args[2:]
-    PROGRAM = os.path.abspath(args[0])
-    unittest.main(argv=[sys.argv[0], "-v", *args[1:]])
+    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(arg) for arg in args[:3])
+    unittest.main(argv=[sys.argv[0], "-v", *args[3:]])
 
 
 if __name__ == "__main__":
