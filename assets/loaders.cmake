@@ -22,10 +22,14 @@ find_package(OpenGL REQUIRED)
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
 target_link_libraries(asset_loaders PRIVATE project_warnings)
-if(TARGET shell_core)
-    # The loaders read `display` (and on Windows `win32Display`), which the
-    # program's display backend defines.
-    target_link_libraries(asset_loaders PUBLIC shell_core)
+if(TARGET shell)
+    # The loaders read `display` (and on Windows `win32Display`, which only
+    # the Win32 backend has); elsewhere the program picks the backend.
+    if(WIN32)
+        target_link_libraries(asset_loaders PUBLIC shell)
+    else()
+        target_link_libraries(asset_loaders PUBLIC shell_interface)
+    endif()
 endif()
 
 if(WIN32)

@@ -6,10 +6,6 @@
 
 #include <cstring>
 
-// Here rather than in a backend, so that everything in shell_core links
-// whichever backend the program picks.
-Display display;
-
 void setGlDefaults()
 {
     setViewport(0, 0);

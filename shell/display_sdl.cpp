@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+Display display;
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+Display display;
 Win32Display win32Display;
 Win32DisplaySetup win32DisplaySetup;
 

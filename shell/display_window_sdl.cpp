@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+Display display;
 WindowSetup windowSetup;
 
 namespace {

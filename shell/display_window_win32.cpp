@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+Display display;
 Win32Display win32Display;
 WindowSetup windowSetup;
 
