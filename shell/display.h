@@ -48,6 +48,15 @@ void toggleSwapInterval();
 // the context current; changes nothing.
 bool swapControlOffered();
 
+// Where the picture lies in a window of width × height pixels (see
+// setViewport), in OpenGL window coordinates (y up), and the aspect its
+// projection uses.
+struct PictureBand {
+    int x, y, width, height;
+    float aspect;
+};
+PictureBand pictureBand(int width, int height);
+
 // Viewport and projection for a desktop of width × height pixels (width 0:
 // the desktop's own mode). A screen of aspect 1.77 to 1.78 gets the whole
 // window; any other gets a full-width band of height width × 1000 / 1777,

@@ -1,22 +1,11 @@
-// The picture is composed for 16:9. A screen within a narrow band around that
-// shape gets the whole window; any other gets a full-width band of fixed
-// 16:9 height, centred vertically (taller than the window on screens wider
-// than 16:9, so the picture is then cut at top and bottom).
+// The viewport is the picture's band (picture_band.cpp) with a perspective
+// projection of the band's aspect.
 #include "display.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 namespace {
-
-// Bounds of the aspect that counts as 16:9, compared in single precision.
-constexpr float ASPECT_LOW = 1.77f;
-constexpr float ASPECT_HIGH = 1.78f;
-// The band is 1000/1777 of the width; the projection uses 1.77777. Neither
-// is 16/9 exactly, and both are kept as composed.
-constexpr int BAND_NUMERATOR = 1000;
-constexpr int BAND_DENOMINATOR = 1777;
-constexpr float BAND_ASPECT = 1.77777f;
 
 constexpr double FIELD_OF_VIEW = 45.0; // degrees, vertical
 constexpr float NEAR_PLANE = 0.1f;
@@ -30,17 +19,11 @@ void setViewport(int width, int height)
         width = display.desktopWidth;
         height = display.desktopHeight;
     }
-    float aspect = static_cast<float>(width) / static_cast<float>(height);
-    if (aspect >= ASPECT_LOW && aspect < ASPECT_HIGH) {
-        glViewport(0, 0, width, height);
-    } else {
-        int bandHeight = width * BAND_NUMERATOR / BAND_DENOMINATOR;
-        glViewport(0, (height - bandHeight) / 2, width, bandHeight);
-        aspect = BAND_ASPECT;
-    }
+    PictureBand band = pictureBand(width, height);
+    glViewport(band.x, band.y, band.width, band.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(FIELD_OF_VIEW, aspect, NEAR_PLANE, FAR_PLANE);
+    gluPerspective(FIELD_OF_VIEW, band.aspect, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -39,6 +39,9 @@ struct ShowTracks {
 };
 extern ShowTracks showTracks;
 
+// The face the bitmap font asks for (the embedded font's own name).
+constexpr const char* FONT_FACE_NAME = "Hero Of Fools";
+
 // The scene value at which the exit card appears and at which the show ends.
 constexpr float EXIT_CARD_SCENE = 555.0f;
 constexpr float END_SCENE = 777.0f;

@@ -95,7 +95,7 @@ void loadTracksAndTextures()
 void startShow()
 {
     setShowGlState();
-    buildBitmapFont(fontBlob(), "Hero Of Fools");
+    buildBitmapFont(fontBlob(), FONT_FACE_NAME);
 
     // Without the audio library there is no clock: the window stays black.
     if (!openMusic())
@@ -108,6 +108,6 @@ void startShow()
 void startShowWithoutMusic()
 {
     setShowGlState();
-    buildBitmapFont(fontBlob(), "Hero Of Fools");
+    buildBitmapFont(fontBlob(), FONT_FACE_NAME);
     loadTracksAndTextures();
 }

@@ -166,6 +166,26 @@ int readTrackFile(const char* path, Track* track, TrackFileReport* report)
     return 0;
 }
 
+bool replaceTrackKeys(Track* track, const TrackKey* keys, int32_t count)
+{
+    if (count < 0)
+        return false;
+    for (int32_t k = 1; k < count; ++k) {
+        if (keys[k].row <= keys[k - 1].row)
+            return false;
+    }
+    std::unique_ptr<TrackKey[]> copy;
+    if (count > 0) {
+        copy.reset(new (std::nothrow) TrackKey[size_t(count)]);
+        if (!copy)
+            return false;
+        std::copy(keys, keys + count, copy.get());
+    }
+    track->keys = std::move(copy);
+    track->keyCount = count;
+    return true;
+}
+
 int loadTrackFile(const char* path, Track* track)
 {
     TrackFileReport report;

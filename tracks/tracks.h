@@ -93,6 +93,14 @@ int loadTrackFile(const char* path, Track* track);
 // and the keys). Prints nothing; fills `report`'s counts when given.
 void readTrackKeys(const unsigned char* bytes, size_t size, Track* track, TrackFileReport* report = nullptr);
 
+// Replaces the keys of `track` with a copy of `keys[0..count)`, keeping the
+// record itself, so that every pointer getTrack handed out sees the new keys
+// from the next evaluation on. For tools that reload tracks while drawing;
+// the show never calls it. Returns false, with the track untouched, when the
+// rows do not rise strictly, the count is negative or the copy cannot be
+// allocated. A count of 0 leaves the track without keys.
+bool replaceTrackKeys(Track* track, const TrackKey* keys, int32_t count);
+
 // Index of the key at `row`, or -1 - p where p is the index at which such a
 // key would be inserted. A track without keys gives -1.
 int findKey(const Track* track, int row);

@@ -257,3 +257,31 @@ TEST_F(TrackFiles, TrackSetFindsOrLoadsOncePerName)
     EXPECT_EQ(set->tracks[2]->name, "nothing");
     delete set;
 }
+
+TEST(ReplaceTrackKeys, SwapsKeysInPlaceOrLeavesTheTrackAlone)
+{
+    struct Case {
+        const char* what;
+        std::vector<TrackKey> keys;
+        bool replaced;
+        float valueAt5; // of the track afterwards
+    };
+    const Case cases[] = {
+        {"new keys", {{0, 4.0f, Linear}, {10, 6.0f, Hold}}, true, 5.0f},
+        {"no keys", {}, true, 0.0f},
+        {"repeated row", {{0, 4.0f, Linear}, {0, 6.0f, Hold}}, false, 1.5f},
+        {"falling rows", {{10, 4.0f, Linear}, {0, 6.0f, Hold}}, false, 1.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track track = makeTrack({{0, 1.0f, Linear}, {10, 2.0f, Hold}});
+        track.name = "cam.x";
+        const Track* handle = &track;
+        EXPECT_EQ(replaceTrackKeys(&track, c.keys.data(), int32_t(c.keys.size())), c.replaced);
+        EXPECT_EQ(trackValue(handle, 5.0), c.valueAt5);
+        EXPECT_EQ(track.name, "cam.x");
+    }
+    Track track = makeTrack({{0, 1.0f, Hold}});
+    EXPECT_FALSE(replaceTrackKeys(&track, nullptr, -1));
+    EXPECT_EQ(track.keyCount, 1);
+}

@@ -1,0 +1,205 @@
+// Win32/WGL backend of the tools' ordinary window (display_window.h): an
+// overlapped, resizable window with an ordinary double-buffered pixel format
+// (no multisampling) and the same PeekMessage loop as the show's.
+#include "display.h"
+#include "display_common.h"
+#include "display_win32.h"
+#include "display_window.h"
+
+#include <windows.h>
+#include <GL/gl.h>
+#include <GL/wglext.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+Display display;
+Win32Display win32Display;
+WindowSetup windowSetup;
+
+namespace {
+
+const char* const WINDOW_CLASS = "ToolWindow";
+constexpr int DEFAULT_WIDTH = 1280;
+constexpr int DEFAULT_HEIGHT = 720;
+constexpr WPARAM KEY_V_CODE = 0x56;
+constexpr DWORD WINDOW_STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+
+struct Win32Window {
+    int width; // client size from the last WM_SIZE
+    int height;
+    int deliveredWidth; // the size onResize was last called with
+    int deliveredHeight;
+};
+
+Win32Window win32Window;
+
+template <typename Function>
+Function lookUp(const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
+}
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "display: %s (Windows error %lu)\n", what, GetLastError());
+    std::exit(1);
+}
+
+WindowKey windowKey(WPARAM code)
+{
+    switch (code) {
+    case VK_SPACE: return KEY_SPACE;
+    case VK_LEFT: return KEY_LEFT;
+    case VK_RIGHT: return KEY_RIGHT;
+    case VK_UP: return KEY_UP;
+    case VK_DOWN: return KEY_DOWN;
+    case VK_PRIOR: return KEY_PAGE_UP;
+    case VK_NEXT: return KEY_PAGE_DOWN;
+    case VK_HOME: return KEY_HOME;
+    case 'H': return KEY_H;
+    case 'L': return KEY_L;
+    default:
+        if (code >= '1' && code <= '8')
+            return WindowKey(KEY_1 + int(code - '1'));
+        return KEY_OTHER;
+    }
+}
+
+LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_KEYDOWN:
+        if (wParam == VK_ESCAPE) {
+            PostQuitMessage(0);
+        } else if (wParam == KEY_V_CODE) {
+            toggleSwapInterval();
+        } else if (windowSetup.onKey != nullptr) {
+            // Bit 30 of lParam: the key was already down (a repeat).
+            KeyPress press = {windowKey(wParam), GetKeyState(VK_SHIFT) < 0, (lParam & (1L << 30)) != 0};
+            windowSetup.onKey(press);
+        }
+        return 0;
+    case WM_SIZE:
+        // Arrives while the window is being made too, before the context
+        // exists: the tool hears of it from the loop.
+        win32Window.width = LOWORD(lParam);
+        win32Window.height = HIWORD(lParam);
+        return 0;
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+void deliverSize()
+{
+    int width = win32Window.width, height = win32Window.height;
+    if (width < 1 || height < 1)
+        return; // minimised: nothing to draw into
+    display.desktopWidth = width;
+    display.desktopHeight = height;
+    if (width == win32Window.deliveredWidth && height == win32Window.deliveredHeight)
+        return;
+    win32Window.deliveredWidth = width;
+    win32Window.deliveredHeight = height;
+    if (windowSetup.onResize != nullptr)
+        windowSetup.onResize(width, height);
+}
+
+void openWindow()
+{
+    WNDCLASSA windowClass = {};
+    windowClass.style = CS_OWNDC | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = WINDOW_CLASS;
+    RegisterClassA(&windowClass);
+
+    DEVMODEA& mode = win32Display.displayMode;
+    mode.dmSize = sizeof(DEVMODEA);
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    display.desktopBitsPerPixel = int(mode.dmBitsPerPel);
+
+    int width = windowSetup.width > 0 ? windowSetup.width : DEFAULT_WIDTH;
+    int height = windowSetup.height > 0 ? windowSetup.height : DEFAULT_HEIGHT;
+    RECT frame = {0, 0, width, height};
+    AdjustWindowRect(&frame, WINDOW_STYLE, FALSE);
+    win32Display.window = CreateWindowExA(0, WINDOW_CLASS, windowSetup.title ? windowSetup.title : "", WINDOW_STYLE,
+                                          CW_USEDEFAULT, CW_USEDEFAULT, frame.right - frame.left,
+                                          frame.bottom - frame.top, nullptr, nullptr, GetModuleHandleA(nullptr),
+                                          nullptr);
+    if (win32Display.window == nullptr)
+        fail("cannot create the window");
+    win32Window.width = width;
+    win32Window.height = height;
+
+    win32Display.deviceContext = GetDC(win32Display.window);
+    PIXELFORMATDESCRIPTOR descriptor = {};
+    descriptor.nSize = sizeof descriptor;
+    descriptor.nVersion = 1;
+    descriptor.dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
+    descriptor.iPixelType = PFD_TYPE_RGBA;
+    descriptor.cColorBits = 32;
+    descriptor.cAlphaBits = 8;
+    descriptor.cDepthBits = 24;
+    int format = ChoosePixelFormat(win32Display.deviceContext, &descriptor);
+    if (!SetPixelFormat(win32Display.deviceContext, format, &descriptor))
+        fail("no pixel format for the window");
+    win32Display.glContext = wglCreateContext(win32Display.deviceContext);
+    if (win32Display.glContext == nullptr || !wglMakeCurrent(win32Display.deviceContext, win32Display.glContext))
+        fail("cannot create an OpenGL context on the window");
+
+    ShowWindow(win32Display.window, SW_SHOW);
+    RECT client;
+    if (GetClientRect(win32Display.window, &client)) {
+        win32Window.width = client.right - client.left;
+        win32Window.height = client.bottom - client.top;
+    }
+    display.desktopWidth = win32Window.width > 0 ? win32Window.width : width;
+    display.desktopHeight = win32Window.height > 0 ? win32Window.height : height;
+}
+
+} // namespace
+
+void runDisplay(InitCallback init, FrameCallback frame)
+{
+    openWindow();
+    setGlDefaults();
+    display.generateMipmap = lookUp<GenerateMipmapProc>("glGenerateMipmap");
+
+    deliverSize();
+    if (init != nullptr)
+        init();
+
+    MSG message = {};
+    while (message.message != WM_QUIT) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        } else {
+            deliverSize();
+            if (frame != nullptr)
+                frame();
+        }
+    }
+    std::exit(0);
+}
+
+void presentFrame()
+{
+    SwapBuffers(win32Display.deviceContext);
+}
+
+void toggleSwapInterval()
+{
+    auto getSwapInterval = lookUp<PFNWGLGETSWAPINTERVALEXTPROC>("wglGetSwapIntervalEXT");
+    auto setSwapInterval = lookUp<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT");
+    if (getSwapInterval == nullptr || setSwapInterval == nullptr)
+        return;
+    setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
+}

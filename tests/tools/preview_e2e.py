@@ -1,0 +1,255 @@
+#!/usr/bin/env python3
+"""End-to-end tests of the live preview: the real program in its own window
+on $DISPLAY, in a fresh directory holding a copy of it and a timeline text,
+driven by xdotool, its picture read back with ImageMagick's import. Unless a
+case asks for the music, there is no audio library in the directory and the
+preview runs on its own clock.
+
+    preview_e2e.py [--wine WINE] PREVIEW AUDIO_LIBRARY MUSIC TESTCASE...
+
+  TimelineEdits  saves picked up on screen, a broken save kept out
+  EscapeQuits    the window opens and Escape ends it with 0
+  SeekLandsOnTheRow  with the music through $PULSE_SERVER (or Wine's
+                 waveOut on it): after a seek the music's clock is at the row
+                 sought, plus what it played since, within a row
+"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
+from display_e2e import probe_window, screenshot, xdotool  # noqa: E402
+
+WINE = []
+PROGRAM = AUDIO_LIBRARY = MUSIC = None
+TIMEOUT = 90  # seconds; generous, the machine is shared
+SIZE = (640, 480)
+
+# Everything at 0 but the panel's horizontal place: a change of "left" moves
+# the panel across the picture.
+TIMELINE = """# a timeline for the test
+[left]
+0 {left} hold
+[scene]
+0 1 hold
+"""
+
+
+class Preview:
+    """The program running in a directory of its own; stdout lines are
+    collected as they come."""
+
+    def __init__(self, *args, music=False):
+        self.dir = tempfile.TemporaryDirectory()
+        self.work = self.dir.name
+        program = os.path.join(self.work, os.path.basename(PROGRAM))
+        shutil.copy(PROGRAM, program)
+        if music:
+            shutil.copy(AUDIO_LIBRARY, self.work)
+            shutil.copy(MUSIC, self.work)
+        self.timeline = os.path.join(self.work, "show.tracks")
+        self.save(TIMELINE.format(left=0))
+        size = f"{SIZE[0]}x{SIZE[1]}"
+        self.process = subprocess.Popen(WINE + [program, "--size", size, "--timeline", "show.tracks", *args],
+                                        cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.lines, self.errors = [], []
+        self.changed = threading.Condition()
+        self.readers = [threading.Thread(target=self._read, args=(self.process.stdout, self.lines), daemon=True),
+                        threading.Thread(target=self._read, args=(self.process.stderr, self.errors), daemon=True)]
+        for reader in self.readers:
+            reader.start()
+
+    def _read(self, stream, into):
+        for line in stream:
+            with self.changed:
+                into.append(line.rstrip("\n"))
+                self.changed.notify_all()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        for reader in self.readers:
+            reader.join(5)
+        self.process.stdout.close()
+        self.process.stderr.close()
+        self.dir.cleanup()
+
+    def save(self, text):
+        with open(self.timeline + ".new", "w") as f:
+            f.write(text)
+        os.replace(self.timeline + ".new", self.timeline)
+
+    def wait_for(self, pattern, stream="stdout", timeout=TIMEOUT):
+        """The first line of the stream matching `pattern`, waiting for it."""
+        lines = self.lines if stream == "stdout" else self.errors
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while True:
+                for line in lines:
+                    if re.search(pattern, line):
+                        return line
+                if time.monotonic() > deadline or self.process.poll() is not None:
+                    raise AssertionError(f"no line like {pattern!r} on {stream}; stdout {self.lines}, "
+                                         f"stderr {self.errors}, exit {self.process.poll()}")
+                self.changed.wait(0.2)
+
+    def window(self):
+        """(width, height, x, y) of the preview's window, waiting for it."""
+        deadline = time.monotonic() + TIMEOUT
+        while True:
+            window = probe_window(os.environ, "preview")
+            if window is not None:
+                return window
+            if time.monotonic() > deadline:
+                raise AssertionError("the preview's window did not appear")
+            time.sleep(0.2)
+
+    def keys(self, *names):
+        """Key presses to the window (the pointer on it gives it the keys)."""
+        width, height, x, y = self.window()
+        xdotool(os.environ, "mousemove", str(x + width // 2), str(y + height // 2))
+        xdotool(os.environ, "key", "--delay", "100", *names)
+
+    def finish(self, timeout=TIMEOUT):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the preview did not exit")
+
+
+def window_shot(window):
+    """The window's pixels, as a list of rows of RGB bytes."""
+    width, height, x, y = window
+    _, _, rows = screenshot(os.environ)
+    return [row[3 * x:3 * (x + width)] for row in rows[y:y + height]]
+
+
+def wait_for_shot(test, window, accept, what, timeout=TIMEOUT):
+    """Polls the window's picture until `accept(shot)` holds (frames take a
+    while to reach the X server); returns that picture."""
+    deadline = time.monotonic() + timeout
+    while True:
+        shot = window_shot(window)
+        if accept(shot):
+            return shot
+        if time.monotonic() > deadline:
+            test.fail(f"the window never showed {what}")
+        time.sleep(0.2)
+
+
+def reddish_pixels(rows):
+    return sum(1 for row in rows for i in range(0, len(row), 3)
+               if row[i] > 150 and row[i + 1] < 140 and row[i + 2] < 140)
+
+
+class TimelineEdits(unittest.TestCase):
+    def test_saves_are_picked_up_and_a_broken_save_keeps_the_last_good_tracks(self):
+        with Preview("--from", "1000") as preview:
+            preview.wait_for(r"^ready ")
+            self.assertIn("reloaded 1", preview.lines)
+            window = preview.window()
+            self.assertEqual(window[:2], SIZE)
+            # Paused and without the display, the picture changes only with
+            # the tracks.
+            preview.keys("space", "h")
+            time.sleep(1.0)
+            before = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+            time.sleep(0.5)
+            self.assertEqual(window_shot(window), before, "the paused picture changes by itself")
+
+            preview.save(TIMELINE.format(left=2.5))
+            preview.wait_for(r"^reloaded 2$")
+            moved = wait_for_shot(self, window, lambda shot: shot != before, "the moved panel")
+
+            # Broken on line 3: the moved picture stays above the error line,
+            # which is red, and stderr names the file and the line.
+            preview.save(TIMELINE.format(left="zero"))
+            line = preview.wait_for(r"show\.tracks:3: ", stream="stderr")
+            self.assertTrue(line.startswith("preview: "), line)
+            error_rows = 32  # the error line at the bottom and then some
+            broken = wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) > 20,
+                                   "the error line")
+            self.assertEqual(broken[:-error_rows], moved[:-error_rows])
+            self.assertEqual(reddish_pixels(moved[-error_rows:]), 0)
+
+            # Mended: back to the first picture, the error gone.
+            preview.save(TIMELINE.format(left=0))
+            preview.wait_for(r"^reloaded 3$")
+            wait_for_shot(self, window, lambda shot: shot == before, "the first picture again")
+
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class EscapeQuits(unittest.TestCase):
+    def test_escape_quits_with_0(self):
+        with Preview() as preview:
+            preview.wait_for(r"^ready ")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+ROWS_PER_SECOND = 30.933332
+
+
+class SeekLandsOnTheRow(unittest.TestCase):
+    def seek(self, preview, key, count):
+        """Presses `key`; returns (target, row, milliseconds) of the seek it
+        made, the `count`-th one of the run."""
+        preview.keys(key)
+        line = preview.wait_for(r"^seek ", timeout=TIMEOUT)
+        lines = [l for l in preview.lines if l.startswith("seek ")]
+        deadline = time.monotonic() + TIMEOUT
+        while len(lines) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+            lines = [l for l in preview.lines if l.startswith("seek ")]
+        self.assertEqual(len(lines), count, preview.lines)
+        _, target, _, row, _, after = lines[-1].split()
+        return float(target), float(row), float(after)
+
+    def test_the_music_is_at_the_row_sought(self):
+        with Preview("--from", "512", music=True) as preview:
+            preview.wait_for(r"^ready ")
+            if any("cannot seek" in line for line in preview.errors):
+                self.skipTest("this audio library cannot seek")
+            # Playing: the row sought, never more than what has played since
+            # the seek ahead of it, and within a row of it inside 50 ms.
+            for key, target_wanted, count in (("3", 1024.0, 1), ("Home", 0.0, 2), ("2", 512.0, 3)):
+                target, row, after = self.seek(preview, key, count)
+                self.assertEqual(target, target_wanted)
+                self.assertGreaterEqual(row, target - 1.0)
+                self.assertLessEqual(row, target + after / 1000.0 * ROWS_PER_SECOND + 1.0)
+                if after <= 50.0:
+                    self.assertAlmostEqual(row, target, delta=1.0)
+            # Paused: exactly the row sought, however long it takes.
+            preview.keys("space")
+            time.sleep(0.5)
+            target, row, _ = self.seek(preview, "7", 4)
+            self.assertEqual(target, 4096.0)
+            self.assertAlmostEqual(row, target, delta=1.0)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+def main():
+    global PROGRAM, AUDIO_LIBRARY, MUSIC
+    args = sys.argv[1:]
+    if args[:1] == ["--wine"]:
+        WINE.append(args[1])
+        args = args[2:]
+    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(arg) for arg in args[:3])
+    unittest.main(argv=[sys.argv[0], "-v", *args[3:]])
+
+
+if __name__ == "__main__":
+    main()

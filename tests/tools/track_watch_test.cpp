@@ -1,0 +1,178 @@
+// Live tracks: the preview's watch over the timeline text and over res/,
+// with files written by the test in a directory of its own.
+#include "track_watch.h"
+
+#include "temp_dir.h"
+#include "track_text.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Two tracks of the show, as the preview holds them.
+struct Fixture : testing::Test {
+    TempDir dir;
+    Track camX, fade;
+    double seconds = 0.0;
+
+    Fixture()
+    {
+        camX.name = "cam.x";
+        fade.name = "fade";
+    }
+
+    // Writes a file as an editor's save does, a little later than the last
+    // one (file times can be coarse).
+    void save(const fs::path& path, const std::string& text)
+    {
+        static auto stamp = fs::file_time_type::clock::now();
+        stamp += std::chrono::seconds(1);
+        TempDir::writeFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+        fs::last_write_time(path, stamp);
+    }
+    void save(const fs::path& path, const std::vector<unsigned char>& bytes)
+    {
+        save(path, std::string(bytes.begin(), bytes.end()));
+    }
+
+    // The next look at the files, after the watch's interval.
+    bool poll(TrackWatch& watch)
+    {
+        seconds += WATCH_INTERVAL;
+        return pollTrackWatch(watch, seconds);
+    }
+};
+
+using TimelineWatch = Fixture;
+using ResWatch = Fixture;
+
+} // namespace
+
+TEST_F(TimelineWatch, EditsArePickedUpAndABrokenSaveKeepsTheLastGoodTracks)
+{
+    save("timeline.txt", "[cam.x]\n0 1 linear\n64 3 hold\n[fade]\n0 0.5 hold\n");
+    const Track* handle = &camX; // what the show holds
+    TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(handle, 32.0), 2.0f);
+    EXPECT_EQ(trackValue(&fade, 0.0), 0.5f);
+    EXPECT_FALSE(poll(watch)) << "nothing changed";
+
+    // An edit: the fade track is dropped, so it has no keys any more.
+    save("timeline.txt", "[cam.x]\n0 1 linear\n64 5 hold\n");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(handle, 32.0), 3.0f);
+    EXPECT_EQ(fade.keyCount, 0);
+
+    // A broken save, on its fourth line: everything stays, the error names
+    // the file and the line, and it is not read again until saved again.
+    save("timeline.txt", "[cam.x]\n0 9 linear\n64 9 hold\n96 1 smoth\n[fade]\n0 1 hold\n");
+    EXPECT_FALSE(poll(watch));
+    EXPECT_EQ(trackValue(handle, 32.0), 3.0f);
+    EXPECT_EQ(fade.keyCount, 0);
+    EXPECT_EQ(watch.error.rfind("timeline.txt:4: ", 0), 0u) << watch.error;
+    EXPECT_FALSE(poll(watch));
+    EXPECT_FALSE(watch.error.empty());
+
+    // Mended: swapped in, the error gone.
+    save("timeline.txt", "[cam.x]\n0 9 linear\n64 9 hold\n96 1 smooth\n[fade]\n0 1 hold\n");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(handle, 32.0), 9.0f);
+    EXPECT_EQ(trackValue(&fade, 0.0), 1.0f);
+    EXPECT_EQ(watch.error, "");
+    EXPECT_EQ(watch.reloads, 3);
+}
+
+TEST_F(TimelineWatch, SourcesThatCannotBeUsed)
+{
+    struct Case {
+        const char* what;
+        const char* text; // null: no file at all
+        const char* errorStart;
+    };
+    const Case cases[] = {
+        {"missing file", nullptr, "timeline.txt: cannot read the file"},
+        {"keys without a track name", "0 1 hold\n", "timeline.txt:1: "},
+        {"rows not rising", "[fade]\n8 1 hold\n4 2 hold\n", "timeline.txt:3: "},
+        {"a track twice", "[fade]\n0 1 hold\n[fade]\n", "timeline.txt:3: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove("timeline.txt");
+        if (c.text)
+            save("timeline.txt", c.text);
+        Track track;
+        track.name = "fade";
+        TrackKey key = {0, 7.0f, Hold};
+        replaceTrackKeys(&track, &key, 1);
+        TrackWatch watch = startTrackWatch({&track}, "sync", "timeline.txt");
+        EXPECT_FALSE(reloadTracks(watch));
+        EXPECT_EQ(watch.error.rfind(c.errorStart, 0), 0u) << watch.error;
+        EXPECT_EQ(trackValue(&track, 0.0), 7.0f);
+    }
+}
+
+TEST_F(TimelineWatch, NamesTheShowDoesNotReadAreNotedNotRefused)
+{
+    save("timeline.txt", "[cam.xx]\n0 1 hold\n[fade]\n0 2 hold\n");
+    TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
+    EXPECT_TRUE(reloadTracks(watch));
+    EXPECT_EQ(trackValue(&fade, 0.0), 2.0f);
+    EXPECT_NE(watch.notice.find("\"cam.xx\""), std::string::npos) << watch.notice;
+    save("timeline.txt", "[fade]\n0 2 hold\n");
+    EXPECT_TRUE(reloadTracks(watch));
+    EXPECT_EQ(watch.notice, "");
+}
+
+TEST_F(ResWatch, TrackFilesAreReadAsTheShowReadsThem)
+{
+    save("res/sync_cam.x.qavo", encodeTrackFile({{0, 1.0f, Linear}, {10, 2.0f, Hold}}));
+    TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(&camX, 5.0), 1.5f);
+    EXPECT_EQ(fade.keyCount, 0) << "no file: no keys";
+
+    // A new file for the other track is a change too.
+    save("res/sync_fade.qavo", encodeTrackFile({{0, 0.25f, Hold}}));
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(&fade, 5.0), 0.25f);
+    EXPECT_EQ(trackValue(&camX, 5.0), 1.5f);
+
+    // A copy caught half way: nothing changes, in either track.
+    std::vector<unsigned char> whole = encodeTrackFile({{0, 4.0f, Linear}, {10, 8.0f, Hold}});
+    save("res/sync_fade.qavo", encodeTrackFile({{0, 0.75f, Hold}}));
+    save("res/sync_cam.x.qavo", std::vector<unsigned char>(whole.begin(), whole.end() - 3));
+    EXPECT_FALSE(poll(watch));
+    EXPECT_EQ(trackValue(&camX, 5.0), 1.5f);
+    EXPECT_EQ(trackValue(&fade, 5.0), 0.25f);
+    EXPECT_EQ(watch.error.rfind("res/sync_cam.x.qavo: cut short", 0), 0u) << watch.error;
+
+    // The rest of it arrives.
+    save("res/sync_cam.x.qavo", whole);
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(&camX, 5.0), 6.0f);
+    EXPECT_EQ(trackValue(&fade, 5.0), 0.75f);
+    EXPECT_EQ(watch.error, "");
+
+    // Removed: back to no keys, as the show would start.
+    fs::remove("res/sync_cam.x.qavo");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(camX.keyCount, 0);
+}
+
+TEST_F(ResWatch, LooksAtTheFilesAtMostEveryInterval)
+{
+    TrackWatch watch = startTrackWatch({&camX}, "sync", "");
+    EXPECT_TRUE(pollTrackWatch(watch, 10.0));
+    save("res/sync_cam.x.qavo", encodeTrackFile({{0, 1.0f, Hold}}));
+    EXPECT_FALSE(pollTrackWatch(watch, 10.0 + WATCH_INTERVAL / 2));
+    EXPECT_TRUE(pollTrackWatch(watch, 10.0 + WATCH_INTERVAL));
+    EXPECT_EQ(trackValue(&camX, 0.0), 1.0f);
+}

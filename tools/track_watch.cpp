@@ -1,0 +1,183 @@
+#include "track_watch.h"
+
+#include "track_text.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+constexpr size_t KEY_BYTES = 9;
+
+std::vector<std::string> watchedPaths(const TrackWatch& watch)
+{
+    if (!watch.timeline.empty())
+        return {watch.timeline};
+    std::vector<std::string> paths;
+    for (const Track* track : watch.tracks)
+        paths.push_back(trackFilePath(watch.base.c_str(), track->name.c_str()));
+    return paths;
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    std::error_code error;
+    FileStamp stamp = {};
+    stamp.exists = std::filesystem::exists(path, error);
+    if (!stamp.exists)
+        return stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    stamp.written = std::filesystem::last_write_time(path, error);
+    return stamp;
+}
+
+std::vector<FileStamp> stampsOf(const std::vector<std::string>& paths)
+{
+    std::vector<FileStamp> stamps;
+    for (const std::string& path : paths)
+        stamps.push_back(stampOf(path));
+    return stamps;
+}
+
+bool sameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].exists != b[i].exists || a[i].size != b[i].size || a[i].written != b[i].written)
+            return false;
+    }
+    return true;
+}
+
+bool readWholeFile(const std::string& path, std::string& bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream contents;
+    contents << in.rdbuf();
+    if (in.bad())
+        return false;
+    bytes = contents.str();
+    return true;
+}
+
+// The keys of each track, in the order of watch.tracks, from res/.
+bool readTrackFiles(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys)
+{
+    for (const Track* track : watch.tracks) {
+        std::string path = trackFilePath(watch.base.c_str(), track->name.c_str());
+        std::vector<TrackKey>& out = keys.emplace_back();
+        std::error_code missing;
+        if (!std::filesystem::exists(path, missing))
+            continue;
+        std::string bytes;
+        if (!readWholeFile(path, bytes)) {
+            watch.error = path + ": cannot read the file";
+            return false;
+        }
+        // A file shorter than its count says is what a copy caught half way
+        // looks like; the show would read the keys present, the preview waits
+        // for the rest.
+        int32_t announced = 0;
+        if (bytes.size() >= 4)
+            std::memcpy(&announced, bytes.data(), 4); // little-endian on every target
+        size_t present = bytes.size() < 4 ? 0 : (bytes.size() - 4) / KEY_BYTES;
+        if (bytes.size() < 4 || (announced > 0 && size_t(announced) > present)) {
+            watch.error = path + ": cut short (" + std::to_string(bytes.size()) + " bytes, " +
+                          std::to_string(announced) + " keys announced)";
+            return false;
+        }
+        Track read;
+        readTrackKeys(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &read, path.c_str());
+        out.assign(read.keys.get(), read.keys.get() + read.keyCount);
+    }
+    return true;
+}
+
+// The keys of each track, in the order of watch.tracks, from the timeline.
+bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys, std::string& notice)
+{
+    std::string text;
+    if (!readWholeFile(watch.timeline, text)) {
+        watch.error = watch.timeline + ": cannot read the file";
+        return false;
+    }
+    std::vector<TrackText> parsed;
+    std::string error;
+    if (!parseTrackText(text, watch.timeline, parsed, error)) {
+        watch.error = error;
+        return false;
+    }
+    std::vector<bool> used(parsed.size(), false);
+    for (const Track* track : watch.tracks) {
+        std::vector<TrackKey>& out = keys.emplace_back();
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            if (parsed[i].name == track->name) {
+                out = parsed[i].keys;
+                used[i] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        if (used[i])
+            continue;
+        if (parsed[i].name.empty()) {
+            watch.error = watch.timeline + ":1: keys before the first \"[name]\" line belong to no track";
+            return false;
+        }
+        if (!notice.empty())
+            notice += "; ";
+        notice += watch.timeline + ": no track of the show is called \"" + parsed[i].name + "\"";
+    }
+    return true;
+}
+
+} // namespace
+
+TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, const std::string& timeline)
+{
+    TrackWatch watch = {};
+    watch.tracks = std::move(tracks);
+    watch.base = base;
+    watch.timeline = timeline;
+    watch.lastPoll = -1e300;
+    return watch;
+}
+
+bool reloadTracks(TrackWatch& watch)
+{
+    std::vector<std::string> paths = watchedPaths(watch);
+    std::vector<FileStamp> before = stampsOf(paths);
+    // Seen, whatever comes of it: a broken file is reported once, not at
+    // every poll.
+    watch.stamps = before;
+
+    std::string notice;
+    std::vector<std::vector<TrackKey>> keys;
+    bool read = watch.timeline.empty() ? readTrackFiles(watch, keys) : compileTimeline(watch, keys, notice);
+
+    // Written to while being read: the next poll reads it again.
+    if (!sameStamps(before, stampsOf(paths)))
+        watch.stamps.clear();
+    if (!read)
+        return false;
+    for (size_t i = 0; i < watch.tracks.size(); ++i)
+        replaceTrackKeys(watch.tracks[i], keys[i].data(), int32_t(keys[i].size()));
+    watch.error.clear();
+    watch.notice = notice;
+    watch.reloads++;
+    return true;
+}
+
+bool pollTrackWatch(TrackWatch& watch, double seconds)
+{
+    if (seconds < watch.lastPoll + WATCH_INTERVAL)
+        return false;
+    watch.lastPoll = seconds;
+    if (sameStamps(watch.stamps, stampsOf(watchedPaths(watch))))
+        return false;
+    return reloadTracks(watch);
+}

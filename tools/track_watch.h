@@ -1,0 +1,56 @@
+// Live tracks for the preview: watches where the tracks come from and swaps
+// new keys into the existing Track records (replaceTrackKeys), so that every
+// handle the show holds sees them at its next evaluation.
+//
+// Two sources:
+// - the track files in res/ ("res/<base>_<name>.qavo", as the show reads
+//   them); a missing file gives a track without keys, as in the show;
+// - a timeline text (trackc's form with "[name]" sections), compiled with
+//   parseTrackText; a track the text does not name has no keys, as after the
+//   build compiled it into a fresh res/.
+// A reload is all or nothing: when any file cannot be read, a track file is
+// cut short (a copy caught half-written), or the text does not compile, every
+// track keeps its keys and the error is kept for display until a later
+// reload succeeds.
+//
+// Portable (std::filesystem for the files' times and sizes). Main thread.
+#pragma once
+
+#include "tracks.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// What a file looked like when last read: a change of any field is a change.
+struct FileStamp {
+    bool exists;
+    uintmax_t size;
+    std::filesystem::file_time_type written;
+};
+
+struct TrackWatch {
+    std::vector<Track*> tracks; // the records to fill, by their names
+    std::string base;           // set name for res/ files, "sync" in the show
+    std::string timeline;       // the timeline text's path; empty: res/ files
+    std::vector<FileStamp> stamps; // of the watched files, as last read
+    double lastPoll;            // seconds (the caller's monotonic clock)
+    std::string error;          // "FILE:LINE: what" or "FILE: what"; empty when the tracks are current
+    std::string notice;         // a warning of the last successful reload (unknown track names)
+    int reloads;                // successful reloads so far
+};
+
+// Seconds between two looks at the files' stamps.
+constexpr double WATCH_INTERVAL = 0.1;
+
+// A watch over `tracks`; nothing is read yet.
+TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, const std::string& timeline);
+
+// Reads the source and swaps the keys in (see above). True when swapped;
+// false keeps the tracks and sets `error`.
+bool reloadTracks(TrackWatch& watch);
+
+// At most every WATCH_INTERVAL seconds, looks at the watched files and
+// reloads when any of them changed since they were last read. True when the
+// tracks were swapped.
+bool pollTrackWatch(TrackWatch& watch, double seconds);
