@@ -141,7 +141,7 @@ double lengthFromHeader(const std::vector<unsigned char>& bytes)
         return -1.0;
     int64_t frames = info.frameCount > 0 ? info.frameCount
                                          : int64_t(info.audioEnd - info.audioStart) / info.frameBytes;
-    return double(gaplessTrim(info, frames * SAMPLES_PER_FRAME).keep) / info.sampleRate;
+    return double(gaplessTrim(info, frames * info.samplesPerFrame).keep) / info.sampleRate;
 }
 
 void checkMusicFile()

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr size_t KEY_BYTES = 9;
 
 std::vector<std::string> watchedPaths(const TrackWatch& watch)
 {
@@ -64,34 +63,29 @@ bool readWholeFile(const std::string& path, std::string& bytes)
     return true;
 }
 
-// The keys of each track, in the order of watch.tracks, from res/.
+// The keys of each track, in the order of watch.tracks, from res/, read as
+// the show reads them.
 bool readTrackFiles(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys)
 {
     for (const Track* track : watch.tracks) {
         std::string path = trackFilePath(watch.base.c_str(), track->name.c_str());
         std::vector<TrackKey>& out = keys.emplace_back();
-        std::error_code missing;
-        if (!std::filesystem::exists(path, missing))
-            continue;
-        std::string bytes;
-        if (!readWholeFile(path, bytes)) {
-            watch.error = path + ": cannot read the file";
+        Track read;
+        TrackFileReport report = {};
+        if (readTrackFile(path.c_str(), &read, &report) != 0) {
+            if (report.missing)
+                continue;
+            watch.error = path + ": cannot read the file (" + report.reason + ")";
             return false;
         }
         // A file shorter than its count says is what a copy caught half way
         // looks like; the show would read the keys present, the preview waits
         // for the rest.
-        int32_t announced = 0;
-        if (bytes.size() >= 4)
-            std::memcpy(&announced, bytes.data(), 4); // little-endian on every target
-        size_t present = bytes.size() < 4 ? 0 : (bytes.size() - 4) / KEY_BYTES;
-        if (bytes.size() < 4 || (announced > 0 && size_t(announced) > present)) {
-            watch.error = path + ": cut short (" + std::to_string(bytes.size()) + " bytes, " +
-                          std::to_string(announced) + " keys announced)";
+        if (report.announced > 0 && int64_t(report.announced) > report.inFile) {
+            watch.error = path + ": cut short (" + std::to_string(report.inFile) + " of " +
+                          std::to_string(report.announced) + " keys announced)";
             return false;
         }
-        Track read;
-        readTrackKeys(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), &read, path.c_str());
         out.assign(read.keys.get(), read.keys.get() + read.keyCount);
     }
     return true;
