@@ -6,6 +6,7 @@
 // for: the software renderer pays for every sample.
 #include "display.h"
 #include "display_common.h"
+#include "sdl_gl_attributes.h"
 #include "display_offscreen.h"
 
 #include <SDL.h>
@@ -52,14 +53,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
         fail("cannot start an off-screen OpenGL context (SDL's offscreen video driver over EGL)");
     }
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    requestSdlGlAttributes(0);
 
     offscreen.window = SDL_CreateWindow("", 0, 0, offscreen.width, offscreen.height, SDL_WINDOW_OPENGL);
     if (offscreen.window == nullptr) {

@@ -5,6 +5,7 @@
 // whenever no event is waiting.
 #include "display.h"
 #include "display_common.h"
+#include "sdl_gl_attributes.h"
 #include "glx_samples.h"
 
 #include <SDL.h>
@@ -37,14 +38,7 @@ SdlDisplay sdlDisplay;
 // returns false, with nothing left over, when either cannot be made.
 bool openWindow(int samples)
 {
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    requestSdlGlAttributes(samples);
 
     // Created at the desktop's size and origin, so that the window covers
     // the screen even where no window manager handles the full-screen state.

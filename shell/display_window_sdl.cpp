@@ -4,6 +4,7 @@
 // event is waiting.
 #include "display.h"
 #include "display_common.h"
+#include "sdl_gl_attributes.h"
 #include "display_window.h"
 
 #include <SDL.h>
@@ -106,12 +107,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
     SDL_DisplayMode mode;
     display.desktopBitsPerPixel = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? int(SDL_BITSPERPIXEL(mode.format)) : 24;
 
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    requestSdlGlAttributes(0);
     int width = windowSetup.width > 0 ? windowSetup.width : DEFAULT_WIDTH;
     int height = windowSetup.height > 0 ? windowSetup.height : DEFAULT_HEIGHT;
     sdlWindow.window = SDL_CreateWindow(windowSetup.title ? windowSetup.title : "", SDL_WINDOWPOS_CENTERED,
