@@ -130,6 +130,14 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
         fail(failure, "not a PNG");
         return false;
     }
+    // The header chunk comes first. Checked here because the colour-space
+    // chunks are dropped below: a gAMA ahead of the header would otherwise
+    // vanish and let a file through whose size readPngSize cannot see.
+    unsigned width, height;
+    if (!readPngSize(bytes, length, &width, &height)) {
+        fail(failure, "the header chunk is not first");
+        return false;
+    }
     std::vector<unsigned char> withoutColourSpace;
     if (findColourSpaceChunks(bytes, length, nullptr)) {
         findColourSpaceChunks(bytes, length, &withoutColourSpace);

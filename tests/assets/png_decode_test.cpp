@@ -78,6 +78,24 @@ TEST(PngDecode, BadInputFailsWithAReasonAndLeavesTheImageAlone)
     }
 }
 
+TEST(PngDecode, AColourChunkAheadOfTheHeaderIsRefused)
+{
+    // Dropping the gAMA would leave a well-formed file, but the size the
+    // loader reads before decoding is the header's, so the header must lead.
+    const PngFixture& f = pngFixture("rgba_1x1_half");
+    std::string png(reinterpret_cast<const char*>(f.png), f.length);
+    std::string gama("\0\0\0\4gAMA\0\1\x86\xa0", 12);
+    uLong crc = crc32(0, reinterpret_cast<const Bytef*>(gama.data() + 4), 8);
+    for (int i = 0; i < 4; ++i)
+        gama += char(crc >> (24 - 8 * i));
+    png.insert(8, gama);
+    DecodedImage image = {};
+    DecodeFailure failure = {};
+    EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &image, &failure));
+    EXPECT_EQ(std::string(failure.reason), "the header chunk is not first");
+    EXPECT_EQ(image.pixels, nullptr);
+}
+
 TEST(PngDecode, TheLargestAllowedSizeIsNotRefusedForItsSize)
 {
     // 16384 x 4096 is 64 Mi pixels exactly: past the size check, the decoder
