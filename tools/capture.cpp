@@ -29,6 +29,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -607,10 +608,22 @@ float sceneAt(Row row)
     return trackValue(showTracks.scene, row);
 }
 
-bool isDirectory(const std::string& path)
+// The directory for frames or stills: made when it is missing (its parent
+// must exist), refused when something else has the name.
+bool prepareDirectory(const std::string& path)
 {
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    if (stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode))
+            return true;
+        std::fprintf(stderr, "capture: \"%s\" is not a directory\n", path.c_str());
+        return false;
+    }
+    if (mkdir(path.c_str(), 0777) != 0) {
+        std::fprintf(stderr, "capture: cannot make the directory \"%s\" (%s)\n", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 // The sound that goes with the span: the music from the first frame's time,
@@ -663,10 +676,8 @@ int main(int argc, char** argv)
     // ffmpeg and the temporary files with it.
     std::atexit(abortVideoEncoder);
 
-    if ((o.command == Command::Frames || o.command == Command::Stills) && !isDirectory(o.target)) {
-        std::fprintf(stderr, "capture: \"%s\" is not a directory\n", o.target.c_str());
+    if ((o.command == Command::Frames || o.command == Command::Stills) && !prepareDirectory(o.target))
         return 1;
-    }
     if (o.command == Command::Video && findOnPath("ffmpeg").empty()) {
         std::fprintf(stderr, "capture: ffmpeg not found on the PATH (Debian: apt-get install ffmpeg)\n");
         return 1;

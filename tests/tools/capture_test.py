@@ -219,8 +219,7 @@ class CaptureTest(unittest.TestCase):
         stage = self.stage({"cam.z": [(0, -3.0, 1), (40, 0.0, HOLD)],
                             "cam.ry": [(0, 0.0, 1), (40, 30.0, HOLD)],
                             "text": [(0, 0.0, 1), (40, 300.0, HOLD)]})
-        frames_dir = stage.file("frames")
-        os.mkdir(frames_dir)
+        frames_dir = stage.file("frames")  # made by the capture
         self.capture(stage, "frames", frames_dir, "--size", "%dx%d" % SIZE, "--fps", "30",
                      "--from", "20", "--to", "26")
         numbers = range(first_frame_from(20, 30), first_frame_from(26, 30))
@@ -232,6 +231,10 @@ class CaptureTest(unittest.TestCase):
             with open(os.path.join(frames_dir, "frame_%06d.png" % n), "rb") as a, \
                     open(stage.file("row_%s.png" % row), "rb") as b:
                 self.assertEqual(a.read(), b.read(), f"frame {n} differs from the still at row {row}")
+        in_the_way = stage.file(os.path.join("frames", names[0]))
+        done = stage.run("stills", in_the_way, "0", "--size", "%dx%d" % SIZE)
+        self.assertNotEqual(done.returncode, 0)
+        self.assertIn("is not a directory", done.stderr)
 
     def test_errors_say_what_is_wrong_and_leave_no_output(self):
         no_ffmpeg = dict(os.environ, PATH=tempfile.gettempdir())
