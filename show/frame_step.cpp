@@ -11,15 +11,26 @@
 #include <cstdio>
 #include <cstdlib>
 
-float drawFrame(Row row)
+void placeCamera(Row row)
 {
-    float scene = trackValue(showTracks.scene, row);
     float camX = trackValue(showTracks.camX, row);
     float camY = trackValue(showTracks.camY, row);
     float camZ = trackValue(showTracks.camZ, row);
     float camRx = trackValue(showTracks.camRx, row);
     float camRy = trackValue(showTracks.camRy, row);
     float camRz = trackValue(showTracks.camRz, row);
+
+    // With every camera track at 0 the set's origin is 5.5 units ahead.
+    glLoadIdentity();
+    glTranslatef(camX, camY, float(double(camZ) - 5.5));
+    glRotatef(camRx, 1.0f, 0.0f, 0.0f);
+    glRotatef(camRy, 0.0f, 1.0f, 0.0f);
+    glRotatef(camRz, 0.0f, 0.0f, 1.0f);
+}
+
+float drawFrame(Row row)
+{
+    float scene = trackValue(showTracks.scene, row);
     float text = trackValue(showTracks.text, row);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -29,12 +40,7 @@ float drawFrame(Row row)
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnable(GL_CULL_FACE);
 
-    // With every camera track at 0 the set's origin is 5.5 units ahead.
-    glLoadIdentity();
-    glTranslatef(camX, camY, float(double(camZ) - 5.5));
-    glRotatef(camRx, 1.0f, 0.0f, 0.0f);
-    glRotatef(camRy, 0.0f, 1.0f, 0.0f);
-    glRotatef(camRz, 0.0f, 0.0f, 1.0f);
+    placeCamera(row);
 
     glPushMatrix();
     drawScene(row);

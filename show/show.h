@@ -79,6 +79,9 @@ std::string textPagePath(int page);
 // "scene" value.
 float drawFrame(Row row);
 
+// The camera's transform at `row`, loaded into the modelview matrix.
+void placeCamera(Row row);
+
 // The layers, in the order drawFrame calls them.
 void drawScene(Row row);
 void drawScrollText(float textValue);

@@ -9,7 +9,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -62,6 +65,66 @@ TEST_P(FirstRow, IsNotBlack)
 
 INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The page lies 1.9 units from the eye and the depth buffer still holds the
+// set when it is drawn, so any part of the set nearer than that covers the
+// text. Returns the set's nearest distance inside the page's rectangle on
+// screen, or infinity when the page is off the picture.
+double nearestSetOverPage(Row row)
+{
+    drawFrame(row); // leaves the state the set is drawn with
+    float left = trackValue(showTracks.left, row);
+    float z = trackValue(showTracks.z, row);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    placeCamera(row);
+    glPushMatrix();
+    drawScene(row);
+    glPopMatrix();
+    glFinish();
+
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    constexpr double PAGE_DISTANCE = 1.9, PAGE_HALF = 0.4;
+    // A symmetric frustum: window = origin + (1 + scale · eye / distance) · size / 2.
+    auto toWindow = [](double eye, double scale, int origin, int size) {
+        double at = origin + (1.0 + scale * eye / PAGE_DISTANCE) * size / 2.0;
+        return std::clamp(int(std::lround(at)), origin, origin + size);
+    };
+    double centreX = left + 0.5, centreY = z;
+    int x0 = toWindow(centreX - PAGE_HALF, projection[0], viewport[0], viewport[2]);
+    int x1 = toWindow(centreX + PAGE_HALF, projection[0], viewport[0], viewport[2]);
+    int y0 = toWindow(centreY - PAGE_HALF, projection[5], viewport[1], viewport[3]);
+    int y1 = toWindow(centreY + PAGE_HALF, projection[5], viewport[1], viewport[3]);
+    if (x1 <= x0 || y1 <= y0)
+        return std::numeric_limits<double>::infinity();
+    std::vector<float> depth(size_t(x1 - x0) * size_t(y1 - y0));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x0, y0, x1 - x0, y1 - y0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    float nearest = *std::min_element(depth.begin(), depth.end());
+    if (nearest >= 1.0f)
+        return std::numeric_limits<double>::infinity();
+    // Window depth back to distance: d = P[14] / (ndc + P[10]).
+    double ndc = 2.0 * nearest - 1.0;
+    return projection[14] / (ndc + projection[10]);
+}
+
+TEST(Pages, NoPartOfTheSetCoversAPage)
+{
+    constexpr double PAGE_DISTANCE = 1.9;
+    constexpr Row STEP = 8;
+    int shown = 0;
+    for (Row row = 0; row < 4608; row += STEP) {
+        float scene = trackValue(showTracks.scene, row);
+        if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT))
+            continue;
+        ++shown;
+        double nearest = nearestSetOverPage(row);
+        EXPECT_GE(nearest, PAGE_DISTANCE) << "row " << row << " (page " << scene << ")";
+    }
+    EXPECT_GT(shown, 0) << "no page is shown at any row";
+}
 
 void runTestsInContext()
 {
