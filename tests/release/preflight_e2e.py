@@ -16,6 +16,7 @@ import struct
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 WINE = []
@@ -58,8 +59,16 @@ def make_package(directory, library=None, music=True, pages=range(1, 13), tracks
 
 def run_preflight(directory):
     program = os.path.join(directory, os.path.basename(PREFLIGHT))
-    done = subprocess.run(WINE + [program], cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
-                          text=True, timeout=TIMEOUT)
+    for attempt in range(2):
+        done = subprocess.run(WINE + [program], cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+                              text=True, timeout=TIMEOUT)
+        # Under Wine a window is refused with "access denied" when the run
+        # starts while Wine's desktop process of the run before is closing
+        # (seen once in hundreds of runs); that is the emulator, not the
+        # program, so such a run is tried once more.
+        if not (WINE and "cannot create the window (access denied)" in done.stderr):
+            break
+        time.sleep(2)
     return done.returncode, done.stdout, done.stderr
 
 
