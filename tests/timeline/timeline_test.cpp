@@ -1,8 +1,10 @@
 // The show's structure, checked on the compiled track files the build put in
 // res/: one table of what a broken timeline gets wrong (a missing track, an
 // end after the music's clock stops, greetings cut off by the exit card, a
-// page too short to read, a scheme never seen, the camera inside the set).
+// page too short to read, a scheme never seen, the camera inside the set,
+// greetings that never read).
 #include "asset_set.h"
+#include "greetings_reading.h"
 #include "set_layout.h"
 #include "show.h"
 #include "tracks.h"
@@ -305,6 +307,44 @@ std::string cameraNeverInsideTheSet(const Timeline& t)
     return "";
 }
 
+// The greetings read where the camera sees their path the right way round:
+// the opening sentence for most of the intro, the greeting line and the
+// closing line for a second or more each, and half of the group names for
+// a quarter of a second or more.
+std::string greetingsRead(const Timeline& t)
+{
+    GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
+                           t.get("cam.rz")},
+                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")}};
+    GreetingNames names = splitGreetingNames();
+    std::vector<int> rowsRead(names.lengths.size(), 0);
+    for (int row = 0; row < SHOW_END_ROW; ++row) {
+        GreetingsReading reading = readGreetingsAt(shown, row, t.at("text", row), names);
+        if (reading.reads() && reading.name >= 0)
+            ++rowsRead[size_t(reading.name)];
+    }
+    // The opening sentence, the greeting line in two parts, the names, the
+    // closing line.
+    const size_t count = rowsRead.size();
+    if (count < 5)
+        return "the text has " + std::to_string(count) + " parts, not the opening, greeting, names and closing";
+    std::ostringstream wrong;
+    auto atLeast = [&](size_t part, int rows, const char* what) {
+        if (rowsRead[part] < rows)
+            wrong << what << " reads for " << rowsRead[part] << " rows, not " << rows << "; ";
+    };
+    atLeast(0, 256, "the opening sentence");
+    atLeast(1, 31, "the greeting's first part");
+    atLeast(2, 31, "the greeting's second part");
+    atLeast(count - 1, 31, "the closing line");
+    size_t namesRead = 0, nameCount = count - 4;
+    for (size_t i = 3; i + 1 < count; ++i)
+        namesRead += rowsRead[i] >= 8;
+    if (namesRead * 2 < nameCount)
+        wrong << "only " << namesRead << " of " << nameCount << " names read for 8 rows or more";
+    return wrong.str();
+}
+
 struct Case {
     const char* what;
     Check check;
@@ -323,6 +363,7 @@ const Case CASES[] = {
     {"all five schemes, none for less than a bar", allFiveSchemesEachForABarOrMore},
     {"cuts, scheme changes and page turns on bar lines", cutsAndChangesOnBarLines},
     {"the camera never inside the set", cameraNeverInsideTheSet},
+    {"the greetings read", greetingsRead},
 };
 
 class Structure : public testing::TestWithParam<Case> {};
