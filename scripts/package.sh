@@ -20,7 +20,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 
 # A row where the set, the scroll text and the info panel are all in view.
-screenshot_row=1216
+screenshot_row=1180
 build=1
 only=""
 out="$root/dist"
