@@ -74,10 +74,15 @@ void label(Canvas& c, const std::string& text, int x, int y, float capPx, Rgb co
     stampMask(c, m, float(x), float(y) - float(m.height) * 0.5f, colour);
 }
 
+// Four significant digits, but whole numbers of five digits or more in full
+// ("80992", not "8.099e+04").
 std::string figure(double v)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%.4g", v);
+    if (std::fabs(v) >= 10000.0 && std::fabs(v) < 1e9)
+        std::snprintf(text, sizeof text, "%.0f", v);
+    else
+        std::snprintf(text, sizeof text, "%.4g", v);
     return text;
 }
 
