@@ -66,6 +66,10 @@ TEST_P(FirstRow, IsNotBlack)
 INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The text page's place in eye space: 1.9 units from the eye (the panel at 2,
+// the page 0.1 before it), 0.4 units each side of its centre.
+constexpr double PAGE_DISTANCE = 1.9, PAGE_HALF = 0.4;
+
 // The page lies 1.9 units from the eye and the depth buffer still holds the
 // set when it is drawn, so any part of the set nearer than that covers the
 // text. Returns the set's nearest distance inside the page's rectangle on
@@ -86,7 +90,6 @@ double nearestSetOverPage(Row row)
     glGetIntegerv(GL_VIEWPORT, viewport);
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    constexpr double PAGE_DISTANCE = 1.9, PAGE_HALF = 0.4;
     // A symmetric frustum: window = origin + (1 + scale · eye / distance) · size / 2.
     auto toWindow = [](double eye, double scale, int origin, int size) {
         double at = origin + (1.0 + scale * eye / PAGE_DISTANCE) * size / 2.0;
@@ -112,7 +115,6 @@ double nearestSetOverPage(Row row)
 
 TEST(Pages, NoPartOfTheSetCoversAPage)
 {
-    constexpr double PAGE_DISTANCE = 1.9;
     constexpr Row STEP = 8;
     int shown = 0;
     for (Row row = 0; row < 4608; row += STEP) {
