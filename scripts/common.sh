@@ -5,7 +5,7 @@
 BUILD_PACKAGES=(
     cmake ninja-build g++ pkg-config python3 python3-fonttools
     libsdl2-dev libglu1-mesa-dev libxcb-glx0-dev libpng-dev libfreetype-dev libmpg123-dev lame
-    xvfb ffmpeg
+    xvfb ffmpeg ccache
 )
 # Packages that only the tests, the Windows build and the benchmarks need.
 # On Debian 12 `wine64` alone puts no wine, wineboot or wineserver on the
