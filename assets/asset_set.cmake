@@ -28,6 +28,7 @@ configure_file(${CMAKE_CURRENT_SOURCE_DIR}/asset_set.S.in ${CMAKE_CURRENT_BINARY
 
 add_library(asset_set STATIC asset_set.cpp ${CMAKE_CURRENT_BINARY_DIR}/asset_set.S)
 target_include_directories(asset_set PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} PRIVATE ${CONTENT_DIR})
+target_link_libraries(asset_set PUBLIC facts)
 target_link_libraries(asset_set PRIVATE project_warnings)
 # .incbin is invisible to dependency scanning: name the files.
 set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/asset_set.S PROPERTIES OBJECT_DEPENDS "${CONTENT_FILES}")

@@ -3,20 +3,14 @@
 // by the generators in content/. Read-only; lookups only.
 #pragma once
 
+#include "texture_ids.h"
+
 #include <cstdint>
 
 struct EmbeddedBlob {
     const unsigned char* bytes;
     uint32_t length;
 };
-
-// A fixed OpenGL texture name: 1..72 embedded images, 73..84 text pages.
-using TextureId = int;
-
-constexpr TextureId FIRST_EMBEDDED_TEXTURE = 1;
-constexpr TextureId LAST_EMBEDDED_TEXTURE = 72;
-constexpr TextureId FIRST_TEXT_PAGE = 73;
-constexpr TextureId LAST_TEXT_PAGE = 84;
 
 enum MeshId : int {
     M1 = 1, M2, M3, M4, M5, M6, M7, M8, M9, M10, M11, M12,

@@ -23,7 +23,7 @@ find_package(OpenGL REQUIRED)
 # that it is unit-tested alone.
 add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp)
 target_include_directories(file_image_limits PUBLIC ${ASSETS_DIR})
-target_link_libraries(file_image_limits PRIVATE project_warnings)
+target_link_libraries(file_image_limits PUBLIC facts PRIVATE project_warnings)
 
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)

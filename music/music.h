@@ -3,12 +3,9 @@
 // into rows, the time unit of every track. Main thread only.
 #pragma once
 
+#include "row_grid.h"
+
 #include <cstdint>
-
-using Row = double;
-
-// The float nearest to 464/15 (116 beats a minute, 16 rows a beat), widened.
-constexpr double ROWS_PER_SECOND = double(30.933332f);
 
 // The music file, in the working directory.
 constexpr const char* MUSIC_FILE_NAME = "Vantrel - Duskwave.mp3";

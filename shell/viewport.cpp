@@ -1,17 +1,10 @@
 // The viewport is the picture's band (picture_band.cpp) with a perspective
 // projection of the band's aspect.
+#include "camera_rig.h"
 #include "display.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
-
-namespace {
-
-constexpr double FIELD_OF_VIEW = 45.0; // degrees, vertical
-constexpr float NEAR_PLANE = 0.1f;
-constexpr double FAR_PLANE = 100.0;
-
-} // namespace
 
 void setViewport(int width, int height)
 {
@@ -23,7 +16,7 @@ void setViewport(int width, int height)
     glViewport(band.x, band.y, band.width, band.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(FIELD_OF_VIEW, band.aspect, NEAR_PLANE, FAR_PLANE);
+    gluPerspective(FIELD_OF_VIEW_DEGREES, band.aspect, NEAR_PLANE, FAR_PLANE);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }

@@ -3,6 +3,7 @@
 #include "show.h"
 
 #include "asset_set.h"
+#include "camera_rig.h"
 #include "display.h"
 #include "music.h"
 
@@ -22,7 +23,7 @@ void placeCamera(Row row)
 
     // With every camera track at 0 the set's origin is 5.5 units ahead.
     glLoadIdentity();
-    glTranslatef(camX, camY, float(double(camZ) - 5.5));
+    glTranslatef(camX, camY, float(double(camZ) - CAMERA_SET_DISTANCE));
     glRotatef(camRx, 1.0f, 0.0f, 0.0f);
     glRotatef(camRy, 0.0f, 1.0f, 0.0f);
     glRotatef(camRz, 0.0f, 0.0f, 1.0f);

@@ -6,15 +6,6 @@
 
 #include <GL/gl.h>
 
-namespace {
-
-constexpr int PANEL_BACKING = 64;
-constexpr int LOGO = 65;
-constexpr int SUNGLASSES = 66;
-constexpr int EXIT_CARD = 72;
-
-} // namespace
-
 void drawUnitQuad(int id)
 {
     glBindTexture(GL_TEXTURE_2D, GLuint(id));
@@ -41,14 +32,14 @@ void drawInfoPanel(Row row, float scene)
     // The depth buffer still holds the set: nearer geometry hides the panel.
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
-    drawUnitQuad(PANEL_BACKING);
+    drawUnitQuad(PANEL_BACKING_TEXTURE);
 
     if (scene >= 1.0f) {
         glTranslatef(0.5f, z, 0.1f);
         glScalef(0.4f, 0.4f, 0.4f);
         glEnable(GL_TEXTURE_2D);
         // Scene 1..12 shows pages 73..84; other values bind ids without an image.
-        drawUnitQuad(roundToInt32(double(scene) + 72.0));
+        drawUnitQuad(roundToInt32(double(scene) + double(TEXT_PAGE_OFFSET)));
     }
 }
 
@@ -68,13 +59,13 @@ void drawLogoLayer(Row row)
 
     glTranslatef(logoX * 0.1f, logoY * 0.1f, -1.5f);
     glScalef(logoS, logoS, logoS);
-    drawUnitQuad(LOGO);
+    drawUnitQuad(LOGO_TEXTURE);
 
     // In the logo's own space, so the sunglasses follow its place and size.
     glClear(GL_DEPTH_BUFFER_BIT);
     glScalef(0.38f, 0.38f, 0.38f);
     glTranslatef(-0.57f, glasses + 0.4f, 0.0f);
-    drawUnitQuad(SUNGLASSES);
+    drawUnitQuad(SUNGLASSES_TEXTURE);
 
     glDisable(GL_BLEND);
 }
@@ -90,5 +81,5 @@ void drawExitCard(float scene)
     glEnable(GL_TEXTURE_2D);
     // Blending stays on after the card; the next frame starts with it.
     glEnable(GL_BLEND);
-    drawUnitQuad(EXIT_CARD);
+    drawUnitQuad(EXIT_CARD_TEXTURE);
 }

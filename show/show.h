@@ -8,6 +8,8 @@
 // Main thread, with the context current.
 #pragma once
 
+#include "texture_ids.h"
+#include "track_names.h"
 #include "tracks.h"
 
 #include <cstdint>
@@ -59,12 +61,6 @@ void startShowWithoutMusic();
 // the process with exit code 0 once "scene" has reached 777.
 void frameStep();
 
-// The seventeen tracks of set "sync", in the order start-up reads their
-// files (res/sync_<name>.qavo, see trackFilePath).
-constexpr const char* SHOW_TRACK_BASE = "sync";
-constexpr int SHOW_TRACK_COUNT = 17;
-extern const char* const SHOW_TRACK_NAMES[SHOW_TRACK_COUNT];
-
 // Loads the seventeen tracks of set "sync" from res/ (the same order as
 // start-up does). When the set cannot be allocated, every handle points at a
 // track without keys (0 at every row), with one line on stderr.
@@ -72,7 +68,6 @@ void loadShowTracks();
 
 // The text pages shown on the info panel: "res/textpage<page>.png" for page
 // 1 .. TEXT_PAGE_COUNT, relative to the working directory.
-constexpr int TEXT_PAGE_COUNT = 12;
 std::string textPagePath(int page);
 
 // Draws one frame at `row` (no clock, no present). Returns the frame's

@@ -29,11 +29,6 @@ constexpr int PAGE_NAMES_RESERVED = 15;
 
 } // namespace
 
-const char* const SHOW_TRACK_NAMES[SHOW_TRACK_COUNT] = {
-    "glasses", "scene", "fade", "cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz",
-    "cam.s",   "rgbs",  "logo.x", "logo.y", "logo.s", "text", "left", "z",
-};
-
 void loadShowTracks()
 {
     if (!showTrackSet)

@@ -60,8 +60,7 @@ constexpr int DEFAULT_WIDTH = 1920;
 constexpr int DEFAULT_HEIGHT = 1080;
 constexpr int DEFAULT_FPS = 60;
 constexpr int MAX_FPS = 240;
-constexpr int ROWS_PER_BAR = 64;
-constexpr int SHEET_BARS = 72;
+constexpr int SHEET_BARS = SONG_BARS;
 constexpr int BYTES_PER_PIXEL = 4; // BGRA as read back
 // Frames read back but not yet written: one being filled, one being written.
 constexpr int FRAME_SLOTS = 2;

@@ -11,6 +11,7 @@
 // the head reaches a given value at a given row. It prints the [text]
 // section for a timeline file; paste it in.
 #include "greetings_reading.h"
+#include "track_names.h"
 #include "tracks.h"
 
 #include <cstdio>
@@ -21,8 +22,10 @@
 
 namespace {
 
-const char* const TRACK_NAMES[10] = {"cam.x",  "cam.y",  "cam.z",  "cam.rx", "cam.ry",
-                                     "cam.rz", "logo.x", "logo.y", "logo.s", "fade"};
+// The six camera tracks, then the logo's, in GreetingsTracks' order.
+const char* const TRACK_NAMES[10] = {CAMERA_TRACK_NAMES[0], CAMERA_TRACK_NAMES[1], CAMERA_TRACK_NAMES[2],
+                                     CAMERA_TRACK_NAMES[3], CAMERA_TRACK_NAMES[4], CAMERA_TRACK_NAMES[5],
+                                     "logo.x", "logo.y", "logo.s", "fade"};
 Track tracks[10];
 
 struct Pace {
@@ -88,7 +91,7 @@ int main(int argc, char** argv)
     if (pace.slow <= 0 || pace.dwell < 0 || end <= 0 || target <= pace.slow * end || pace.start < 0 || pace.start >= end)
         return usage();
     for (int i = 0; i < 10; ++i) {
-        std::string path = std::string(argv[1]) + "/sync_" + TRACK_NAMES[i] + ".qavo";
+        std::string path = trackFileName(argv[1], SHOW_TRACK_BASE, TRACK_NAMES[i]);
         if (loadTrackFile(path.c_str(), &tracks[i]) != 0) {
             std::fprintf(stderr, "greetings_pace: cannot read \"%s\"\n", path.c_str());
             return 1;

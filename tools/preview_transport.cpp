@@ -5,21 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-const Section SECTIONS[SECTION_COUNT] = {
-    {"Intro", 0},       {"Build", 512},   {"Drive A", 1024}, {"Breakdown", 2048},
-    {"Drive B", 2560},  {"Finale", 3584}, {"Outro", 4096},   {"Final hit and tail", 4352},
-};
-
-const char* sectionName(Row row)
-{
-    int found = 0;
-    for (int i = 1; i < SECTION_COUNT; ++i) {
-        if (row >= SECTIONS[i].firstRow)
-            found = i;
-    }
-    return SECTIONS[found].name;
-}
-
 namespace {
 
 Row clampRow(const Transport& transport, Row row)
@@ -102,7 +87,7 @@ TransportCommand pressKey(Transport& transport, KeyPress press, Row now)
     case KEY_6:
     case KEY_7:
     case KEY_8:
-        return seekTo(transport, SECTIONS[press.key - KEY_1].firstRow);
+        return seekTo(transport, firstRowOf(SECTIONS[press.key - KEY_1]));
     case KEY_L:
         if (!press.repeat)
             toggleLoop(transport, now);

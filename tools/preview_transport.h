@@ -13,22 +13,8 @@
 #pragma once
 
 #include "display_window.h"
+#include "song_sections.h"
 #include "tracks.h"
-
-constexpr int ROWS_PER_BEAT = 16;
-constexpr int ROWS_PER_BAR = 64;
-
-// A section of the piece and its first row (bar × 64).
-struct Section {
-    const char* name;
-    int firstRow;
-};
-constexpr int SECTION_COUNT = 8;
-extern const Section SECTIONS[SECTION_COUNT];
-
-// The name of the section `row` lies in; rows before 0 count as the first,
-// rows past the end as the last.
-const char* sectionName(Row row);
 
 // What the music has to do after a key or a frame: first the seek, if any,
 // then the pause or the resume, if any.

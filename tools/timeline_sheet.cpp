@@ -13,6 +13,7 @@
 #include "paint.h"
 #include "png_io.h"
 #include "score.h"
+#include "track_names.h"
 #include "tracks.h"
 
 #include <algorithm>
@@ -24,14 +25,7 @@
 
 namespace {
 
-const char* const TRACK_NAMES[] = {"glasses", "scene", "fade",   "cam.x",  "cam.y",  "cam.z",
-                                   "cam.rx",  "cam.ry", "cam.rz", "cam.s",  "rgbs",   "logo.x",
-                                   "logo.y",  "logo.s", "text",   "left",   "z"};
-constexpr int TRACK_COUNT = int(sizeof TRACK_NAMES / sizeof TRACK_NAMES[0]);
-
-constexpr double ROWS_PER_SECOND = 30.933332;
-constexpr int ROWS_PER_BAR = 64;
-constexpr int SHOW_ROWS = 4608; // 72 bars
+constexpr int SHOW_ROWS = SONG_ROWS;
 
 // The sheet's layout, in pixels.
 constexpr int LABEL_WIDTH = 220;
@@ -47,7 +41,7 @@ constexpr int LANE_GAP = 10;
 constexpr int WAVE_TOP = TITLE_HEIGHT + SECTION_HEIGHT;
 constexpr int AXIS_TOP = WAVE_TOP + WAVE_HEIGHT;
 constexpr int LANES_TOP = AXIS_TOP + AXIS_HEIGHT;
-constexpr int HEIGHT = LANES_TOP + TRACK_COUNT * (LANE_HEIGHT + LANE_GAP) + MARGIN;
+constexpr int HEIGHT = LANES_TOP + SHOW_TRACK_COUNT * (LANE_HEIGHT + LANE_GAP) + MARGIN;
 
 const Rgb BACKGROUND = hex(0x0d0a16);
 const Rgb LANE = hex(0x171225);
@@ -231,10 +225,10 @@ int main(int argc, char** argv)
     drawGrid(canvas);
     drawWave(canvas, pcm);
     drawAxis(canvas);
-    for (int t = 0; t < TRACK_COUNT; ++t) {
+    for (int t = 0; t < SHOW_TRACK_COUNT; ++t) {
         Track track;
-        track.name = TRACK_NAMES[t];
-        std::string path = res + "/sync_" + track.name + ".qavo";
+        track.name = SHOW_TRACK_NAMES[t];
+        std::string path = trackFileName(res, SHOW_TRACK_BASE, track.name);
         if (loadTrackFile(path.c_str(), &track) != 0)
             std::fprintf(stderr, "timeline_sheet: no track file \"%s\"\n", path.c_str());
         drawTrack(canvas, track, LANES_TOP + t * (LANE_HEIGHT + LANE_GAP));

@@ -2,6 +2,7 @@
 #include "tracks.h"
 
 #include "outside_file.h"
+#include "track_names.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -66,11 +67,7 @@ const char* trackFilePath(const char* base, const char* name)
     static char path[PATH_CAPACITY];
     size_t length = 0;
     path[0] = '\0';
-    appendBounded(path, length, "res/");
-    appendBounded(path, length, base);
-    appendBounded(path, length, "_");
-    appendBounded(path, length, name);
-    appendBounded(path, length, ".qavo");
+    appendBounded(path, length, trackFileName(TRACK_FOLDER, base, name).c_str());
     return path;
 }
 

@@ -16,8 +16,7 @@
 #include <string>
 #include <vector>
 
-// Time unit of the show: a fractional row (30.933332 rows per second of music).
-using Row = double;
+#include "row_grid.h"
 
 enum KeyShape : int32_t {
     Hold = 0,       // the segment keeps its first value

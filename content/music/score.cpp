@@ -12,18 +12,6 @@
 // harmonic-minor turn (iv7–V) at the end of every eight bars; the breakdown
 // takes the same colours from VI.
 
-const Section SECTIONS[] = {
-    {"Intro", 0, 8, false},
-    {"Build", 8, 8, false},
-    {"Drive A", 16, 16, true},
-    {"Breakdown", 32, 8, false},
-    {"Drive B", 40, 16, true},
-    {"Finale", 56, 8, true},
-    {"Outro", 64, 4, false},
-    {"Final hit and tail", 68, 4, false},
-};
-const int SECTION_COUNT = int(sizeof SECTIONS / sizeof SECTIONS[0]);
-
 namespace {
 
 // ---- harmony ---------------------------------------------------------------

@@ -7,12 +7,12 @@
 // bar b starts at row 64·b. A sixteenth note is 4 rows.
 #pragma once
 
+#include "row_grid.h"
+#include "song_sections.h"
+
 #include <vector>
 
-constexpr int ROWS_PER_BEAT = 16;
-constexpr int ROWS_PER_BAR = 64;
 constexpr int ROWS_PER_STEP = 4; // a sixteenth note
-constexpr int SONG_BARS = 72;
 constexpr int FINAL_HIT_BAR = 68;
 
 enum Instrument {
@@ -43,17 +43,6 @@ struct NoteEvent {
     int layer;        // voices of one instrument that slur only within their layer
     bool slur;        // glides from the note sounding in the same layer instead of restarting
 };
-
-struct Section {
-    const char* name;
-    int firstBar;
-    int bars;
-    bool full; // drums, bass and lead all playing
-};
-
-// In order, covering bars 0 … SONG_BARS - 1 without gaps.
-extern const Section SECTIONS[];
-extern const int SECTION_COUNT;
 
 // Automated synth settings, in Hz.
 enum Control {

@@ -1,7 +1,6 @@
 #include "song.h"
 
 #include "dsp.h"
-#include "music.h"
 #include "score.h"
 #include "voices.h"
 

@@ -4,12 +4,14 @@
 #include "asset_set.h"
 #include "display.h"
 #include "show.h"
+#include "song_sections.h"
 #include "texture_loader.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -17,18 +19,6 @@
 #include <vector>
 
 namespace {
-
-struct Section {
-    const char* name;
-    int firstRow;
-};
-
-std::ostream& operator<<(std::ostream& out, const Section& s) { return out << s.name; }
-
-const Section SECTIONS[] = {
-    {"intro", 0},        {"build", 512},   {"driveA", 1024}, {"breakdown", 2048},
-    {"driveB", 2560},    {"finale", 3584}, {"outro", 4096},  {"finalHit", 4352},
-};
 
 // A pixel is lit when one of its channels is at least this bright (of 255):
 // well above the black of the sky and the bars, below the set's dimmest lit
@@ -60,11 +50,22 @@ class FirstRow : public testing::TestWithParam<Section> {};
 
 TEST_P(FirstRow, IsNotBlack)
 {
-    EXPECT_GT(litShare(GetParam().firstRow), 0.1) << "at row " << GetParam().firstRow;
+    Row row = firstRowOf(GetParam());
+    EXPECT_GT(litShare(row), 0.1) << "at row " << row;
+}
+
+// Test names of letters and digits only: "Drive A" becomes "DriveA".
+std::string testName(const char* name)
+{
+    std::string out;
+    for (const char* c = name; *c; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c)))
+            out += *c;
+    return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return testName(info.param.name); });
 
 // The text page's place in eye space: 1.9 units from the eye (the panel at 2,
 // the page 0.1 before it), 0.4 units each side of its centre.

@@ -23,15 +23,10 @@
 
 namespace {
 
-const char* const TRACK_NAMES[] = {"glasses", "scene", "fade",   "cam.x",  "cam.y",  "cam.z",
-                                   "cam.rx",  "cam.ry", "cam.rz", "cam.s",  "rgbs",   "logo.x",
-                                   "logo.y",  "logo.s", "text",   "left",   "z"};
-
-constexpr int ROWS_PER_BAR = 64;
 // The last audible sample of the music, and where its clock stops.
 constexpr double LAST_SOUND_ROW = 4584.0;
 constexpr double LATEST_END_ROW = 4600.0;
-constexpr double SHOW_END_ROW = 4608.0;
+constexpr double SHOW_END_ROW = SONG_ROWS;
 // The whole text has entered the path once the head is here.
 constexpr float TEXT_PASSED = 20.0f * SCROLL_TEXT_LENGTH + 1.0f;
 // Four seconds, enough to read a page at 720p.
@@ -50,7 +45,7 @@ const Timeline& timeline()
 {
     static Timeline* loaded = [] {
         auto* t = new Timeline;
-        for (const char* name : TRACK_NAMES) {
+        for (const char* name : SHOW_TRACK_NAMES) {
             auto track = std::make_unique<Track>();
             track->name = name;
             std::string path = std::string(RES_DIR) + "/sync_" + name + ".qavo";
@@ -168,7 +163,7 @@ using Check = std::string (*)(const Timeline&);
 std::string everyTrackHasKeys(const Timeline& t)
 {
     std::string missing;
-    for (const char* name : TRACK_NAMES)
+    for (const char* name : SHOW_TRACK_NAMES)
         if (t.get(name)->keyCount == 0)
             missing += std::string(missing.empty() ? "" : ", ") + name;
     return missing.empty() ? "" : "no keys (or no file) for " + missing;

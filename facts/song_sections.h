@@ -1,0 +1,40 @@
+// The music's sections: the one table the music's generator, the preview's
+// transport and heads-up display, the review pictures and the tests read.
+#pragma once
+
+#include "row_grid.h"
+
+struct Section {
+    const char* name;
+    int firstBar;
+    int bars;
+    bool full; // drums, bass and lead all playing
+};
+
+// In order, covering bars 0 … SONG_BARS - 1 without gaps.
+inline constexpr Section SECTIONS[] = {
+    {"Intro", 0, 8, false},
+    {"Build", 8, 8, false},
+    {"Drive A", 16, 16, true},
+    {"Breakdown", 32, 8, false},
+    {"Drive B", 40, 16, true},
+    {"Finale", 56, 8, true},
+    {"Outro", 64, 4, false},
+    {"Final hit and tail", 68, 4, false},
+};
+constexpr int SECTION_COUNT = int(sizeof SECTIONS / sizeof SECTIONS[0]);
+
+constexpr Row firstRowOf(const Section& section) { return rowOfBar(section.firstBar); }
+
+// The index of the section `row` lies in; rows before 0 count as the first,
+// rows past the end as the last.
+constexpr int sectionIndexAt(Row row)
+{
+    int found = 0;
+    for (int i = 1; i < SECTION_COUNT; ++i)
+        if (row >= firstRowOf(SECTIONS[i]))
+            found = i;
+    return found;
+}
+
+constexpr const char* sectionName(Row row) { return SECTIONS[sectionIndexAt(row)].name; }

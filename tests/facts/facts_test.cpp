@@ -1,0 +1,154 @@
+// The show's facts, stated here a second time on purpose: a change to the
+// home that was not meant fails here.
+#include "camera_rig.h"
+#include "row_grid.h"
+#include "scroll_letters.h"
+#include "song_sections.h"
+#include "texture_ids.h"
+#include "track_names.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+TEST(RowGrid, IsTheMusicsGrid)
+{
+    // 116 beats a minute, 16 rows a beat: 464/15 rows a second, as a float.
+    EXPECT_EQ(ROWS_PER_SECOND, double(30.933332f));
+    EXPECT_NEAR(ROWS_PER_SECOND, 464.0 / 15.0, 1e-6);
+    EXPECT_EQ(ROWS_PER_BEAT, 16);
+    EXPECT_EQ(ROWS_PER_BAR, 64);
+    EXPECT_EQ(SONG_ROWS, 4608);
+    EXPECT_EQ(rowOfBar(17, 1), 17 * 64 + 16);
+}
+
+TEST(Sections, CoverTheSongInOrder)
+{
+    struct Case {
+        const char* name;
+        Row firstRow;
+    };
+    const Case cases[] = {{"Intro", 0},       {"Build", 512},   {"Drive A", 1024}, {"Breakdown", 2048},
+                          {"Drive B", 2560},  {"Finale", 3584}, {"Outro", 4096},   {"Final hit and tail", 4352}};
+    ASSERT_EQ(SECTION_COUNT, int(std::size(cases)));
+    int bar = 0;
+    for (int i = 0; i < SECTION_COUNT; ++i) {
+        EXPECT_STREQ(SECTIONS[i].name, cases[i].name);
+        EXPECT_EQ(firstRowOf(SECTIONS[i]), cases[i].firstRow) << cases[i].name;
+        EXPECT_EQ(SECTIONS[i].firstBar, bar) << cases[i].name;
+        bar += SECTIONS[i].bars;
+    }
+    EXPECT_EQ(bar, SONG_BARS);
+}
+
+TEST(Sections, NameTheRow)
+{
+    const std::pair<Row, const char*> cases[] = {
+        {-5.0, "Intro"}, {511.99, "Intro"}, {512.0, "Build"}, {4351.5, "Outro"},
+        {4352.0, "Final hit and tail"}, {1e9, "Final hit and tail"},
+    };
+    for (const auto& [row, name] : cases)
+        EXPECT_STREQ(sectionName(row), name) << row;
+}
+
+TEST(TrackNames, AreTheShowsSeventeenAndTheirFiles)
+{
+    EXPECT_EQ(SHOW_TRACK_COUNT, 17);
+    EXPECT_STREQ(SHOW_TRACK_NAMES[0], "glasses");
+    EXPECT_STREQ(SHOW_TRACK_NAMES[16], "z");
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(showTrackIndex(CAMERA_TRACK_NAMES[i]), 3 + i) << CAMERA_TRACK_NAMES[i];
+    EXPECT_EQ(showTrackIndex("logo.sz"), -1);
+    EXPECT_EQ(showTrackIndex(""), -1);
+    EXPECT_EQ(trackFileName("res", "sync", "cam.x"), "res/sync_cam.x.qavo");
+    EXPECT_EQ(trackFileName("", "sync", "z"), "sync_z.qavo");
+    EXPECT_EQ(trackFileName("/tmp/a b", "demo", "fade"), "/tmp/a b/demo_fade.qavo");
+}
+
+TEST(TextureIds, NameTheOverlays)
+{
+    EXPECT_EQ(PANEL_BACKING_TEXTURE, 64);
+    EXPECT_EQ(LOGO_TEXTURE, 65);
+    EXPECT_EQ(SUNGLASSES_TEXTURE, 66);
+    EXPECT_EQ(EXIT_CARD_TEXTURE, 72);
+    EXPECT_EQ(FIRST_TEXT_PAGE, 73);
+    EXPECT_EQ(TEXT_PAGE_COUNT, 12);
+    EXPECT_EQ(1 + TEXT_PAGE_OFFSET, FIRST_TEXT_PAGE); // "scene" 1 shows the first page
+}
+
+double distance(Point3 a, Point3 b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
+
+TEST(CameraRig, AtRestTheSetIsFiveAndAHalfAhead)
+{
+    CameraPose rest = {};
+    EXPECT_LT(distance(cameraEye(rest), {0.0, 0.0, 5.5}), 1e-12);
+    EXPECT_LT(distance(cameraForward(rest), {0.0, 0.0, -1.0}), 1e-12);
+    double m[16];
+    cameraModelview(rest, m);
+    EXPECT_LT(distance(toEyeSpace(m, {0.0, 0.0, 0.0}), {0.0, 0.0, -5.5}), 1e-12);
+}
+
+TEST(CameraRig, TranslatesThenRotatesXThenYThenZ)
+{
+    // A quarter turn about Y only: the set's +X axis comes to point at the eye.
+    CameraPose pose = {1.0f, 2.0f, 3.0f, 0.0f, 90.0f, 0.0f};
+    double m[16];
+    cameraModelview(pose, m);
+    Point3 p = toEyeSpace(m, {1.0, 0.0, 0.0});
+    EXPECT_LT(distance(p, {1.0, 2.0, 3.0 - 5.5 - 1.0}), 1e-9);
+    // And about X first: the set's +Y axis then points away from the viewer.
+    CameraPose tilt = {0.0f, 0.0f, 0.0f, 90.0f, 90.0f, 0.0f};
+    cameraModelview(tilt, m);
+    EXPECT_LT(distance(toEyeSpace(m, {0.0, 1.0, 0.0}), {0.0, 0.0, -4.5}), 1e-9);
+}
+
+TEST(CameraRig, LookingAtPutsTheEyeThereAndTheTargetAhead)
+{
+    struct Case {
+        Point3 eye, target;
+    };
+    const Case cases[] = {
+        {{0, 0, 5.5}, {0, 0, 0}},       {{3, 2, 4}, {0, 0.5, 0}},     {{-4, 1, -3}, {1, 0, 1}},
+        {{0.2, 6, 0.1}, {0, 0, 0}},     {{2, -1, 0}, {-2, -1, 0}},    {{1, 1, 1}, {1, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        CameraPose pose = cameraLookingAt(c.eye, c.target);
+        EXPECT_EQ(pose.rz, 0.0f);
+        EXPECT_LT(distance(cameraEye(pose), c.eye), 1e-4) << c.eye.x << " " << c.eye.y << " " << c.eye.z;
+        double m[16];
+        cameraModelview(pose, m);
+        Point3 t = toEyeSpace(m, c.target);
+        double ahead = distance(c.eye, c.target);
+        EXPECT_LT(std::hypot(t.x, t.y), 1e-4 * std::fmax(1.0, ahead));
+        EXPECT_NEAR(t.z, -ahead, 1e-4 * std::fmax(1.0, ahead));
+    }
+}
+
+TEST(ScrollLetters, StandTwentyStepsApartFromTheHeadBack)
+{
+    struct Case {
+        int64_t head, pathPoints, textLength;
+        std::vector<std::pair<int64_t, int64_t>> placed; // (step, letter)
+    };
+    const Case cases[] = {
+        {0, 100, 10, {}},
+        {1, 100, 10, {{1, 0}}},
+        {41, 100, 10, {{41, 0}, {21, 1}, {1, 2}}},
+        {41, 100, 2, {{41, 0}, {21, 1}}},                    // the text ends first
+        {130, 100, 10, {{90, 2}, {70, 3}, {50, 4}, {30, 5}, {10, 6}}}, // past the path's end
+        {100, 100, 10, {{80, 1}, {60, 2}, {40, 3}, {20, 4}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<int64_t, int64_t>> placed;
+        forEachPlacedLetter(c.head, c.pathPoints, c.textLength,
+                            [&](int64_t step, int64_t letter) { placed.push_back({step, letter}); });
+        EXPECT_EQ(placed, c.placed) << "head " << c.head;
+    }
+}
+
+} // namespace
