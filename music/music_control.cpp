@@ -93,3 +93,20 @@ double musicLengthSeconds()
         return -1.0;
     return Control.bytes2Seconds(MusicStream, bytes);
 }
+
+void closeMusic()
+{
+    if (MusicStream == 0)
+        return; // openMusic made no stream: nothing plays
+    // The library openMusic loaded: loading it again gives the same module.
+    void* module = loadAudioLibrary();
+    if (!module)
+        return;
+    auto free = reinterpret_cast<int (*)()>(findAudioExport(module, "BASS_Free"));
+    if (!free) {
+        std::fprintf(stderr, "music: \"%s\" has no entry point BASS_Free; the sound device stays open\n",
+                     AUDIO_LIBRARY_FILE);
+        return;
+    }
+    free();
+}

@@ -1,7 +1,7 @@
-// Seeking, pausing and the length of the music, for tools (the preview);
-// the show never calls these. They use three entry points of the audio
-// library beyond the six the show binds (BASS_ChannelGetLength,
-// BASS_ChannelPause, BASS_ChannelSetPosition). Main thread only.
+// Seeking, pausing, the length of the music and closing the output, for
+// tools (the preview); the show never calls these. They use entry points of
+// the audio library beyond the six the show binds (BASS_ChannelGetLength,
+// BASS_ChannelPause, BASS_ChannelSetPosition, BASS_Free). Main thread only.
 #pragma once
 
 #include "music.h"
@@ -26,3 +26,10 @@ void seekMusic(Row row);
 // The music's length in seconds (exact once the library knows it, else its
 // estimate), or -1.0 when unknown (no stream, or no control).
 double musicLengthSeconds();
+
+// Closes the audio library's output device (BASS_Free), so that the tool
+// ends with nothing playing: under Wine a process that exits with its sound
+// device open sometimes faults on the way out. Does nothing when openMusic
+// loaded no library or the library has no BASS_Free (then it says so in one
+// line). Call once, as the tool ends.
+void closeMusic();

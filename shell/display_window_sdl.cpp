@@ -5,6 +5,7 @@
 #include "display.h"
 #include "display_common.h"
 #include "sdl_gl_attributes.h"
+#include "sdl_window_common.h"
 #include "display_window.h"
 
 #include <SDL.h>
@@ -77,6 +78,8 @@ void deliverSize()
 // True when the event ends the program.
 bool handleEvent(const SDL_Event& event)
 {
+    if (closesWindow(event))
+        return true;
     switch (event.type) {
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)
@@ -89,8 +92,6 @@ bool handleEvent(const SDL_Event& event)
             windowSetup.onKey(press);
         }
         return false;
-    case SDL_QUIT:
-        return true;
     default:
         return false;
     }
@@ -103,6 +104,8 @@ void runDisplay(InitCallback init, FrameCallback frame)
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         fail("cannot open the display");
+    // A window nobody can see would play the music unseen.
+    refuseInvisibleDisplay();
 
     SDL_DisplayMode mode;
     display.desktopBitsPerPixel = SDL_GetDesktopDisplayMode(0, &mode) == 0 ? int(SDL_BITSPERPIXEL(mode.format)) : 24;
@@ -118,6 +121,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
     sdlWindow.glContext = SDL_GL_CreateContext(sdlWindow.window);
     if (sdlWindow.glContext == nullptr)
         fail("cannot create an OpenGL context on the window");
+    watchWindow(sdlWindow.window);
 
     int drawableWidth = 0, drawableHeight = 0;
     SDL_GL_GetDrawableSize(sdlWindow.window, &drawableWidth, &drawableHeight);
@@ -145,6 +149,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
             if (frame != nullptr)
                 frame();
         }
+        quit = quit || windowLost();
     }
     std::exit(0);
 }

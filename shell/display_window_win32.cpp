@@ -34,12 +34,6 @@ struct Win32Window {
 
 Win32Window win32Window;
 
-template <typename Function>
-Function lookUp(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
-}
-
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "display: %s (Windows error %lu)\n", what, GetLastError());
@@ -193,13 +187,4 @@ void runDisplay(InitCallback init, FrameCallback frame)
 void presentFrame()
 {
     SwapBuffers(win32Display.deviceContext);
-}
-
-void toggleSwapInterval()
-{
-    auto getSwapInterval = lookUp<PFNWGLGETSWAPINTERVALEXTPROC>("wglGetSwapIntervalEXT");
-    auto setSwapInterval = lookUp<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT");
-    if (getSwapInterval == nullptr || setSwapInterval == nullptr)
-        return;
-    setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
 }

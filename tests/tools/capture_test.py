@@ -6,6 +6,7 @@ music file made here with lame; the MP4s it writes are decoded with ffmpeg.
     capture_test.py CAPTURE
 """
 import array
+import math
 import os
 import shutil
 import signal
@@ -83,6 +84,26 @@ def probe(path, stream, entry):
                           "-show_entries", "stream=" + entry, "-of", "csv=p=0", path],
                          check=True, capture_output=True, text=True).stdout
     return out.strip()
+
+
+def rgb_frame(path, matrix=None):
+    """The first picture of `path` as RGB bytes; for a video, converted from
+    video-range YCbCr with the named matrix (bt709 or bt601)."""
+    args = ["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1"]
+    if matrix:
+        args += ["-vf", f"scale=in_color_matrix={matrix}:in_range=tv"]
+    return subprocess.run(args + ["-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True,
+                          capture_output=True).stdout
+
+
+def psnr(a, b, channel=None):
+    """Peak signal-to-noise ratio in dB of two RGB pictures, over one channel
+    (0, 1, 2) or all."""
+    assert len(a) == len(b)
+    pairs = zip(a, b) if channel is None else zip(a[channel::3], b[channel::3])
+    count = len(a) if channel is None else len(a) // 3
+    error = sum((x - y) ** 2 for x, y in pairs) / count
+    return 10 * math.log10(255 ** 2 / error) if error else float("inf")
 
 
 class Stage:
@@ -235,6 +256,24 @@ class CaptureTest(unittest.TestCase):
         done = stage.run("stills", in_the_way, "0", "--size", "%dx%d" % SIZE)
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("is not a directory", done.stderr)
+
+    def test_the_video_is_bt709_and_says_so(self):
+        # The set in view at row 0: frame 0 against the renderer's own still
+        # of that row. Decoded with the matrix its tags name, the colours
+        # are as near as the compression allows; decoded with the other
+        # matrix, visibly less so (green most).
+        stage = self.stage({})
+        out = stage.file("colours.mp4")
+        self.capture(stage, "video", out, "--size", "640x360", "--fps", "30", "--to", "4")
+        self.capture(stage, "stills", stage.path, "0", "--size", "640x360")
+        for tag in ("color_space", "color_transfer", "color_primaries"):
+            self.assertEqual(probe(out, "v", tag), "bt709", tag)
+        self.assertEqual(probe(out, "v", "color_range"), "tv")
+        still = rgb_frame(stage.file("row_0.png"))
+        as709, as601 = rgb_frame(out, "bt709"), rgb_frame(out, "bt601")
+        self.assertGreater(psnr(still, as709), 36.0)
+        self.assertGreater(psnr(still, as709), psnr(still, as601) + 1.0)
+        self.assertGreater(psnr(still, as709, 1), psnr(still, as601, 1) + 3.0)
 
     def test_errors_say_what_is_wrong_and_leave_no_output(self):
         no_ffmpeg = dict(os.environ, PATH=tempfile.gettempdir())

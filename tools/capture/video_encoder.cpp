@@ -121,6 +121,11 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
         // The music as our audio library plays it.
         "-f", "s16le", "-sample_rate", "44100", "-channels", "2", "-i", audioPath,
         "-map", "0:v", "-map", "1:a",
+        // RGB to YCbCr with the BT.709 matrix into the video range, and the
+        // stream says so: players take untagged HD video for BT.709, and
+        // ffmpeg's own conversion would use the BT.601 matrix.
+        "-vf", "scale=out_color_matrix=bt709:out_range=tv",
+        "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
         "-c:v", "libx264", "-preset", X264_PRESET, "-crf", X264_CRF, "-pix_fmt", "yuv420p",
         "-maxrate", std::to_string(vbv) + "k", "-bufsize", std::to_string(2 * vbv) + "k", "-x264-params", "filler=1",
         "-c:a", "aac", "-b:a", AUDIO_BITRATE,

@@ -1,8 +1,9 @@
 // The video encoder of the capture tool: Debian's ffmpeg as a child process,
 // fed raw BGRA frames (top row first) on a pipe, with the sound from a raw
-// file of 16-bit stereo samples at 44,100 Hz. Writes H.264 (yuv420p) and AAC
-// in MP4 to a temporary file beside the output and renames it at the end, so
-// that a failed or interrupted capture never leaves a half-written output.
+// file of 16-bit stereo samples at 44,100 Hz. Writes H.264 (yuv420p, BT.709
+// in the video range, tagged so) and AAC in MP4 to a temporary file beside
+// the output and renames it at the end, so that a failed or interrupted
+// capture never leaves a half-written output.
 //
 // One encoder per process. Errors print one line on stderr beginning with
 // "capture:" and return false; abortVideoEncoder is safe in a signal handler.

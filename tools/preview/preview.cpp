@@ -151,6 +151,9 @@ void openPreviewMusic()
 {
     Row endRow = 0.0;
     if (openMusic() && MusicStream != 0) {
+        // The window's loop ends the process with exit(): the sound device
+        // is closed on the way out, however the preview was closed.
+        std::atexit(closeMusic);
         if (openMusicControl()) {
             preview.musicControlled = true;
             double length = musicLengthSeconds();
