@@ -1,6 +1,8 @@
-// Output files on POSIX systems: lstat and realpath to find the file to
-// replace, mkstemp beside it, rename over it.
-#include "output_files.h"
+// The platform steps of writing outputs on POSIX systems: lstat and realpath
+// to find the file replaced, mkstemp beside it, rename over it.
+#include "output_files_platform.h"
+
+#include "file_kind_posix.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,30 +15,6 @@
 
 namespace {
 
-struct PlannedFile {
-    std::string target;    // the regular file replaced, or created
-    std::string temporary; // empty until made
-    mode_t mode;
-};
-
-std::string quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
-const char* kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a FIFO";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 mode_t newFileMode()
 {
     mode_t mask = umask(0);
@@ -44,14 +22,15 @@ mode_t newFileMode()
     return 0666 & ~mask;
 }
 
-// The file that writing `path` replaces: `path` itself, or what its links
-// lead to. Refuses what is not a regular file.
-bool resolveTarget(const std::string& path, PlannedFile& planned, std::string& error)
+} // namespace
+
+bool findOutputTarget(PlannedOutput& planned, std::string& reason)
 {
+    const std::string& path = planned.path;
     struct stat link;
     if (lstat(path.c_str(), &link) != 0) {
         if (errno != ENOENT) {
-            error = "cannot write " + quoted(path) + ": " + std::strerror(errno);
+            reason = std::strerror(errno);
             return false;
         }
         planned.target = path;
@@ -62,8 +41,13 @@ bool resolveTarget(const std::string& path, PlannedFile& planned, std::string& e
     if (S_ISLNK(link.st_mode)) {
         char* real = realpath(path.c_str(), nullptr);
         if (!real) {
-            error = "cannot write " + quoted(path) + ": it is a symbolic link to a missing file; "
-                    "trackc writes through a link only to a file that exists";
+            if (errno == ENOENT)
+                reason = "it is a symbolic link to a missing file; a link is written through only to a file "
+                         "that exists";
+            else if (errno == ELOOP)
+                reason = "it is a symbolic link that leads round in a loop";
+            else
+                reason = std::string("it is a symbolic link that cannot be followed (") + std::strerror(errno) + ")";
             return false;
         }
         planned.target = real;
@@ -71,19 +55,18 @@ bool resolveTarget(const std::string& path, PlannedFile& planned, std::string& e
     }
     struct stat info;
     if (stat(planned.target.c_str(), &info) != 0) {
-        error = "cannot write " + quoted(path) + ": " + std::strerror(errno);
+        reason = std::strerror(errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        error = "cannot write " + quoted(path) + ": it is " + kindOf(info.st_mode) +
-                "; trackc writes only regular files";
+        reason = std::string("it is ") + fileKindOf(info.st_mode) + "; only a regular file is written";
         return false;
     }
     planned.mode = info.st_mode & 07777;
     return true;
 }
 
-bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& bytes, std::string& error)
+bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& reason)
 {
     // A hidden name beside the target, so that the rename stays within one
     // file system and a listing does not show it while it is written.
@@ -96,14 +79,14 @@ bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& byte
     buffer.push_back('\0');
     int fd = mkstemp(buffer.data());
     if (fd < 0) {
-        error = "cannot write " + quoted(planned.target) + ": " + std::strerror(errno);
+        reason = std::strerror(errno);
         return false;
     }
     planned.temporary = buffer.data();
-    bool ok = fchmod(fd, planned.mode) == 0;
+    bool ok = fchmod(fd, mode_t(planned.mode)) == 0;
     size_t done = 0;
-    while (ok && done < bytes.size()) {
-        ssize_t wrote = write(fd, bytes.data() + done, bytes.size() - done);
+    while (ok && done < size) {
+        ssize_t wrote = write(fd, bytes + done, size - done);
         if (wrote < 0 && errno == EINTR)
             continue;
         ok = wrote > 0;
@@ -114,48 +97,26 @@ bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& byte
     int saved = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) {
-        error = "cannot write " + quoted(planned.target) + ": " + std::strerror(saved ? saved : errno);
+        reason = std::strerror(saved ? saved : errno);
         return false;
     }
     return true;
 }
 
-void removeTemporaries(const std::vector<PlannedFile>& planned, size_t from)
+bool renameOutputTemporary(const PlannedOutput& planned, std::string& reason)
 {
-    for (size_t i = from; i < planned.size(); ++i)
-        if (!planned[i].temporary.empty())
-            unlink(planned[i].temporary.c_str());
-}
-
-} // namespace
-
-bool writeFilesAllOrNone(const std::vector<OutputFile>& files, std::string& error)
-{
-    std::vector<PlannedFile> planned(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!resolveTarget(files[i].path, planned[i], error))
-            return false;
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!writeTemporary(planned[i], files[i].bytes, error)) {
-            removeTemporaries(planned, 0);
-            return false;
-        }
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (rename(planned[i].temporary.c_str(), planned[i].target.c_str()) != 0) {
-            error = "cannot replace " + quoted(planned[i].target) + ": " + std::strerror(errno);
-            if (i > 0)
-                error += " (" + std::to_string(i) + " of " + std::to_string(files.size()) +
-                         " files were already replaced)";
-            removeTemporaries(planned, i);
-            return false;
-        }
+    // A temporary file written by another program (the capture's encoder)
+    // has that program's permissions: it takes the output's.
+    if (chmod(planned.temporary.c_str(), mode_t(planned.mode)) != 0 ||
+        rename(planned.temporary.c_str(), planned.target.c_str()) != 0) {
+        reason = std::strerror(errno);
+        return false;
     }
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
+void removeOutputTemporary(const PlannedOutput& planned)
 {
-    return writeFilesAllOrNone({OutputFile{path, bytes}}, error);
+    if (!planned.temporary.empty())
+        unlink(planned.temporary.c_str());
 }

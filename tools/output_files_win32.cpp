@@ -1,7 +1,8 @@
-// Output files on Windows: a new file of a unique name beside the target
-// (CREATE_NEW), MoveFileExA over it. Links (reparse points) are refused, as
-// are directories and devices.
-#include "output_files.h"
+// The platform steps of writing outputs on Windows: the target's attributes
+// and type, a new file of a unique name beside it (CREATE_NEW), MoveFileExA
+// over it. Links (reparse points) are refused, as are directories and
+// devices.
+#include "output_files_platform.h"
 
 #include "windows_error.h"
 
@@ -9,29 +10,24 @@
 
 namespace {
 
-struct PlannedFile {
-    std::string target;
-    std::string temporary; // empty until made
-};
-
-std::string quoted(const std::string& path)
-{
-    return "\"" + path + "\"";
-}
-
 std::string lastError()
 {
     return windowsErrorText(GetLastError()).text;
 }
 
-bool checkTarget(const std::string& path, std::string& error)
+} // namespace
+
+bool findOutputTarget(PlannedOutput& planned, std::string& reason)
 {
+    const std::string& path = planned.path;
+    planned.target = path;
+    planned.mode = 0;
     DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND)
             return true;
-        error = "cannot write " + quoted(path) + ": " + windowsErrorText(code).text;
+        reason = windowsErrorText(code).text;
         return false;
     }
     const char* refusal = nullptr;
@@ -51,13 +47,13 @@ bool checkTarget(const std::string& path, std::string& error)
         }
     }
     if (refusal) {
-        error = "cannot write " + quoted(path) + ": it is " + refusal + "; trackc writes only regular files";
+        reason = std::string("it is ") + refusal + "; only a regular file is written";
         return false;
     }
     return true;
 }
 
-bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& bytes, std::string& error)
+bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& reason)
 {
     const std::string& target = planned.target;
     size_t slash = target.find_last_of("/\\");
@@ -69,71 +65,43 @@ bool writeTemporary(PlannedFile& planned, const std::vector<unsigned char>& byte
     prefix += std::to_string(GetCurrentProcessId());
     prefix += '.';
     HANDLE file = INVALID_HANDLE_VALUE;
+    std::string name;
     for (unsigned n = 0; n < 1000 && file == INVALID_HANDLE_VALUE; ++n) {
-        planned.temporary = prefix + std::to_string(n);
-        file = CreateFileA(planned.temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                           FILE_ATTRIBUTE_HIDDEN, nullptr);
+        name = prefix + std::to_string(n);
+        file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            error = "cannot write " + quoted(target) + ": " + lastError();
-            planned.temporary.clear();
+            reason = lastError();
             return false;
         }
     }
     if (file == INVALID_HANDLE_VALUE) {
-        error = "cannot write " + quoted(target) + ": no free temporary name";
-        planned.temporary.clear();
+        reason = "no free temporary name";
         return false;
     }
+    planned.temporary = name;
     DWORD written = 0;
-    bool ok = bytes.empty() || (WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr)
-                                && written == bytes.size());
+    bool ok = size == 0 || (WriteFile(file, bytes, DWORD(size), &written, nullptr) && written == size);
     ok = ok && FlushFileBuffers(file);
     if (!ok)
-        error = "cannot write " + quoted(target) + ": " + lastError();
+        reason = lastError();
     CloseHandle(file);
     // A hidden temporary file becomes a plain one once it is the target.
     SetFileAttributesA(planned.temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     return ok;
 }
 
-void removeTemporaries(const std::vector<PlannedFile>& planned, size_t from)
+bool renameOutputTemporary(const PlannedOutput& planned, std::string& reason)
 {
-    for (size_t i = from; i < planned.size(); ++i)
-        if (!planned[i].temporary.empty())
-            DeleteFileA(planned[i].temporary.c_str());
-}
-
-} // namespace
-
-bool writeFilesAllOrNone(const std::vector<OutputFile>& files, std::string& error)
-{
-    std::vector<PlannedFile> planned(files.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!checkTarget(files[i].path, error))
-            return false;
-        planned[i].target = files[i].path;
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!writeTemporary(planned[i], files[i].bytes, error)) {
-            removeTemporaries(planned, 0);
-            return false;
-        }
-    }
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!MoveFileExA(planned[i].temporary.c_str(), planned[i].target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            error = "cannot replace " + quoted(planned[i].target) + ": " + lastError();
-            if (i > 0)
-                error += " (" + std::to_string(i) + " of " + std::to_string(files.size()) +
-                         " files were already replaced)";
-            removeTemporaries(planned, i);
-            return false;
-        }
+    if (!MoveFileExA(planned.temporary.c_str(), planned.target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        reason = lastError();
+        return false;
     }
     return true;
 }
 
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error)
+void removeOutputTemporary(const PlannedOutput& planned)
 {
-    return writeFilesAllOrNone({OutputFile{path, bytes}}, error);
+    if (!planned.temporary.empty())
+        DeleteFileA(planned.temporary.c_str());
 }
