@@ -17,6 +17,7 @@
 #include "decoder.h"
 #include "display.h"
 #include "display_offscreen.h"
+#include "output_files.h"
 #include "show.h"
 #include "texture_loader.h"
 #include "video_encoder.h"
@@ -125,9 +126,14 @@ int usageError(const std::string& message)
     return 2;
 }
 
+void stopWriter();
+
 [[noreturn]] void die()
 {
     abortVideoEncoder();
+    // The writer thread must have ended before the process does: a thread
+    // still joinable when the globals go ends the process with "terminate".
+    stopWriter();
     std::exit(1);
 }
 
@@ -169,7 +175,9 @@ std::vector<uint8_t> readFrameNow(int width, int height)
 }
 
 // Writes a BGRA picture (top row first) as an RGB PNG: the back buffer's
-// alpha is whatever blending left there, not transparency.
+// alpha is whatever blending left there, not transparency. The file is
+// written as every output of ours is (output_files.h): never over what is not
+// a regular file, never half.
 bool writePng(const std::string& path, const uint8_t* bgra, int width, int height)
 {
     std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
@@ -185,8 +193,21 @@ bool writePng(const std::string& path, const uint8_t* bgra, int width, int heigh
     image.height = png_uint_32(height);
     image.format = PNG_FORMAT_RGB;
     image.flags = PNG_IMAGE_FLAG_FAST;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), width * 3, nullptr)) {
-        std::fprintf(stderr, "capture: cannot write \"%s\": %s\n", path.c_str(), image.message);
+    png_alloc_size_t size = 0;
+    std::vector<unsigned char> bytes;
+    bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), width * 3, nullptr) != 0;
+    if (encoded) {
+        bytes.resize(size);
+        encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), width * 3, nullptr) != 0;
+        bytes.resize(size);
+    }
+    if (!encoded) {
+        std::fprintf(stderr, "capture: cannot encode \"%s\": %s\n", path.c_str(), image.message);
+        return false;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, bytes, error)) {
+        std::fprintf(stderr, "capture: %s\n", error.c_str());
         return false;
     }
     return true;
@@ -304,6 +325,13 @@ bool closeQueue()
     }
     q.writer.join();
     return !q.failed;
+}
+
+// Ends the writer thread, if there is one, once it has written or failed.
+void stopWriter()
+{
+    if (capture.queue.writer.joinable())
+        closeQueue();
 }
 
 // --- video and frames -----------------------------------------------------
@@ -547,8 +575,8 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--size") {
             if (!parseSize(value, &o->width, &o->height))
-                return usageError("--size wants WxH, two whole numbers from 1 to 16384, not \"" +
-                                  std::string(value ? value : "") + "\"");
+                return usageError("--size wants WxH, two whole numbers from 1 to 16384 with at most 7680 x 4320 "
+                                  "pixels in all, not \"" + std::string(value ? value : "") + "\"");
             ++i;
         } else if (arg == "--fps" && !sizeOnly) {
             if (!parseInt(value, 1, MAX_FPS, &o->fps))
@@ -557,9 +585,9 @@ int parseOptions(int argc, char** argv, int start, Options* o)
             ++i;
         } else if ((arg == "--from" || arg == "--to") && !sizeOnly) {
             Row row = 0.0;
-            if (!parseRow(value, &row) || row < 0.0)
-                return usageError(arg + " wants a row, a number from 0 up, not \"" + std::string(value ? value : "") +
-                                  "\"");
+            if (!parseRow(value, &row))
+                return usageError(arg + " wants a row, a number from 0 to 1000000, not \"" +
+                                  std::string(value ? value : "") + "\"");
             (arg == "--from" ? o->from : o->to) = row;
             o->toGiven = o->toGiven || arg == "--to";
             ++i;
@@ -568,7 +596,7 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         } else if (o->command == Command::Stills && arg.rfind("--", 0) != 0) {
             Row row = 0.0;
             if (!parseRow(argv[i], &row))
-                return usageError("row \"" + arg + "\" is not a number");
+                return usageError("row \"" + arg + "\" is not a row, a number from 0 to 1000000");
             o->rows.push_back(row);
             o->rowTexts.push_back(arg);
         } else {

@@ -89,6 +89,8 @@ bool parseSize(const char* text, int* width, int* height)
     int w = 0, h = 0;
     if (!parseInt(s.substr(0, x).c_str(), 1, MAX_SIDE, &w) || !parseInt(s.substr(x + 1).c_str(), 1, MAX_SIDE, &h))
         return false;
+    if (static_cast<long long>(w) * h > MAX_CAPTURE_PIXELS)
+        return false;
     *width = w;
     *height = h;
     return true;
@@ -100,7 +102,7 @@ bool parseRow(const char* text, Row* out)
         return false;
     char* end = nullptr;
     double value = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(value))
+    if (*end != '\0' || !std::isfinite(value) || value < 0.0 || value > MAX_CAPTURE_ROW)
         return false;
     *out = value;
     return true;

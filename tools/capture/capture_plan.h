@@ -39,10 +39,18 @@ SampleSpan planSamples(const FrameSpan& frames, int fps);
 // "m:ss.ss" for a time in seconds (minutes unbounded).
 std::string minutesSeconds(double seconds);
 
+// The largest picture a capture draws: 8K UHD's pixels (the read-back, the
+// flipped copy and the PNG's rows take about 12 bytes a pixel, 400 MB here),
+// in any shape with sides up to 16384.
+constexpr long long MAX_CAPTURE_PIXELS = 7680LL * 4320;
+// The last row a capture may name (nine hours of the show's clock; the music
+// lasts minutes).
+constexpr double MAX_CAPTURE_ROW = 1000000.0;
+
 // Command-line numbers; false, with `out` untouched, for anything else.
-// A size is "WxH" with both sides 1..16384.
+// A size is "WxH" with both sides 1..16384 and at most MAX_CAPTURE_PIXELS.
 bool parseSize(const char* text, int* width, int* height);
 // A whole number in [low, high].
 bool parseInt(const char* text, int low, int high, int* out);
-// A finite decimal number (rows).
+// A decimal number from 0 to MAX_CAPTURE_ROW (rows).
 bool parseRow(const char* text, Row* out);

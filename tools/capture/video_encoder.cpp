@@ -1,12 +1,16 @@
 #include "video_encoder.h"
 
+#include "output_files.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +38,7 @@ struct Encoder {
     // Fixed-size copies for the signal handler, which may not allocate.
     char temporaryPath[4096];
     char audioPath[4096];
-    std::string outputPath;
+    PlannedOutput output;
     volatile pid_t pid;
     int pipe;
 };
@@ -53,6 +57,61 @@ std::string baseName(const std::string& path)
 {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A capture ended by SIGKILL (which nothing can catch) leaves its temporary
+// files, ".OUT.PID.partial" and ".OUT.PID.pcm" beside OUT; the next capture
+// of the same output removes those whose process is gone.
+void removeLeftovers(const std::string& dir, const std::string& base)
+{
+    DIR* listing = opendir(dir.c_str());
+    if (listing == nullptr)
+        return;
+    std::string prefix = "." + base + ".";
+    while (const dirent* entry = readdir(listing)) {
+        std::string name = entry->d_name;
+        if (name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        size_t digits = prefix.size();
+        size_t end = digits;
+        while (end < name.size() && name[end] >= '0' && name[end] <= '9')
+            ++end;
+        std::string suffix = name.substr(end);
+        if (end == digits || end - digits > 9 || (suffix != ".partial" && suffix != ".pcm"))
+            continue;
+        pid_t pid = pid_t(std::stol(name.substr(digits, end - digits)));
+        // Our own number can only be a dead process's: ours are not made yet.
+        if (pid != getpid() && !(kill(pid, 0) != 0 && errno == ESRCH))
+            continue;
+        std::string path = dir + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+            unlink(path.c_str());
+    }
+    closedir(listing);
+}
+
+// Starts `program` with `argv`, its standard input the pipe's read end, in
+// a process group of its own (Ctrl+C on the terminal reaches only us, and we
+// end ffmpeg before it could finish a half capture as if it were whole), and
+// ended by the system when we die, even by SIGKILL. Returns the process id,
+// or -1 with errno set.
+pid_t startChild(const char* program, char* const* argv, int input)
+{
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    // The child: only async-signal-safe calls until exec.
+    setpgid(0, 0);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        _exit(127); // the parent died before the line above
+    dup2(input, STDIN_FILENO);
+    close(input);
+    signal(SIGPIPE, SIG_DFL);
+    execve(program, argv, environ);
+    _exit(127);
 }
 
 bool writeAll(int fd, const uint8_t* bytes, size_t size)
@@ -136,14 +195,15 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
 bool startVideoEncoder(const VideoSettings& settings)
 {
     const std::string& out = settings.outputPath;
-    struct stat info;
-    if (stat(out.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-        std::fprintf(stderr, "capture: cannot write \"%s\": it is a directory\n", out.c_str());
+    std::string error;
+    if (!planOutput(out, encoder.output, error)) {
+        std::fprintf(stderr, "capture: %s\n", error.c_str());
         return false;
     }
-    std::string dir = directoryOf(out);
-    std::string stem = dir + "/." + baseName(out) + "." + std::to_string(getpid());
-    encoder.outputPath = out;
+    // Beside the file replaced, so that the rename stays on its file system.
+    std::string dir = directoryOf(encoder.output.target);
+    removeLeftovers(dir, baseName(encoder.output.target));
+    std::string stem = dir + "/." + baseName(encoder.output.target) + "." + std::to_string(getpid());
     if (!copyPath(encoder.temporaryPath, sizeof encoder.temporaryPath, stem + ".partial") ||
         !copyPath(encoder.audioPath, sizeof encoder.audioPath, stem + ".pcm")) {
         std::fprintf(stderr, "capture: the output path \"%s\" is too long\n", out.c_str());
@@ -159,7 +219,7 @@ bool startVideoEncoder(const VideoSettings& settings)
 
     // Writing the sound beside the output also proves that the directory
     // takes files, before any frame is drawn.
-    int audio = open(encoder.audioPath, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int audio = open(encoder.audioPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (audio < 0) {
         std::fprintf(stderr, "capture: cannot write \"%s\": %s\n", out.c_str(), std::strerror(errno));
         encoder.temporaryPath[0] = encoder.audioPath[0] = '\0';
@@ -195,22 +255,10 @@ bool startVideoEncoder(const VideoSettings& settings)
     fcntl(fds[1], F_SETPIPE_SZ, PIPE_BYTES);
     fcntl(fds[1], F_SETFD, FD_CLOEXEC);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A group of its own: Ctrl+C on the terminal reaches only us, and we end
-    // ffmpeg before it could finish a half capture as if it were whole.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    pid_t pid = 0;
-    int failed = posix_spawn(&pid, ffmpeg.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    pid_t pid = startChild(ffmpeg.c_str(), argv.data(), fds[0]);
+    int failed = errno;
     close(fds[0]);
-    if (failed != 0) {
+    if (pid < 0) {
         close(fds[1]);
         std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg.c_str(), std::strerror(failed));
         removeTemporaryFiles();
@@ -238,11 +286,13 @@ bool finishVideoEncoder()
     if (!ok) {
         std::fprintf(stderr, "capture: ffmpeg failed (%s %d); nothing written to \"%s\"\n",
                      WIFEXITED(status) ? "exit code" : "signal",
-                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), encoder.outputPath.c_str());
-    } else if (std::rename(encoder.temporaryPath, encoder.outputPath.c_str()) != 0) {
-        std::fprintf(stderr, "capture: cannot write \"%s\": %s\n", encoder.outputPath.c_str(), std::strerror(errno));
-        ok = false;
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), encoder.output.path.c_str());
     } else {
+        encoder.output.temporary = encoder.temporaryPath;
+        std::string error;
+        ok = placeOutput(encoder.output, error);
+        if (!ok)
+            std::fprintf(stderr, "capture: %s\n", error.c_str());
         encoder.temporaryPath[0] = '\0';
     }
     removeTemporaryFiles();

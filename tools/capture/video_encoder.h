@@ -4,6 +4,11 @@
 // in the video range, tagged so) and AAC in MP4 to a temporary file beside
 // the output and renames it at the end, so that a failed or interrupted
 // capture never leaves a half-written output.
+// The output follows the tools' rule (output_files.h): a link is written
+// through, anything else that is not a regular file is refused before ffmpeg
+// starts. ffmpeg dies with us, even when we are killed by SIGKILL, and the
+// next capture of the same output removes the temporary files such a death
+// leaves.
 //
 // One encoder per process. Errors print one line on stderr beginning with
 // "capture:" and return false; abortVideoEncoder is safe in a signal handler.

@@ -16,8 +16,11 @@
 #include "asset_set.h"
 #include "audio_library.h"
 #include "display.h"
+#include "file_image_limits.h"
 #include "mp3_info.h"
 #include "music.h"
+#include "outside_file.h"
+#include "png_data_check.h"
 #include "preflight_platform.h"
 #include "show.h"
 #include "texture_loader.h"
@@ -52,6 +55,7 @@ struct Preflight {
     bool libraryUsable;                // loads, with all six entry points
     double musicSeconds;               // the music's length; negative when unknown
     bool graphicsChecked;              // the display part ran
+    bool pageFileUsable[TEXT_PAGE_COUNT + 1]; // by page number: a regular file the loader would decode
 };
 
 Preflight preflight;
@@ -66,19 +70,29 @@ std::string quoted(const std::string& text)
     return "\"" + text + "\"";
 }
 
-// The whole file, or false when it cannot be opened or read.
-bool readFile(const std::string& path, std::vector<unsigned char>* bytes)
+// Every file is opened as the show opens it (platform/outside_file.h):
+// without blocking, and only a regular file is read. Nothing is read whole:
+// a track's size says whether its keys are whole, a page is read through a
+// small buffer, the music's header from its first bytes, so that a file of
+// gigabytes costs no more memory than a small one.
+
+// What is wrong with a file that did not open, as the rest of a sentence
+// after its name.
+std::string whyNotOpened(const OutsideFileProblem& problem)
 {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return false;
-    unsigned char chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes->insert(bytes->end(), chunk, chunk + got);
-    bool ok = !std::ferror(file);
-    std::fclose(file);
-    return ok;
+    if (problem.missing)
+        return "is missing";
+    return std::string("cannot be read (") + problem.reason + ")";
+}
+
+size_t readFromOutsideFile(void* context, unsigned char* buffer, size_t count)
+{
+    return readOutsideFile(static_cast<OutsideFile*>(context), buffer, count);
+}
+
+uint32_t bigEndian32(const unsigned char* p)
+{
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
 
 // What the show loses when a track stays 0 for want of its file.
@@ -94,22 +108,27 @@ void checkTrackFiles()
     int good = 0;
     for (const char* name : SHOW_TRACK_NAMES) {
         std::string path = trackFilePath(SHOW_TRACK_BASE, name);
-        std::vector<unsigned char> bytes;
-        if (!readFile(path, &bytes)) {
-            problem(quoted(path) + " is missing or unreadable: the " + quoted(name) + " track would be empty; " +
+        OutsideFile file;
+        OutsideFileProblem why;
+        if (!openOutsideFile(path.c_str(), &file, &why)) {
+            problem(quoted(path) + " " + whyNotOpened(why) + ": the " + quoted(name) + " track would be empty; " +
                     withoutTrack(name) + ".");
             continue;
         }
-        if (std::strcmp(name, "scene") == 0)
-            preflight.sceneFilePresent = true;
         // int32 key count, then 9 bytes a key; the loader keeps what is
         // whole, so a file of another size has lost keys or gained junk.
+        unsigned char count[4] = {};
+        size_t got = readOutsideFile(&file, count, sizeof count);
+        uint64_t size = file.size;
+        closeOutsideFile(&file);
+        if (std::strcmp(name, "scene") == 0)
+            preflight.sceneFilePresent = true;
         int32_t announced = -1;
-        if (bytes.size() >= 4)
-            announced = int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
-                                uint32_t(bytes[3]) << 24);
-        if (announced < 0 || bytes.size() != 4 + 9 * size_t(announced)) {
-            problem(quoted(path) + " is damaged (" + std::to_string(bytes.size()) +
+        if (got == 4)
+            announced = int32_t(uint32_t(count[0]) | uint32_t(count[1]) << 8 | uint32_t(count[2]) << 16 |
+                                uint32_t(count[3]) << 24);
+        if (announced < 0 || size != 4 + 9 * uint64_t(announced)) {
+            problem(quoted(path) + " is damaged (" + std::to_string(size) +
                     " bytes, not a key count and whole keys): the " + quoted(name) +
                     " track would lose keys.");
             continue;
@@ -119,25 +138,75 @@ void checkTrackFiles()
     std::printf("track files: %d of %d present and readable\n", good, SHOW_TRACK_COUNT);
 }
 
+// Why the loader would refuse the page before decoding it (see
+// file_image_limits.h and png_data_check.h), as the rest of a sentence after
+// its name; empty when it would decode it. A file that is no PNG at all is
+// left for the decoder, as in the show.
+std::string pageRefusal(int page, OutsideFile* file)
+{
+    if (file->size > MAX_IMAGE_FILE_BYTES)
+        return "is " + std::to_string(file->size) + " bytes, more than the " +
+               std::to_string(MAX_IMAGE_FILE_BYTES >> 20) + " MiB a page may have";
+    unsigned char header[24] = {};
+    size_t got = readOutsideFile(file, header, sizeof header);
+    static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (got < sizeof header || std::memcmp(header, SIGNATURE, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return "";
+    FileImageRefusal refusal;
+    if (!admitFileImage(FIRST_TEXT_PAGE - 1 + page, bigEndian32(header + 16), bigEndian32(header + 20), &refusal))
+        return std::string("is refused for its size (") + refusal.reason + ")";
+    PngDataProblem dataProblem;
+    if (!seekOutsideFile(file, 0) ||
+        !pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, file}, &dataProblem))
+        return std::string("is refused (") + dataProblem.reason + ")";
+    return "";
+}
+
 void checkPageFiles()
 {
     int good = 0;
     for (int page = 1; page <= TEXT_PAGE_COUNT; ++page) {
-        std::vector<unsigned char> bytes;
-        if (readFile(textPagePath(page), &bytes) && !bytes.empty())
-            good++;
-        else
-            problem(quoted(textPagePath(page)) + " is missing or unreadable: the info panel would show an "
-                    "empty page there.");
+        std::string path = textPagePath(page);
+        OutsideFile file;
+        OutsideFileProblem why;
+        std::string refusal;
+        if (!openOutsideFile(path.c_str(), &file, &why)) {
+            refusal = whyNotOpened(why);
+        } else {
+            refusal = file.size == 0 ? "is empty" : pageRefusal(page, &file);
+            closeOutsideFile(&file);
+        }
+        if (!refusal.empty()) {
+            problem(quoted(path) + " " + refusal + ": the info panel would show an empty page there.");
+            continue;
+        }
+        preflight.pageFileUsable[page] = true;
+        good++;
     }
     std::printf("text pages: %d of %d present and readable\n", good, TEXT_PAGE_COUNT);
 }
 
-// The music's length from its own header, for when no library can say.
-double lengthFromHeader(const std::vector<unsigned char>& bytes)
+// How much of the music is searched for its first frames, as the audio
+// library does.
+constexpr size_t LAYOUT_WINDOW = 256 * 1024;
+
+// The music's length from its own header, for when no library can say: its
+// first and last bytes and a window where the audio begins.
+double lengthFromHeader(OutsideFile* file)
 {
+    unsigned char head[10] = {};
+    size_t headBytes = readOutsideFile(file, head, sizeof head);
+    uint64_t end = file->size;
+    unsigned char tail[128];
+    if (file->size >= 128 && seekOutsideFile(file, file->size - 128) && readOutsideFile(file, tail, 128) == 128)
+        end = mp3AudioEnd(tail, size_t(file->size));
+    uint64_t start = id3v2TagBytes(head, headBytes);
+    if (start >= end || !seekOutsideFile(file, start))
+        return -1.0;
+    std::vector<unsigned char> window(size_t(end - start < LAYOUT_WINDOW ? end - start : LAYOUT_WINDOW));
+    window.resize(readOutsideFile(file, window.data(), window.size()));
     Mp3Info info;
-    if (!readMp3Info(bytes.data(), bytes.size(), &info))
+    if (!findMp3Layout(window.data(), size_t(start), window.size(), size_t(end), &info))
         return -1.0;
     int64_t frames = info.frameCount > 0 ? info.frameCount
                                          : int64_t(info.audioEnd - info.audioStart) / info.frameBytes;
@@ -146,16 +215,18 @@ double lengthFromHeader(const std::vector<unsigned char>& bytes)
 
 void checkMusicFile()
 {
-    std::vector<unsigned char> bytes;
-    if (!readFile(MUSIC_FILE_NAME, &bytes)) {
-        std::printf("music file: missing\n");
-        problem(std::string("the music ") + quoted(MUSIC_FILE_NAME) + " is missing or unreadable: the show "
+    OutsideFile file;
+    OutsideFileProblem why;
+    if (!openOutsideFile(MUSIC_FILE_NAME, &file, &why)) {
+        std::printf("music file: %s\n", why.missing ? "missing" : why.reason);
+        problem(std::string("the music ") + quoted(MUSIC_FILE_NAME) + " " + whyNotOpened(why) + ": the show "
                 "would be silent, stand still at its first picture and never end by itself.");
         return;
     }
-    std::printf("music file: %s, %zu bytes\n", quoted(MUSIC_FILE_NAME).c_str(), bytes.size());
+    std::printf("music file: %s, %llu bytes\n", quoted(MUSIC_FILE_NAME).c_str(), (unsigned long long)file.size);
     preflight.musicFilePresent = true;
-    preflight.musicSeconds = lengthFromHeader(bytes);
+    preflight.musicSeconds = lengthFromHeader(&file);
+    closeOutsideFile(&file);
 }
 
 void checkAudioLibrary()
@@ -335,9 +406,12 @@ void checkGraphics()
     std::printf("picture: %d x %d at (%d, %d)%s\n", band[2], band[3], band[0], band[1],
                 whole ? ", the whole screen" : ", a 16:9 band");
 
-    // Each page through the show's own loader, into the texture it gets.
+    // Each page through the show's own loader, into the texture it gets;
+    // a page refused with the files was explained there already.
     int decoded = 0;
     for (int page = 1; page <= TEXT_PAGE_COUNT; ++page) {
+        if (!preflight.pageFileUsable[page])
+            continue;
         TextureId id = FIRST_TEXT_PAGE - 1 + page;
         loadTextureFromFile(id, textPagePath(page).c_str());
         GLint width = 0;
@@ -345,12 +419,9 @@ void checkGraphics()
         glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
         if (width > 0)
             decoded++;
-        else if (std::FILE* file = std::fopen(textPagePath(page).c_str(), "rb")) {
-            // A missing page was reported with the files already.
-            std::fclose(file);
+        else
             problem(quoted(textPagePath(page)) + " does not decode as a PNG image: the info panel would show "
                     "an empty page there.");
-        }
     }
     std::printf("text pages decoded: %d of %d\n", decoded, TEXT_PAGE_COUNT);
 }

@@ -1,10 +1,9 @@
 #include "track_watch.h"
 
+#include "outside_file.h"
 #include "track_text.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -50,18 +49,6 @@ bool sameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b
     return true;
 }
 
-bool readWholeFile(const std::string& path, std::string& bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream contents;
-    contents << in.rdbuf();
-    if (in.bad())
-        return false;
-    bytes = contents.str();
-    return true;
-}
 
 // The keys of each track, in the order of watch.tracks, from res/, read as
 // the show reads them.
@@ -94,11 +81,16 @@ bool readTrackFiles(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys)
 // The keys of each track, in the order of watch.tracks, from the timeline.
 bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys, std::string& notice)
 {
-    std::string text;
-    if (!readWholeFile(watch.timeline, text)) {
-        watch.error = watch.timeline + ": cannot read the file";
+    // Opened without blocking, and only a regular file is read: a FIFO in
+    // the timeline's place (or one that takes its place later) would
+    // otherwise stop the preview in open.
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem)) {
+        watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
         return false;
     }
+    std::string text(bytes.begin(), bytes.end());
     std::vector<TrackText> parsed;
     std::string error;
     if (!parseTrackText(text, watch.timeline, parsed, error)) {

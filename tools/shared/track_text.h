@@ -13,8 +13,14 @@
 
 #include "tracks.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
+
+// The text form of a show's tracks is some kilobytes; this leaves room for
+// generated files while refusing a device or a file that never ends. The
+// readers of the text (trackc, the preview) read no more.
+constexpr size_t MAX_TRACK_TEXT_BYTES = size_t(64) << 20;
 
 struct TrackText {
     std::string name; // empty for a file without headers

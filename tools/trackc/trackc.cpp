@@ -25,9 +25,6 @@ const char* USAGE =
     "       trackc dump FILE.qavo                   print the keys as text\n"
     "       trackc eval FILE.qavo ROW...            print the value at each row\n";
 
-// The text form of a show's tracks is some kilobytes; this leaves room for
-// generated files while refusing a device or a file that never ends.
-constexpr size_t MAX_TEXT_BYTES = size_t(64) << 20;
 
 bool isDirectory(const std::string& path)
 {
@@ -57,7 +54,7 @@ int compile(int argc, char** argv)
 
     std::vector<unsigned char> bytes;
     OutsideFileProblem problem;
-    if (!readWholeOutsideFile(source.c_str(), MAX_TEXT_BYTES, &bytes, &problem))
+    if (!readWholeOutsideFile(source.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem))
         return fail("cannot read \"" + source + "\": " + problem.reason);
     std::string text(bytes.begin(), bytes.end());
     std::vector<TrackText> tracks;
