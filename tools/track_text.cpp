@@ -490,6 +490,17 @@ const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks,
     return nullptr;
 }
 
+void useTimelineKeys(const std::vector<TrackText>& tracks, const std::vector<Track*>& handles)
+{
+    for (Track* handle : handles) {
+        const std::vector<TrackKey>* keys = findTrackKeys(tracks, handle->name);
+        if (keys)
+            replaceTrackKeys(handle, keys->data(), int32_t(keys->size()));
+        else
+            replaceTrackKeys(handle, nullptr, 0);
+    }
+}
+
 std::string formatFloat(float value)
 {
     char text[48];

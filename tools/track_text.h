@@ -72,6 +72,10 @@ bool parseTrackText(const std::string& text, const std::string& source,
 bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& error,
                       std::vector<std::string>* warnings = nullptr);
 
+// Gives each of `handles` the keys `tracks` hold for its name, none when
+// they key none (as after a compile into a fresh res/).
+void useTimelineKeys(const std::vector<TrackText>& tracks, const std::vector<Track*>& handles);
+
 // The keys of track `name` among `tracks`, or nullptr when none is keyed.
 const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks, const std::string& name);
 
