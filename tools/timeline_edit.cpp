@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -463,6 +464,12 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
     if (k >= 0 && compiled->places[size_t(k)].source != KeySource::Plain) {
         why = shorthandReason(track, row, compiled->places[size_t(k)]);
         return false;
+    }
+    // A key set to what it holds keeps its line as written ("0.0" stays).
+    if (k >= 0) {
+        const TrackKey& key = compiled->keys[size_t(k)];
+        if (std::memcmp(&key.value, &value, sizeof value) == 0 && key.shape == shape)
+            return true;
     }
 
     std::vector<Line> lines = splitLines(text);

@@ -10,9 +10,10 @@
 //   follow), or after the header when no key comes before it; it takes the
 //   columns of the key lines beside it. A section the text lacks is appended
 //   at the end, after a blank line and a short comment line.
-// - A key on a row the section already keys is replaced in place: the row,
-//   value and shape fields change, the spacing before a trailing comment and
-//   the comment stay.
+// - A key on a row the section already keys is replaced in place: the row
+//   stays as written, the value and shape fields change, a trailing comment
+//   stays in its column where it can. A key set to the value and shape it
+//   already has leaves the text as it is.
 // - Keys that come from a shorthand (a repeat, a [pages] line, a [camera]
 //   line) are not plain keys: setKey and deleteKey refuse them and say which
 //   line writes them, so an edit never hides behind a shorthand or splits it.

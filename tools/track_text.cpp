@@ -503,10 +503,24 @@ void useTimelineKeys(const std::vector<TrackText>& tracks, const std::vector<Tra
 
 std::string formatFloat(float value)
 {
-    char text[48];
+    char text[64];
+    auto readsBack = [&]() {
+        float back = std::strtof(text, nullptr);
+        return back == value && std::signbit(back) == std::signbit(value);
+    };
+    // Plain decimals where they are short ("3850", "0.45"), else the
+    // shortest exponent form.
+    double magnitude = std::fabs(double(value));
+    if (magnitude < 1e9 && (magnitude >= 1e-4 || value == 0.0f)) {
+        for (int decimals = 0; decimals <= 9; ++decimals) {
+            std::snprintf(text, sizeof text, "%.*f", decimals, double(value));
+            if (readsBack())
+                return text;
+        }
+    }
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value && std::signbit(std::strtof(text, nullptr)) == std::signbit(value))
+        if (readsBack())
             break;
     }
     return text;
