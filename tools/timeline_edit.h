@@ -58,6 +58,21 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
 // Removes the [camera] line at `row`; false with a reason when there is none.
 bool deleteCameraKey(std::string& text, int row, std::string& why);
 
+// Writes "ROW page N" into the [pages] section (made when missing),
+// replacing a [pages] line on that row: "scene" N at the row, and when the
+// [pages] line before it is a page too, the slide of "z" (docs/tracks.md).
+// `page` 0 writes "ROW scene 0" (no page). A clash with plain "scene" or "z"
+// keys is refused with the parse error that names both lines.
+bool setPageLine(std::string& text, int row, int page, std::string& why);
+
+// Removes the [pages] line at `row`; false with a reason when there is none.
+bool deletePageLine(std::string& text, int row, std::string& why);
+
+// Retimes a page: moves the [pages] line at `from` to `to` with its comment
+// (its slide moves with it), the row written as the old one was (a number or
+// BAR:BEAT). Refused when `to` has a [pages] line already.
+bool movePageLine(std::string& text, int from, int to, std::string& why);
+
 // KeySource (where a key comes from) is track_text.h's.
 
 // One key of a track as the text gives it: what the track holds after
