@@ -74,7 +74,7 @@ double secondsNow()
 Row clockRow()
 {
     if (preview.musicControlled)
-        return currentRow();
+        return playRow();
     return wallClockRow(preview.wallClock, secondsNow());
 }
 
