@@ -1,0 +1,128 @@
+// Writing keys into a timeline text (trackc's form with "[name]" sections),
+// for the preview: an edit touches the fewest lines it can, so the file stays
+// the author's clean, commented source.
+//
+// - Every edit works on the whole text (one std::string) and leaves every
+//   line it does not touch byte for byte: comments, blank lines, spacing and
+//   the line ends (a file written with CRLF gets CRLF on the lines added).
+// - A key goes in row order inside its "[name]" section, after the key
+//   before it (and after the comment lines that follow that key); a section
+//   the text lacks is appended at the end, after a blank line and a short
+//   comment line.
+// - A key on a row the section already keys is replaced in place: the row,
+//   value and shape fields change, the spacing before a trailing comment and
+//   the comment stay.
+// - Keys that come from a shorthand (a repeat, a [pages] line, a [camera]
+//   line) are not plain keys: setKey and deleteKey refuse them and say which
+//   line writes them, so an edit never hides behind a shorthand or splits it.
+// - Values are written so that they read back to the same float (the
+//   shortest decimal that does).
+//
+// Failures return false, leave the text as it was and set `why` to one line
+// in lower case without a full stop.
+//
+// Portable: no OpenGL, no window; the file functions go through
+// output_files.h.
+#pragma once
+
+#include "camera_rig.h"
+#include "tracks.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Sets the key of `track` at `row` to `value` and `shape`: replaces the
+// section's key on that row, or inserts one in row order. `track` must be a
+// valid track name (isValidTrackName); a camera track whose key on that row
+// comes from a [camera] line is refused (store the camera instead).
+bool setKey(std::string& text, const std::string& track, int row, float value, KeyShape shape,
+            std::string& why);
+
+// Removes the plain key of `track` at `row` (its whole line, with a trailing
+// comment). False with a reason when the section has no key on that row or
+// the key comes from a shorthand.
+bool deleteKey(std::string& text, const std::string& track, int row, std::string& why);
+
+// Writes "ROW eye X Y Z at X Y Z SHAPE" into the [camera] section (made when
+// missing), replacing a [camera] line on the same row. trackc expands it into
+// the six camera tracks with cameraLookingAt (cam.rz 0), the same shape on
+// all six. Plain keys on `row` in the six camera sections would clash with
+// it, so their lines are removed; nothing else changes. Coordinates are
+// written with up to nine significant digits.
+bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShape shape, std::string& why);
+
+// Removes the [camera] line at `row`; false with a reason when there is none.
+bool deleteCameraKey(std::string& text, int row, std::string& why);
+
+// Where a key of a compiled track comes from.
+enum class KeySource {
+    Plain,  // "ROW VALUE SHAPE" in the track's own section
+    Repeat, // a line inside a "repeat … end" block of that section
+    Page,   // a [pages] line ("scene" and the page turn's "z" keys)
+    Camera, // a [camera] line (the six camera tracks)
+};
+
+// One key of a track as the text gives it: what the track holds after
+// compiling, and the 1-based line that writes it.
+struct TimelineKey {
+    int32_t row;
+    float value;
+    int32_t shape;
+    int line;
+    KeySource source;
+};
+
+// The keys of `track` in the text, in row order, each with its line and
+// source, as trackc compiles them (shorthands expanded). A track the text
+// does not key gives no keys and true. False with the parse error
+// ("SOURCE:LINE: what", source "timeline") when the text does not compile.
+bool timelineKeys(const std::string& text, const std::string& track, std::vector<TimelineKey>& keys,
+                  std::string& why);
+
+// What a file held when last read or written: its size and a 64-bit hash of
+// its bytes (a time stamp alone misses a save within the same tick).
+struct FileMark {
+    bool exists = false;
+    uint64_t size = 0;
+    uint64_t hash = 0;
+};
+
+FileMark markOfText(const std::string& text);
+
+// The preview's writes to one timeline file, undoable. Whole texts are kept
+// (a timeline is some tens of kilobytes; 200 steps are a few megabytes).
+struct TimelineHistory {
+    std::string path;                 // the timeline file
+    std::string text;                 // its text as last read or written
+    FileMark mark;                    // of `text` as it lies on disk
+    std::vector<std::string> undos;   // texts before each write, oldest first
+    std::vector<std::string> redos;   // texts undone, most recent last
+};
+
+// The most steps kept for undo; older ones are dropped.
+constexpr size_t TIMELINE_UNDO_STEPS = 200;
+
+// Reads `path` into a new history (no steps yet).
+bool openTimelineHistory(TimelineHistory& history, const std::string& path, std::string& why);
+
+// True when the file on disk still holds `history.text` (same size and
+// bytes); false with a reason ("… changed on disk since it was read") when an
+// editor has saved it since, or it cannot be read.
+bool timelineUnchanged(const TimelineHistory& history, std::string& why);
+
+// Writes `newText` to the file (atomically, through a symbolic link to the
+// file it leads to) and pushes the old text for undo; the redo steps are
+// dropped. Refused, writing nothing, when the file changed on disk since it
+// was read (timelineUnchanged). Writing the same text again is no step.
+bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why);
+
+// Writes back the text before the last write (or after the last undo), with
+// the same check. False with a reason when there is nothing to undo (redo).
+bool undoTimeline(TimelineHistory& history, std::string& why);
+bool redoTimeline(TimelineHistory& history, std::string& why);
+
+// Takes the file's current text after an outside save (the author's editor)
+// and drops the undo and redo steps: undoing a whole text would otherwise
+// throw away the author's own change.
+bool rereadTimeline(TimelineHistory& history, std::string& why);
