@@ -5,10 +5,11 @@
 // - Every edit works on the whole text (one std::string) and leaves every
 //   line it does not touch byte for byte: comments, blank lines, spacing and
 //   the line ends (a file written with CRLF gets CRLF on the lines added).
-// - A key goes in row order inside its "[name]" section, after the key
-//   before it (and after the comment lines that follow that key); a section
-//   the text lacks is appended at the end, after a blank line and a short
-//   comment line.
+// - A key goes in row order inside its "[name]" section, on the line after
+//   the key before it (comments after that key introduce the keys that
+//   follow), or after the header when no key comes before it; it takes the
+//   columns of the key lines beside it. A section the text lacks is appended
+//   at the end, after a blank line and a short comment line.
 // - A key on a row the section already keys is replaced in place: the row,
 //   value and shape fields change, the spacing before a trailing comment and
 //   the comment stay.
@@ -26,6 +27,7 @@
 #pragma once
 
 #include "camera_rig.h"
+#include "track_text.h"
 #include "tracks.h"
 
 #include <cstdint>
@@ -55,13 +57,7 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
 // Removes the [camera] line at `row`; false with a reason when there is none.
 bool deleteCameraKey(std::string& text, int row, std::string& why);
 
-// Where a key of a compiled track comes from.
-enum class KeySource {
-    Plain,  // "ROW VALUE SHAPE" in the track's own section
-    Repeat, // a line inside a "repeat … end" block of that section
-    Page,   // a [pages] line ("scene" and the page turn's "z" keys)
-    Camera, // a [camera] line (the six camera tracks)
-};
+// KeySource (where a key comes from) is track_text.h's.
 
 // One key of a track as the text gives it: what the track holds after
 // compiling, and the 1-based line that writes it.

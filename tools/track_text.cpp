@@ -8,7 +8,16 @@
 #include <cstring>
 #include <set>
 
+#include "camera_rig.h"
+#include "outside_file.h"
+#include "track_names.h"
+#include <algorithm>
+
 namespace {
+
+// A show's timeline is some tens of kilobytes; this leaves room for
+// generated files while refusing a device or a file that never ends.
+constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
 struct ShapeWord {
     const char* word;
@@ -91,19 +100,171 @@ std::string shapeName(int32_t shape)
     return std::to_string(shape);
 }
 
+namespace {
+
+// A page turn, when a page replaces another: the old page slides up out of
+// sight in the half beat before the bar line, the new one rises from below
+// in the ten rows after it. Rows relative to the turn.
+struct SlideKey {
+    int offset;
+    const char* value; // as written, so the float is the one a plain key gives
+    int32_t shape;
+};
+constexpr SlideKey PAGE_SLIDE[] = {{-8, "0", EaseIn}, {-1, "1.3", Hold}, {0, "-1.3", SmoothStep}, {10, "0", Hold}};
+constexpr const char* PAGE_TRACK = "scene";
+constexpr const char* SLIDE_TRACK = "z";
+
+// The text is read into these; the tracks come out merged and checked.
+struct PlacedKey {
+    TrackKey key;
+    KeyPlace place;
+};
+
+struct OpenRepeat {
+    int line = 0;
+    int32_t from = 0, until = 0, every = 0;
+    std::vector<PlacedKey> pattern; // rows relative to a repetition's start
+};
+
+enum class Section { None, Track, Camera, Pages };
+
+} // namespace
+
+bool parseRowField(const std::string& field, int32_t& row)
+{
+    size_t colon = field.find(':');
+    if (colon == std::string::npos) {
+        long long whole;
+        if (!parseInteger(field, INT32_MIN, INT32_MAX, whole))
+            return false;
+        row = int32_t(whole);
+        return true;
+    }
+    // BAR:BEAT, BAR:BEAT+N, BAR:BEAT-N
+    std::string bar = field.substr(0, colon);
+    std::string rest = field.substr(colon + 1);
+    size_t sign = rest.find_first_of("+-");
+    std::string beat = rest.substr(0, sign);
+    long long barNumber, beatNumber, offset = 0;
+    if (bar.empty() || bar[0] == '-' || bar[0] == '+' || !parseInteger(bar, 0, INT32_MAX, barNumber))
+        return false;
+    if (beat.empty() || beat[0] == '-' || beat[0] == '+' || !parseInteger(beat, 1, BEATS_PER_BAR, beatNumber))
+        return false;
+    if (sign != std::string::npos) {
+        std::string rows = rest.substr(sign + 1);
+        if (rows.empty() || rows[0] == '-' || rows[0] == '+' || !parseInteger(rows, 0, ROWS_PER_BEAT - 1, offset))
+            return false;
+        if (rest[sign] == '-')
+            offset = -offset;
+    }
+    long long value = barNumber * ROWS_PER_BAR + (beatNumber - 1) * ROWS_PER_BEAT + offset;
+    if (value < INT32_MIN || value > INT32_MAX)
+        return false;
+    row = int32_t(value);
+    return true;
+}
+
 bool parseTrackText(const std::string& text, const std::string& source,
                     std::vector<TrackText>& tracks, std::string& error,
-                    std::vector<std::string>* warnings)
+                    std::vector<std::string>* warnings, const TrackTextOptions& options)
 {
     std::vector<TrackText> parsed;
-    std::set<std::string> names;
+    std::vector<std::vector<PlacedKey>> shorthandKeys; // per track, from [camera] and [pages]
+    std::set<std::string> headers;
     bool sectioned = false;
+    bool keyedBeforeHeader = false;
+    Section section = Section::None;
+    size_t current = 0; // the track of a Track section
+    int32_t lastShorthandRow = 0;
+    bool shorthandKeyed = false;
+    bool pageShowing = false; // the last [pages] line showed a page
+    OpenRepeat repeat;
+    bool inRepeat = false;
     int lineNumber = 0;
     size_t pos = 0;
 
-    auto fail = [&](const std::string& what) {
-        error = source + ":" + std::to_string(lineNumber) + ": " + what;
+    auto failAt = [&](int line, const std::string& what) {
+        error = source + ":" + std::to_string(line) + ": " + what;
         return false;
+    };
+    auto fail = [&](const std::string& what) { return failAt(lineNumber, what); };
+    auto trackIndex = [&](const std::string& name) {
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            if (parsed[i].name == name)
+                return i;
+        }
+        parsed.push_back(TrackText{name, {}, {}});
+        shorthandKeys.emplace_back();
+        return parsed.size() - 1;
+    };
+    auto parseValue = [&](const std::string& field, float& value) {
+        char* valueEnd = nullptr;
+        errno = 0;
+        value = std::strtof(field.c_str(), &valueEnd);
+        bool outOfRange = errno == ERANGE;
+        if (valueEnd == field.c_str() || *valueEnd != '\0')
+            return fail("value \"" + field + "\" is not a number");
+        if (outOfRange && std::isinf(value))
+            return fail("value \"" + field + "\" is beyond the float range (largest 3.40282347e+38)");
+        if (!std::isfinite(value))
+            return fail("value \"" + field + "\" is not finite");
+        // ERANGE also comes with values that keep a few bits (subnormal ones);
+        // only a value lost altogether is worth a word.
+        if (outOfRange && value == 0.0f && warnings)
+            warnings->push_back(source + ":" + std::to_string(lineNumber) + ": value \"" + field +
+                                "\" is too small for a float and becomes 0");
+        return true;
+    };
+    auto parseRow = [&](const std::string& field, int32_t& row) {
+        if (!parseRowField(field, row))
+            return fail("row \"" + field + "\" is not a whole number in the 32-bit range nor BAR:BEAT");
+        return true;
+    };
+    auto parseShapeField = [&](const std::string& field, int32_t& shape) {
+        if (!parseShape(field, shape))
+            return fail("unknown shape \"" + field + "\" (hold, linear, smooth, ease-in, or -128..127)");
+        return true;
+    };
+    // A key of the current track's own section, in rising order.
+    auto appendOwn = [&](const PlacedKey& placed, int line) {
+        TrackText& track = parsed[current];
+        if (!track.keys.empty() && placed.key.row <= track.keys.back().row)
+            return failAt(line, "row " + std::to_string(placed.key.row) + " does not come after row " +
+                                    std::to_string(track.keys.back().row));
+        if (track.keys.size() >= size_t(MAX_TRACK_KEYS))
+            return failAt(line, "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in one track");
+        track.keys.push_back(placed.key);
+        track.places.push_back(placed.place);
+        return true;
+    };
+    auto closeRepeat = [&]() {
+        inRepeat = false;
+        for (int64_t start = repeat.from; start < repeat.until; start += repeat.every) {
+            for (const PlacedKey& k : repeat.pattern) {
+                int64_t row = start + k.key.row;
+                if (row >= repeat.until)
+                    break;
+                PlacedKey placed = k;
+                placed.key.row = int32_t(row);
+                if (!appendOwn(placed, repeat.line))
+                    return false;
+            }
+        }
+        return true;
+    };
+    auto shorthandRow = [&](int32_t row) {
+        if (shorthandKeyed && row <= lastShorthandRow)
+            return fail("row " + std::to_string(row) + " does not come after row " + std::to_string(lastShorthandRow));
+        shorthandKeyed = true;
+        lastShorthandRow = row;
+        return true;
+    };
+    auto addShorthandKey = [&](const std::string& name, int64_t row, float value, int32_t shape, KeySource from) {
+        if (row < INT32_MIN || row > INT32_MAX)
+            return fail("row " + std::to_string(row) + " is beyond the 32-bit range");
+        size_t index = trackIndex(name);
+        shorthandKeys[index].push_back(PlacedKey{TrackKey{int32_t(row), value, shape}, KeyPlace{lineNumber, from}});
+        return true;
     };
 
     while (pos <= text.size()) {
@@ -117,60 +278,227 @@ bool parseTrackText(const std::string& text, const std::string& source,
         size_t hash = line.find('#');
         if (hash != std::string::npos)
             line.resize(hash);
+        if (section == Section::Camera) {
+            // "eye (0.35, 0.28, 2.3) at (-0.3, 0.2, 1.25)" reads as the comments write it.
+            for (char& c : line) {
+                if (c == '(' || c == ')' || c == ',')
+                    c = ' ';
+            }
+        }
         std::vector<std::string> fields = splitFields(line);
         if (fields.empty())
             continue;
 
         if (fields[0].front() == '[') {
+            if (inRepeat)
+                return failAt(repeat.line, "repeat without \"end\"");
             std::string header = fields.size() == 1 ? fields[0] : "";
             if (header.size() < 3 || header.back() != ']')
                 return fail("a track header is \"[name]\" alone on its line");
             std::string name = header.substr(1, header.size() - 2);
             if (!isValidTrackName(name))
                 return fail("track name \"" + name + "\" may hold only letters, digits, '.', '_' and '-'");
-            if (!sectioned && !parsed.empty())
+            if (!sectioned && keyedBeforeHeader)
                 return fail("keys before the first track header");
-            if (!names.insert(name).second)
+            if (!headers.insert(name).second)
                 return fail("track \"" + name + "\" appears twice");
             sectioned = true;
-            parsed.push_back(TrackText{name, {}});
+            shorthandKeyed = false;
+            pageShowing = false;
+            if (name == CAMERA_SECTION) {
+                section = Section::Camera;
+            } else if (name == PAGES_SECTION) {
+                section = Section::Pages;
+            } else {
+                if (options.showNamesOnly && showTrackIndex(name) < 0)
+                    return fail("no track of the show is called \"" + name + "\"");
+                section = Section::Track;
+                current = trackIndex(name);
+            }
+            continue;
+        }
+
+        if (section == Section::None) {
+            if (options.showNamesOnly)
+                return fail("keys before the first \"[name]\" line belong to no track");
+            keyedBeforeHeader = true;
+            section = Section::Track;
+            current = trackIndex("");
+        }
+
+        if (section == Section::Camera) {
+            if (fields.size() != 10 || fields[1] != "eye" || fields[5] != "at")
+                return fail("expected \"ROW eye X Y Z at X Y Z SHAPE\"");
+            int32_t row, shape;
+            if (!parseRow(fields[0], row) || !parseShapeField(fields[9], shape) || !shorthandRow(row))
+                return false;
+            double coordinates[6];
+            for (int i = 0; i < 6; ++i) {
+                const std::string& field = fields[size_t(i < 3 ? 2 + i : 3 + i)];
+                char* fieldEnd = nullptr;
+                coordinates[i] = std::strtod(field.c_str(), &fieldEnd);
+                if (fieldEnd == field.c_str() || *fieldEnd != '\0' || !std::isfinite(coordinates[i]))
+                    return fail("coordinate \"" + field + "\" is not a finite number");
+            }
+            CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
+                                              Point3{coordinates[3], coordinates[4], coordinates[5]});
+            const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+            for (int i = 0; i < 6; ++i) {
+                if (!addShorthandKey(CAMERA_TRACK_NAMES[i], row, values[i], shape, KeySource::Camera))
+                    return false;
+            }
+            continue;
+        }
+
+        if (section == Section::Pages) {
+            if (fields.size() != 3 || (fields[1] != "page" && fields[1] != "scene"))
+                return fail("expected \"ROW page N\" or \"ROW scene VALUE\"");
+            int32_t row;
+            if (!parseRow(fields[0], row) || !shorthandRow(row))
+                return false;
+            bool page = fields[1] == "page";
+            float value;
+            if (page) {
+                long long number;
+                if (!parseInteger(fields[2], 1, 1 << 24, number))
+                    return fail("page \"" + fields[2] + "\" is not a whole number from 1");
+                value = float(number);
+            } else if (!parseValue(fields[2], value)) {
+                return false;
+            }
+            if (!addShorthandKey(PAGE_TRACK, row, value, Hold, KeySource::Page))
+                return false;
+            if (page && pageShowing) {
+                for (const SlideKey& slide : PAGE_SLIDE) {
+                    if (!addShorthandKey(SLIDE_TRACK, int64_t(row) + slide.offset, std::strtof(slide.value, nullptr),
+                                         slide.shape, KeySource::Page))
+                        return false;
+                }
+            }
+            pageShowing = page;
+            continue;
+        }
+
+        if (fields[0] == "repeat") {
+            if (inRepeat)
+                return fail("a repeat cannot hold another");
+            int32_t from, until;
+            long long every;
+            if (fields.size() != 6 || fields[2] != "until" || fields[4] != "every")
+                return fail("expected \"repeat FROM until TO every N\"");
+            if (!parseRow(fields[1], from) || !parseRow(fields[3], until))
+                return false;
+            if (!parseInteger(fields[5], 1, INT32_MAX, every))
+                return fail("every \"" + fields[5] + "\" is not a whole number of rows from 1");
+            if (until <= from)
+                return fail("the repeat ends (" + std::to_string(until) + ") before it starts (" +
+                            std::to_string(from) + ")");
+            repeat = OpenRepeat{lineNumber, from, until, int32_t(every), {}};
+            inRepeat = true;
+            continue;
+        }
+        if (fields[0] == "end") {
+            if (fields.size() != 1)
+                return fail("\"end\" stands alone on its line");
+            if (!inRepeat)
+                return fail("\"end\" without a repeat");
+            if (!closeRepeat())
+                return false;
             continue;
         }
 
         if (fields.size() != 3)
             return fail("expected \"ROW VALUE SHAPE\", found " + std::to_string(fields.size()) + " fields");
-        long long row;
-        if (!parseInteger(fields[0], INT32_MIN, INT32_MAX, row))
-            return fail("row \"" + fields[0] + "\" is not a whole number in the 32-bit range");
-        char* valueEnd = nullptr;
-        errno = 0;
-        float value = std::strtof(fields[1].c_str(), &valueEnd);
-        bool outOfRange = errno == ERANGE;
-        if (valueEnd == fields[1].c_str() || *valueEnd != '\0')
-            return fail("value \"" + fields[1] + "\" is not a number");
-        if (outOfRange && std::isinf(value))
-            return fail("value \"" + fields[1] + "\" is beyond the float range (largest 3.40282347e+38)");
-        if (!std::isfinite(value))
-            return fail("value \"" + fields[1] + "\" is not finite");
-        // ERANGE also comes with values that keep a few bits (subnormal ones);
-        // only a value lost altogether is worth a word.
-        if (outOfRange && value == 0.0f && warnings)
-            warnings->push_back(source + ":" + std::to_string(lineNumber) + ": value \"" + fields[1] +
-                                "\" is too small for a float and becomes 0");
+        int32_t row;
+        float value;
         int32_t shape;
-        if (!parseShape(fields[2], shape))
-            return fail("unknown shape \"" + fields[2] + "\" (hold, linear, smooth, ease-in, or -128..127)");
+        if (!parseRow(fields[0], row) || !parseValue(fields[1], value) || !parseShapeField(fields[2], shape))
+            return false;
 
-        if (parsed.empty())
-            parsed.push_back(TrackText{});
-        std::vector<TrackKey>& keys = parsed.back().keys;
-        if (!keys.empty() && row <= keys.back().row)
-            return fail("row " + std::to_string(row) + " does not come after row " +
-                        std::to_string(keys.back().row));
-        keys.push_back(TrackKey{int32_t(row), value, shape});
+        if (inRepeat) {
+            if (row < 0 || row >= repeat.every)
+                return fail("row " + std::to_string(row) + " in a repeat every " + std::to_string(repeat.every) +
+                            " rows must be 0.." + std::to_string(repeat.every - 1));
+            if (!repeat.pattern.empty() && row <= repeat.pattern.back().key.row)
+                return fail("row " + std::to_string(row) + " does not come after row " +
+                            std::to_string(repeat.pattern.back().key.row));
+            // The keys a repetition makes times the repetitions, before any is made.
+            int64_t repetitions = (int64_t(repeat.until) - repeat.from + repeat.every - 1) / repeat.every;
+            if (repetitions * int64_t(repeat.pattern.size() + 1) > MAX_TRACK_KEYS)
+                return failAt(repeat.line, "the repeat makes more than " + std::to_string(MAX_TRACK_KEYS) + " keys");
+            repeat.pattern.push_back(PlacedKey{TrackKey{row, value, shape}, KeyPlace{lineNumber, KeySource::Repeat}});
+            continue;
+        }
+        if (!appendOwn(PlacedKey{TrackKey{row, value, shape}, KeyPlace{lineNumber, KeySource::Plain}}, lineNumber))
+            return false;
+    }
+    if (inRepeat)
+        return failAt(repeat.line, "repeat without \"end\"");
+
+    // Shorthand keys join each track's own; one row keyed twice is an error
+    // at the later of the two lines.
+    for (size_t t = 0; t < parsed.size(); ++t) {
+        if (shorthandKeys[t].empty())
+            continue;
+        std::vector<PlacedKey> all = std::move(shorthandKeys[t]);
+        for (size_t k = 0; k < parsed[t].keys.size(); ++k)
+            all.push_back(PlacedKey{parsed[t].keys[k], parsed[t].places[k]});
+        std::stable_sort(all.begin(), all.end(),
+                         [](const PlacedKey& a, const PlacedKey& b) { return a.key.row < b.key.row; });
+        for (size_t k = 1; k < all.size(); ++k) {
+            if (all[k].key.row == all[k - 1].key.row) {
+                int first = std::min(all[k].place.line, all[k - 1].place.line);
+                int second = std::max(all[k].place.line, all[k - 1].place.line);
+                return failAt(second, "row " + std::to_string(all[k].key.row) + " of \"" + parsed[t].name +
+                                          "\" is keyed on line " + std::to_string(first) + " too");
+            }
+        }
+        if (all.size() > size_t(MAX_TRACK_KEYS))
+            return failAt(all.back().place.line, "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in \"" +
+                                                     parsed[t].name + "\"");
+        parsed[t].keys.clear();
+        parsed[t].places.clear();
+        for (const PlacedKey& k : all) {
+            parsed[t].keys.push_back(k.key);
+            parsed[t].places.push_back(k.place);
+        }
     }
     tracks = std::move(parsed);
     return true;
+}
+
+bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& error,
+                      std::vector<std::string>* warnings)
+{
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &bytes, &problem)) {
+        error = "cannot read \"" + path + "\": " + problem.reason;
+        return false;
+    }
+    TrackTextOptions options;
+    options.showNamesOnly = true;
+    return parseTrackText(std::string(bytes.begin(), bytes.end()), path, tracks, error, warnings, options);
+}
+
+const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks, const std::string& name)
+{
+    for (const TrackText& track : tracks) {
+        if (track.name == name)
+            return &track.keys;
+    }
+    return nullptr;
+}
+
+std::string formatFloat(float value)
+{
+    char text[48];
+    for (int digits = 1; digits <= 9; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, double(value));
+        if (std::strtof(text, nullptr) == value && std::signbit(std::strtof(text, nullptr)) == std::signbit(value))
+            break;
+    }
+    return text;
 }
 
 std::vector<unsigned char> encodeTrackFile(const std::vector<TrackKey>& keys)

@@ -2,6 +2,7 @@
 // files as text and evaluates them at given rows.
 #include "output_files.h"
 #include "outside_file.h"
+#include "track_names.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -20,10 +22,15 @@ namespace {
 
 const char* USAGE =
     "usage: trackc compile TEXT OUT.qavo            one track\n"
-    "       trackc compile TEXT DIR [--base NAME]   a file of [name] sections: DIR/NAME_name.qavo each\n"
-    "                                               (NAME defaults to \"sync\")\n"
+    "       trackc compile TEXT DIR [--base NAME] [--any-names]\n"
+    "                                               a file of [name] sections: DIR/NAME_name.qavo each\n"
+    "                                               (NAME defaults to \"sync\", the show's set, whose\n"
+    "                                               sections must be the show's tracks unless\n"
+    "                                               --any-names); a file of a show track the text no\n"
+    "                                               longer keys is removed from DIR\n"
     "       trackc dump FILE.qavo                   print the keys as text\n"
-    "       trackc eval FILE.qavo ROW...            print the value at each row\n";
+    "       trackc eval FILE.qavo ROW...            print the value at each row\n"
+    "       trackc --help                           this text\n";
 
 // The text form of a show's tracks is some kilobytes; this leaves room for
 // generated files while refusing a device or a file that never ends.
@@ -41,16 +48,44 @@ int fail(const std::string& message)
     return 1;
 }
 
+// Removes DIR/<base>_<name>.qavo of each show track the text no longer
+// keys, so that the show reads no keys for it, as the preview does. Only
+// regular files go; a link (and what it leads to) stays, with a word.
+void removeStaleTracks(const std::string& dir, const std::string& base, const std::vector<TrackText>& tracks)
+{
+    for (const char* name : SHOW_TRACK_NAMES) {
+        if (findTrackKeys(tracks, name))
+            continue;
+        std::string path = trackFileName(dir, base, name);
+        std::error_code ignored;
+        std::filesystem::file_status status = std::filesystem::symlink_status(path, ignored);
+        if (!std::filesystem::exists(status))
+            continue;
+        if (!std::filesystem::is_regular_file(status)) {
+            std::fprintf(stderr, "trackc: kept \"%s\" (not a regular file) although the text keys no \"%s\"\n",
+                         path.c_str(), name);
+            continue;
+        }
+        if (std::remove(path.c_str()) != 0)
+            std::fprintf(stderr, "trackc: cannot remove \"%s\": %s\n", path.c_str(), std::strerror(errno));
+        else
+            std::fprintf(stderr, "trackc: removed \"%s\": the text keys no \"%s\"\n", path.c_str(), name);
+    }
+}
+
 int compile(int argc, char** argv)
 {
     if (argc < 4)
         return fail(std::string("compile needs TEXT and OUT\n") + USAGE);
     std::string source = argv[2];
     std::string out = argv[3];
-    std::string base = "sync";
+    std::string base = SHOW_TRACK_BASE;
+    bool anyNames = false;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--base") == 0 && i + 1 < argc && isValidTrackName(argv[i + 1]))
             base = argv[++i];
+        else if (std::strcmp(argv[i], "--any-names") == 0)
+            anyNames = true;
         else
             return fail(std::string("unexpected argument \"") + argv[i] + "\"");
     }
@@ -63,7 +98,11 @@ int compile(int argc, char** argv)
     std::vector<TrackText> tracks;
     std::string error;
     std::vector<std::string> warnings;
-    if (!parseTrackText(text, source, tracks, error, &warnings))
+    // The show's set takes only the names the show reads: a misspelt
+    // section would otherwise compile to a file nothing reads.
+    TrackTextOptions options;
+    options.showNamesOnly = base == SHOW_TRACK_BASE && !anyNames && isDirectory(out);
+    if (!parseTrackText(text, source, tracks, error, &warnings, options))
         return fail(error);
     for (const std::string& warning : warnings)
         std::fprintf(stderr, "trackc: %s\n", warning.c_str());
@@ -87,6 +126,7 @@ int compile(int argc, char** argv)
         outputs.push_back({out + "/" + base + "_" + track.name + ".qavo", encodeTrackFile(track.keys)});
     if (!writeFilesAllOrNone(outputs, error))
         return fail(error);
+    removeStaleTracks(out, base, tracks);
     return 0;
 }
 

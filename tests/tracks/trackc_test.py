@@ -211,7 +211,7 @@ class TrackcTest(unittest.TestCase):
         with open(os.path.join(outdir, "sync_a.qavo"), "wb") as f:
             f.write(b"old a")
         os.mkdir(os.path.join(outdir, "sync_b.qavo"))  # in the way of the second track
-        r = run("compile", src, outdir)
+        r = run("compile", src, outdir, "--any-names")
         self.assertNotEqual(r.returncode, 0)
         self.assertIn("sync_b.qavo", r.stderr)
         self.assertEqual(sorted(os.listdir(outdir)), ["sync_a.qavo", "sync_b.qavo"])
@@ -219,8 +219,81 @@ class TrackcTest(unittest.TestCase):
             self.assertEqual(f.read(), b"old a")
 
         os.rmdir(os.path.join(outdir, "sync_b.qavo"))
-        self.assertEqual(run("compile", src, outdir).returncode, 0)
+        self.assertEqual(run("compile", src, outdir, "--any-names").returncode, 0)
         self.assertEqual(sorted(os.listdir(outdir)), ["sync_a.qavo", "sync_b.qavo", "sync_c.qavo"])
+
+    def test_show_set_takes_only_the_show_names(self):
+        src = self.write("show.txt", "[fade]\n0 1 hold\n\n[logo.sz]\n0 1 hold\n")
+        outdir = os.path.join(self.path, "res")
+        os.mkdir(outdir)
+        cases = [
+            # (extra arguments, exit code, stderr, files written)
+            ((), 1, f'trackc: {src}:4: no track of the show is called "logo.sz"\n', []),
+            (("--any-names",), 0, "", ["sync_fade.qavo", "sync_logo.sz.qavo"]),
+            (("--base", "demo"), 0, "", ["demo_fade.qavo", "demo_logo.sz.qavo"]),
+        ]
+        for extra, code, stderr, files in cases:
+            with self.subTest(extra):
+                for name in os.listdir(outdir):
+                    os.remove(os.path.join(outdir, name))
+                r = run("compile", src, outdir, *extra)
+                self.assertEqual((r.returncode, r.stderr), (code, stderr))
+                self.assertEqual(sorted(os.listdir(outdir)), files)
+        # One track into one file takes any text.
+        r = run("compile", self.write("one.txt", "0 1 hold\n"), os.path.join(self.path, "one.qavo"))
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def test_a_compile_leaves_no_stale_show_tracks(self):
+        outdir = os.path.join(self.path, "res")
+        elsewhere = os.path.join(self.path, "elsewhere")
+        os.mkdir(outdir)
+        os.mkdir(elsewhere)
+        src = self.write("show.txt", "[fade]\n0 1 hold\n[logo.s]\n0 1 hold\n[z]\n0 1 hold\n")
+        self.assertEqual(run("compile", src, outdir).returncode, 0)
+        # Beside the set: a file of another set, an author's own file, a
+        # show track that is a link to a file of its own.
+        for name in ["demo_logo.s.qavo", "sync_logo.sz.qavo", "notes.txt"]:
+            self.write(os.path.join("res", name), "mine")
+        self.write(os.path.join("elsewhere", "z.qavo"), "kept")
+        os.remove(os.path.join(outdir, "sync_z.qavo"))
+        os.symlink(os.path.join(elsewhere, "z.qavo"), os.path.join(outdir, "sync_z.qavo"))
+
+        src = self.write("show.txt", "[fade]\n0 2 hold\n")
+        r = run("compile", src, outdir)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        stale = os.path.join(outdir, "sync_logo.s.qavo")
+        linked = os.path.join(outdir, "sync_z.qavo")
+        self.assertEqual(r.stderr, f'trackc: removed "{stale}": the text keys no "logo.s"\n'
+                                   f'trackc: kept "{linked}" (not a regular file) although the text keys no "z"\n')
+        self.assertEqual(sorted(os.listdir(outdir)),
+                         ["demo_logo.s.qavo", "notes.txt", "sync_fade.qavo", "sync_logo.sz.qavo", "sync_z.qavo"])
+        with open(os.path.join(elsewhere, "z.qavo")) as f:
+            self.assertEqual(f.read(), "kept")
+        # A failed compile removes nothing.
+        self.write(os.path.join("res", "sync_glasses.qavo"), "old")
+        self.assertEqual(run("compile", self.write("bad.txt", "[fade]\n0 1 wobble\n"), outdir).returncode, 1)
+        self.assertIn("sync_glasses.qavo", os.listdir(outdir))
+
+    def test_shorthands_compile_to_the_plain_files(self):
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shorthand")
+        compiled = {}
+        for form in ["plain", "shorthand"]:
+            outdir = os.path.join(self.path, form)
+            os.mkdir(outdir)
+            r = run("compile", os.path.join(fixtures, form + ".tracks"), outdir)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            compiled[form] = {}
+            for name in os.listdir(outdir):
+                with open(os.path.join(outdir, name), "rb") as f:
+                    compiled[form][name] = f.read()
+        self.assertEqual(sorted(compiled["plain"]), ["sync_cam.s.qavo", "sync_scene.qavo", "sync_z.qavo"])
+        self.assertEqual(compiled["shorthand"], compiled["plain"])
+
+    def test_help_on_stdout(self):
+        for flag in ["--help", "-h", "help"]:
+            r = run(flag)
+            self.assertEqual((r.returncode, r.stderr), (0, ""), flag)
+            self.assertTrue(r.stdout.startswith("usage: trackc compile"), r.stdout)
 
     def test_compile_refuses_inputs_that_are_not_files(self):
         out = os.path.join(self.path, "out.qavo")
