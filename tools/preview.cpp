@@ -424,7 +424,7 @@ void onKeyUp(KeyPress press)
     setFlyKey(press.key, false);
 }
 
-// The go-to prompt: digits, '.' and ':' then Enter.
+// The go-to prompt: digits, '.', ':', '+' and '-', then Enter.
 void promptKey(KeyPress press)
 {
     if (press.key >= KEY_1 && press.key <= KEY_9)
@@ -435,6 +435,10 @@ void promptKey(KeyPress press)
         preview.promptText += '.';
     else if (press.key == KEY_SEMICOLON)
         preview.promptText += ':';
+    else if (press.key == KEY_EQUALS)
+        preview.promptText += '+';
+    else if (press.key == KEY_MINUS)
+        preview.promptText += '-';
     else if (press.key == KEY_BACKSPACE && !preview.promptText.empty())
         preview.promptText.pop_back();
     else if (press.key == KEY_ENTER) {

@@ -149,31 +149,21 @@ std::string describeEdit(const TimelineEdit& edit)
 
 bool parseGoTo(const std::string& text, Row& row)
 {
-    size_t colon = text.find(':');
-    if (colon == std::string::npos) {
-        char* end = nullptr;
-        double value = std::strtod(text.c_str(), &end);
-        if (text.empty() || end != text.c_str() + text.size() || !(value >= 0.0) || text[0] == '+' ||
-            !std::isdigit(static_cast<unsigned char>(text[0])))
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    if (text.find(':') != std::string::npos) {
+        // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
+        int32_t whole = 0;
+        if (!parseRowField(text.back() == ':' ? text + "1" : text, whole) || whole < 0)
             return false;
-        row = value;
+        row = whole;
         return true;
     }
-    std::string barText = text.substr(0, colon);
-    std::string beatText = text.substr(colon + 1);
-    auto whole = [](const std::string& digits, int& value) {
-        if (digits.empty() || digits.size() > 6)
-            return false;
-        for (char c : digits)
-            if (!std::isdigit(static_cast<unsigned char>(c)))
-                return false;
-        value = std::stoi(digits);
-        return true;
-    };
-    int bar = 0, beat = 1;
-    if (!whole(barText, bar) || (!beatText.empty() && !whole(beatText, beat)) || beat < 1 || beat > BEATS_PER_BAR)
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(value >= 0.0) || !std::isfinite(value))
         return false;
-    row = rowOfBar(bar, beat - 1);
+    row = value;
     return true;
 }
 

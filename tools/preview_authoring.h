@@ -75,10 +75,10 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
 // "set cam.x 1024 0.5 smooth" and the like, for the screen and stdout.
 std::string describeEdit(const TimelineEdit& edit);
 
-// The go-to prompt's text as a row: "1024" or "1024.5" (rows), "16:1"
-// (bar:beat, bars from 0 and beats from 1, as the heads-up display counts
-// them) or "16" followed by ':' alone (the bar's first row). False for
-// anything else, a beat outside 1 .. 4 included.
+// The go-to prompt's text as a row: "1024" or "1024.5" (rows), BAR:BEAT as
+// the timeline writes rows ("16:1", "16:2+4"; bars from 0, beats from 1, as
+// the heads-up display counts them) or "16:" (the bar's first row). False
+// for anything else, a beat outside 1 .. 4 included.
 bool parseGoTo(const std::string& text, Row& row);
 
 // Bookmarks: whole rows, ascending. Sets one at `row`, or clears it when

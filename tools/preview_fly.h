@@ -23,8 +23,8 @@ struct FlyCamera {
 
 // Which movement keys are held.
 struct FlyInput {
-    bool forward, back, left, right, up, down;
-    bool fast, slow;
+    bool forward = false, back = false, left = false, right = false, up = false, down = false;
+    bool fast = false, slow = false;
 };
 
 // The free camera at the eye and heading of `pose` (its roll dropped).
