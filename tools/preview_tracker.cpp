@@ -106,10 +106,13 @@ void addText(QuadBatch& batch, const GlyphAtlas& atlas, const std::string& text,
         if (c != ' ') {
             float s = float(c % 16) * CELL;
             float t = float(c / 16) * CELL;
+            // Only as wide as the glyph steps (and a pixel for overhang):
+            // the empty rest of the cell costs blending all the same.
             float left = std::floor(x);
             float bottom = y - GLYPH_BASELINE;
-            batch.texturedRect(left, bottom, left + GLYPH_CELL, bottom + GLYPH_CELL, s, t, s + CELL, t + CELL,
-                               colour);
+            float wide = std::min(float(GLYPH_CELL), std::ceil(atlas.advance[c]) + 1.0f);
+            batch.texturedRect(left, bottom, left + wide, bottom + GLYPH_CELL, s, t, s + wide / ATLAS_SIZE,
+                               t + CELL, colour);
         }
         x += atlas.advance[c];
     }
