@@ -97,6 +97,7 @@ struct Preview {
     bool stripShown;
     GlyphAtlas atlas;
     unsigned waveformTexture;
+    bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
     bool prompting;
     std::string promptText;
@@ -163,6 +164,7 @@ void report(const std::string& line)
 
 void reportWatch(bool swapped);
 void holdFlownCamera();
+void decodeWaveform();
 
 // After a write of ours: the text is read back at once, as a save would be
 // at the next look, and the next frame presented is timed.
@@ -483,7 +485,13 @@ void onKey(KeyPress press)
     switch (press.key) {
     case KEY_H: preview.hudShown = !preview.hudShown; return;
     case KEY_T: preview.trackerShown = !preview.trackerShown; return;
-    case KEY_S: preview.stripShown = !preview.stripShown; return;
+    case KEY_S:
+        preview.stripShown = !preview.stripShown;
+        if (!preview.waveformAsked) {
+            decodeWaveform();
+            preview.waveformAsked = true;
+        }
+        return;
     case KEY_F: startFlying(now); return;
     case KEY_G:
         preview.prompting = true;
@@ -583,7 +591,8 @@ void openPreviewMusic()
 }
 
 // The strip's waveform: the music decoded with the audio library's own
-// decoder, so the picture is of exactly the samples that play.
+// decoder, so the picture is of exactly the samples that play; the first
+// time the strip is shown, so that a start or an exit never waits for it.
 void decodeWaveform()
 {
     std::thread([] {
@@ -633,7 +642,6 @@ void initPreview()
     reportWatch(reloadTracks(preview.watch));
     openHistory();
     preview.atlas = buildGlyphAtlas(preview.hudFont);
-    decodeWaveform();
     openPreviewMusic();
     preview.lastFrameAt = secondsNow();
 }

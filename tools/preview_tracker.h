@@ -24,7 +24,7 @@
 
 constexpr int STRIP_HEIGHT = 56;       // pixels
 constexpr int TRACKER_ROW_PIXELS = 16; // one row of the tracker
-constexpr int TRACKER_ROW_LABEL_PIXELS = 96; // "71:4 4592"
+constexpr int TRACKER_ROW_LABEL_PIXELS = 120; // "71:4 4592" and a gap
 
 // Where the tracker's columns and rows go in a window (OpenGL window
 // coordinates, y up).
