@@ -15,6 +15,8 @@ preview runs on its own clock.
                  sought, plus what it played since, within a row
   KeysFromTheWindow  a key set and changed with key presses goes into the
                  timeline file and onto the screen; undo takes it back out
+  SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
+                 a bookmark seek; Escape closes the prompt first
   SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
                  window shows what `capture stills` draws at 1024, not 1023
                  (needs --capture, --show: the show's bin/ with res/, and
@@ -289,6 +291,44 @@ class KeysFromTheWindow(unittest.TestCase):
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
             # (The top line says what the last edit did.)
             wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class SeeksFromTheStripAndThePrompt(unittest.TestCase):
+    def seeks(self, preview):
+        return [line for line in preview.lines if line.startswith("seek ")]
+
+    def wait_for_seek(self, preview, count):
+        deadline = time.monotonic() + TIMEOUT
+        while len(self.seeks(preview)) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(len(self.seeks(preview)), count, preview.lines)
+        return float(self.seeks(preview)[-1].split()[1])
+
+    def test_a_click_on_the_strip_and_a_typed_bar_beat_seek(self):
+        with Preview("--from", "100", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            width, height, x, y = preview.window()
+            # The strip runs along the bottom over the whole song (4608
+            # rows without the music); its middle is row 2304.
+            preview.keys("s")
+            time.sleep(0.5)
+            strip_y = y + height - 26 - 20
+            xdotool(os.environ, "mousemove", str(x + width // 2), str(strip_y))
+            xdotool(os.environ, "click", "1")
+            self.assertAlmostEqual(self.wait_for_seek(preview, 1), 2304.0, delta=4608 / width + 1)
+            preview.keys("g", "1", "6", "semicolon", "2", "Return")
+            self.assertEqual(self.wait_for_seek(preview, 2), 1040.0)
+            # A bookmark there, away, and back to it.
+            preview.keys("m", "Home")
+            self.assertEqual(self.wait_for_seek(preview, 3), 0.0)
+            preview.keys("period")
+            self.assertEqual(self.wait_for_seek(preview, 4), 1040.0)
+            # Escape closes the prompt without quitting; the next one quits.
+            preview.keys("g", "Escape")
+            time.sleep(1.0)
+            self.assertIsNone(preview.process.poll())
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 
