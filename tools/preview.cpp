@@ -25,8 +25,7 @@
 #include "music.h"
 #include "music_control.h"
 #include "decoder.h"
-#include "preview_authoring.h"
-#include "preview_fly.h"
+#include "preview_editing.h"
 #include "preview_hud.h"
 #include "preview_tracker.h"
 #include "preview_transport.h"
@@ -76,32 +75,13 @@ struct Preview {
     double seekAt;
     bool startPaused;
 
-    // Setting keys.
-    int cursorTrack;           // index into `tracks`
-    bool historyOpen;          // the timeline is open for writing
-    TimelineHistory history;
-    std::string editError;     // a refused edit, in red until the next edit
-    std::string status;        // what the last edit did (top right)
-    bool editShownPending;     // "shown" is to be reported after the next frame
-    double editAt;             // when the key that wrote was pressed
-
-    // Flying.
-    bool flying;
-    FlyCamera fly;
-    FlyInput flyInput;
-    double flyMovedAt;
-    std::vector<std::vector<TrackKey>> cameraKeys; // the six camera tracks' own keys while flying
-
-    // The tracker view, the strip, the prompt and bookmarks.
+    // The tracker view and the strip.
     bool trackerShown;
     bool stripShown;
     GlyphAtlas atlas;
     unsigned waveformTexture;
     bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
-    bool prompting;
-    std::string promptText;
-    std::vector<int> bookmarks;
 };
 
 // The waveform, decoded on a thread of its own at start and handed over
@@ -150,337 +130,21 @@ Row songRows()
     return preview.transport.endRow > 0.0 ? preview.transport.endRow : Row(SONG_ROWS);
 }
 
-// The six camera records, in CameraPose order (cam.x .. cam.rz).
-Track* cameraTrack(int i)
-{
-    return const_cast<Track*>(preview.tracks[size_t(showTrackIndex(CAMERA_TRACK_NAMES[i]))]);
-}
-
-void report(const std::string& line)
-{
-    std::printf("%s\n", line.c_str());
-    std::fflush(stdout);
-}
-
 void reportWatch(bool swapped);
-void holdFlownCamera();
 void decodeWaveform();
-
-// After a write of ours: the text is read back at once, as a save would be
-// at the next look, and the next frame presented is timed.
-void afterWrite(const std::string& what, double pressedAt)
-{
-    preview.editError.clear();
-    preview.status = what;
-    report("edit " + what);
-    bool swapped = reloadTracks(preview.watch);
-    if (swapped && preview.flying)
-        holdFlownCamera();
-    reportWatch(swapped);
-    preview.editShownPending = true;
-    preview.editAt = pressedAt;
-}
-
-void refuse(const std::string& why)
-{
-    preview.editError = "not written: " + why;
-    report("refused " + why);
-}
-
-bool canWrite()
-{
-    if (preview.historyOpen)
-        return true;
-    refuse(preview.timeline.empty() ? "keys are written into a timeline text: start with --timeline FILE"
-                                    : "the timeline " + preview.timeline + " could not be read");
-    return false;
-}
-
-void edit(const TimelineEdit& change, double pressedAt)
-{
-    if (!canWrite())
-        return;
-    std::string why;
-    if (writeEdit(preview.history, change, why))
-        afterWrite(describeEdit(change), pressedAt);
-    else
-        refuse(why);
-}
-
-// The key under the cursor: the cursor's track on the row the clock shows.
-TimelineEdit keyEdit(int row)
-{
-    TimelineEdit change = {};
-    change.kind = TimelineEdit::SetKey;
-    change.track = preview.tracks[size_t(preview.cursorTrack)]->name;
-    change.row = row;
-    const Track* track = preview.tracks[size_t(preview.cursorTrack)];
-    int index = findKey(track, row);
-    if (index >= 0) {
-        change.value = track->keys[index].value;
-        change.shape = track->keys[index].shape;
-    } else {
-        // A new key keeps the segment's shape it falls in.
-        change.value = trackValue(track, row);
-        int before = -2 - index;
-        change.shape = before >= 0 ? track->keys[before].shape : int32_t(Hold);
-    }
-    return change;
-}
-
-void undoOrRedo(bool undo, double pressedAt)
-{
-    if (!canWrite())
-        return;
-    std::string why;
-    if (undo ? undoTimeline(preview.history, why) : redoTimeline(preview.history, why))
-        afterWrite(undo ? "undo" : "redo", pressedAt);
-    else
-        refuse(why);
-}
 
 void seekTo(Row row)
 {
     applyCommand(seekTransport(preview.transport, row));
 }
 
-// Keys for the track cursor and the keys under it. True when used.
-bool authoringKey(KeyPress press, Row now, double pressedAt)
-{
-    int row = snappedRow(now, false);
-    const Track* track = preview.tracks[size_t(preview.cursorTrack)];
-    if (press.ctrl) {
-        if (press.key == KEY_Z)
-            undoOrRedo(!press.shift, pressedAt);
-        else if (press.key == KEY_Y)
-            undoOrRedo(false, pressedAt);
-        else if (press.key >= KEY_1 && press.key <= KEY_9) {
-            ValueSteps steps = valueSteps(track->name);
-            int bit = press.key - KEY_1;
-            if (steps.kind != ValueKind::BitMask || bit >= steps.bits) {
-                refuse(track->name + " has no bit " + std::to_string(bit + 1));
-                return true;
-            }
-            TimelineEdit change = keyEdit(row);
-            change.value = toggledBit(change.value, bit);
-            edit(change, pressedAt);
-        } else {
-            return false;
-        }
-        return true;
-    }
-    switch (press.key) {
-    case KEY_TAB:
-        preview.cursorTrack = nextTrack(preview.cursorTrack, press.shift ? -1 : 1);
-        return true;
-    case KEY_ENTER: {
-        TimelineEdit change = keyEdit(snappedRow(now, press.shift));
-        change.value = trackValue(track, change.row);
-        edit(change, pressedAt);
-        return true;
-    }
-    case KEY_EQUALS:
-    case KEY_MINUS: {
-        TimelineEdit change = keyEdit(row);
-        change.value = steppedValue(valueSteps(track->name), change.value, press.key == KEY_EQUALS ? 1 : -1,
-                                    press.shift);
-        edit(change, pressedAt);
-        return true;
-    }
-    case KEY_I: {
-        if (findKey(track, row) < 0) {
-            refuse(track->name + " has no key at row " + std::to_string(row));
-            return true;
-        }
-        TimelineEdit change = keyEdit(row);
-        change.shape = nextShape(change.shape);
-        edit(change, pressedAt);
-        return true;
-    }
-    case KEY_DELETE:
-    case KEY_BACKSPACE: {
-        TimelineEdit change = {};
-        change.kind = TimelineEdit::DeleteKey;
-        change.track = track->name;
-        change.row = row;
-        edit(change, pressedAt);
-        return true;
-    }
-    case KEY_LEFT_BRACKET:
-    case KEY_RIGHT_BRACKET: {
-        int found = 0;
-        if (keyRowFrom(track, now, press.key == KEY_RIGHT_BRACKET ? 1 : -1, found))
-            seekTo(found);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// Fly mode: the free camera drawn in place of the track camera.
-void holdFlownCamera()
-{
-    // What the watch swapped in is the tracks' own: keep it for the return.
-    for (int i = 0; i < 6; ++i) {
-        Track* track = cameraTrack(i);
-        preview.cameraKeys[size_t(i)].assign(track->keys.get(), track->keys.get() + track->keyCount);
-    }
-}
-
-void showFlownCamera()
-{
-    CameraPose pose = flyPose(preview.fly);
-    const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
-    for (int i = 0; i < 6; ++i) {
-        TrackKey key = {0, values[i], Hold};
-        replaceTrackKeys(cameraTrack(i), &key, 1);
-    }
-}
-
-void startFlying(Row now)
-{
-    CameraPose pose = {};
-    float* fields[6] = {&pose.x, &pose.y, &pose.z, &pose.rx, &pose.ry, &pose.rz};
-    for (int i = 0; i < 6; ++i)
-        *fields[i] = trackValue(cameraTrack(i), now);
-    preview.cameraKeys.assign(6, {});
-    holdFlownCamera();
-    preview.fly = flyFrom(pose);
-    preview.flyInput = {};
-    preview.flyMovedAt = secondsNow();
-    preview.flying = true;
-    preview.status = "flying: W A S D, Q E down/up, Shift fast, Ctrl slow, drag to look, Enter stores, F returns";
-}
-
-void stopFlying()
-{
-    for (int i = 0; i < 6; ++i) {
-        std::vector<TrackKey>& keys = preview.cameraKeys[size_t(i)];
-        replaceTrackKeys(cameraTrack(i), keys.data(), int32_t(keys.size()));
-    }
-    preview.flying = false;
-    preview.flyInput = {};
-    preview.status.clear();
-}
-
-void storeFlownCamera(Row now, bool toBeat, double pressedAt)
-{
-    TimelineEdit change = {};
-    change.kind = TimelineEdit::SetCamera;
-    change.row = snappedRow(now, toBeat);
-    change.eye = preview.fly.eye;
-    change.target = flyTarget(preview.fly);
-    // The shot keeps the shape of the camera's segment it falls in.
-    const std::vector<TrackKey>& camX = preview.cameraKeys[0];
-    change.shape = SmoothStep;
-    for (const TrackKey& key : camX)
-        if (key.row <= change.row)
-            change.shape = key.shape;
-    edit(change, pressedAt);
-}
-
-void setFlyKey(WindowKey key, bool down)
-{
-    FlyInput& input = preview.flyInput;
-    switch (key) {
-    case KEY_W: input.forward = down; break;
-    case KEY_S: input.back = down; break;
-    case KEY_A: input.left = down; break;
-    case KEY_D: input.right = down; break;
-    case KEY_Q: input.down = down; break;
-    case KEY_E: input.up = down; break;
-    default: break;
-    }
-}
-
-bool flyingKey(KeyPress press, Row now, double pressedAt)
-{
-    preview.flyInput.fast = press.shift;
-    preview.flyInput.slow = press.ctrl;
-    switch (press.key) {
-    case KEY_W:
-    case KEY_A:
-    case KEY_S:
-    case KEY_D:
-    case KEY_Q:
-    case KEY_E:
-        setFlyKey(press.key, true);
-        return true;
-    case KEY_ENTER:
-        storeFlownCamera(now, press.shift, pressedAt);
-        return true;
-    case KEY_F:
-        if (!press.repeat)
-            stopFlying();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void onKeyUp(KeyPress press)
-{
-    preview.flyInput.fast = press.shift;
-    preview.flyInput.slow = press.ctrl;
-    setFlyKey(press.key, false);
-}
-
-// The go-to prompt: digits, '.', ':', '+' and '-', then Enter.
-void promptKey(KeyPress press)
-{
-    if (press.key >= KEY_1 && press.key <= KEY_9)
-        preview.promptText += char('1' + (press.key - KEY_1));
-    else if (press.key == KEY_0)
-        preview.promptText += '0';
-    else if (press.key == KEY_PERIOD)
-        preview.promptText += '.';
-    else if (press.key == KEY_SEMICOLON)
-        preview.promptText += ':';
-    else if (press.key == KEY_EQUALS)
-        preview.promptText += '+';
-    else if (press.key == KEY_MINUS)
-        preview.promptText += '-';
-    else if (press.key == KEY_BACKSPACE && !preview.promptText.empty())
-        preview.promptText.pop_back();
-    else if (press.key == KEY_ENTER) {
-        Row row = 0.0;
-        if (parseGoTo(preview.promptText, row)) {
-            seekTo(row);
-            preview.prompting = false;
-        } else {
-            preview.editError = "go to: \"" + preview.promptText + "\" is not a row or bar:beat";
-        }
-    }
-}
-
-bool onEscape()
-{
-    if (preview.prompting) {
-        preview.prompting = false;
-        return true;
-    }
-    if (preview.flying) {
-        stopFlying();
-        return true;
-    }
-    return false;
-}
-
 void onKey(KeyPress press)
 {
     double pressedAt = secondsNow();
     Row now = clockRow();
-    if (preview.prompting) {
-        promptKey(press);
+    if (editingKey(press, now, pressedAt))
         return;
-    }
-    if (preview.flying && flyingKey(press, now, pressedAt))
-        return;
-    if (authoringKey(press, now, pressedAt))
-        return;
-    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_G || press.key == KEY_F ||
-                         press.key == KEY_M || press.key == KEY_S))
+    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_S))
         return;
     switch (press.key) {
     case KEY_H: preview.hudShown = !preview.hudShown; return;
@@ -492,19 +156,6 @@ void onKey(KeyPress press)
             preview.waveformAsked = true;
         }
         return;
-    case KEY_F: startFlying(now); return;
-    case KEY_G:
-        preview.prompting = true;
-        preview.promptText.clear();
-        return;
-    case KEY_M: toggleBookmark(preview.bookmarks, snappedRow(now, false)); return;
-    case KEY_COMMA:
-    case KEY_PERIOD: {
-        int found = 0;
-        if (bookmarkFrom(preview.bookmarks, now, press.key == KEY_PERIOD ? 1 : -1, found))
-            seekTo(found);
-        return;
-    }
     default: break;
     }
     applyCommand(pressKey(preview.transport, press, now));
@@ -512,13 +163,10 @@ void onKey(KeyPress press)
 
 void onMouse(const MouseEvent& event)
 {
-    if (preview.flying && event.action == MOUSE_MOVE && event.leftHeld) {
-        flyLook(preview.fly, event.dx, event.dy);
+    if (editingMouse(event))
         return;
-    }
     StripLayout strip = layoutStrip(preview.width, preview.height);
-    if (event.action == MOUSE_PRESS && event.button == 1 && preview.stripShown && !preview.flying &&
-        insideStrip(strip, event.x, event.y))
+    if (event.action == MOUSE_PRESS && event.button == 1 && preview.stripShown && insideStrip(strip, event.x, event.y))
         preview.draggingStrip = true;
     if (event.action == MOUSE_RELEASE && event.button == 1)
         preview.draggingStrip = false;
@@ -606,30 +254,6 @@ void decodeWaveform()
     }).detach();
 }
 
-// The timeline open for the preview's own writes.
-void openHistory()
-{
-    if (preview.timeline.empty())
-        return;
-    std::string why;
-    preview.historyOpen = openTimelineHistory(preview.history, preview.timeline, why);
-    if (!preview.historyOpen)
-        std::fprintf(stderr, "preview: %s: keys cannot be written: %s\n", preview.timeline.c_str(), why.c_str());
-}
-
-// An outside save (the author's editor) was read: the history takes its
-// text, and the steps before it go (undoing them would undo that save too).
-void followOutsideSave()
-{
-    if (!preview.historyOpen)
-        return;
-    std::string why;
-    if (timelineUnchanged(preview.history, why))
-        return;
-    if (!rereadTimeline(preview.history, why))
-        std::fprintf(stderr, "preview: %s\n", why.c_str());
-}
-
 void initPreview()
 {
     preview.hudFont = buildHudFont();
@@ -640,7 +264,7 @@ void initPreview()
     preview.tracks.assign(tracks.begin(), tracks.end());
     preview.watch = startTrackWatch(tracks, "sync", preview.timeline);
     reportWatch(reloadTracks(preview.watch));
-    openHistory();
+    startEditing(preview.timeline, preview.tracks, &preview.watch, {seekTo, reportWatch});
     preview.atlas = buildGlyphAtlas(preview.hudFont);
     openPreviewMusic();
     preview.lastFrameAt = secondsNow();
@@ -653,42 +277,27 @@ void drawPanels(Row row)
             preview.waveformTexture = uploadWaveform(*waveform);
     }
     if (preview.trackerShown)
-        drawTracker(preview.atlas, preview.tracks, preview.cursorTrack, row, preview.width, preview.height);
+        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
     if (preview.stripShown) {
         StripMarks marks = {row,
                             songRows(),
                             preview.transport.looping,
                             preview.transport.loopStart,
                             preview.transport.loopEnd,
-                            preview.tracks[size_t(preview.cursorTrack)],
-                            preview.bookmarks};
+                            preview.tracks[size_t(editingCursor())],
+                            editingBookmarks()};
         drawStrip(preview.atlas, preview.waveformTexture, marks, preview.width, preview.height);
     }
-    std::string status = preview.prompting ? "go to row or bar:beat: " + preview.promptText + "_" : preview.status;
-    drawHudStatus(preview.hudFont, status, preview.width, preview.height);
-}
-
-void moveFlownCamera(double now)
-{
-    if (!preview.flying)
-        return;
-    flyMove(preview.fly, preview.flyInput, std::min(now - preview.flyMovedAt, 0.1));
-    preview.flyMovedAt = now;
-    showFlownCamera();
+    drawHudStatus(preview.hudFont, editingStatus(), preview.width, preview.height);
 }
 
 void framePreview()
 {
     double now = secondsNow();
     bool swapped = pollTrackWatch(preview.watch, now);
-    if (swapped) {
-        followOutsideSave();
-        if (preview.flying)
-            holdFlownCamera();
-    }
     reportWatch(swapped);
+    editingFrame(now, swapped);
     rebuildShowFontWhenSettled(now);
-    moveFlownCamera(now);
 
     Row row = clockRow();
     if (preview.seekPending) {
@@ -710,18 +319,17 @@ void framePreview()
                         preview.transport.looping,
                         preview.transport.loopStart,
                         preview.transport.loopEnd,
-                        preview.cursorTrack};
+                        editingCursor()};
         drawHud(preview.hudFont, info, preview.tracks, preview.width, preview.height);
     }
     drawPanels(row);
-    const std::string& error = preview.watch.error.empty() ? preview.editError : preview.watch.error;
+    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
     drawHudError(preview.hudFont, error, preview.width, preview.height);
     presentFrame();
-    if (preview.editShownPending) {
-        char line[64];
-        std::snprintf(line, sizeof line, "shown %.1f", (secondsNow() - preview.editAt) * 1000.0);
-        report(line);
-        preview.editShownPending = false;
+    double pressedAt = 0.0;
+    if (takeEditToShow(pressedAt)) {
+        std::printf("shown %.1f\n", (secondsNow() - pressedAt) * 1000.0);
+        std::fflush(stdout);
     }
 
     // Smoothed, so that the figure can be read.
@@ -775,9 +383,9 @@ int main(int argc, char** argv)
     windowSetup.title = "preview";
     windowSetup.onKey = onKey;
     windowSetup.onResize = onResize;
-    windowSetup.onKeyUp = onKeyUp;
+    windowSetup.onKeyUp = editingKeyUp;
     windowSetup.onMouse = onMouse;
-    windowSetup.onEscape = onEscape;
+    windowSetup.onEscape = editingEscape;
     startDecodingAhead(textureBlob);
     runDisplay(initPreview, framePreview);
 }
