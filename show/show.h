@@ -8,6 +8,8 @@
 // Main thread, with the context current.
 #pragma once
 
+#include <vector>
+
 #include "texture_ids.h"
 #include "track_names.h"
 #include "tracks.h"
@@ -65,6 +67,10 @@ void frameStep();
 // start-up does). When the set cannot be allocated, every handle points at a
 // track without keys (0 at every row), with one line on stderr.
 void loadShowTracks();
+
+// The seventeen handles of showTracks in SHOW_TRACK_NAMES' order, for tools
+// that swap in keys of their own (a timeline text instead of res/).
+std::vector<Track*> showTrackHandles();
 
 // The text pages shown on the info panel: "res/textpage<page>.png" for page
 // 1 .. TEXT_PAGE_COUNT, relative to the working directory.

@@ -52,6 +52,13 @@ void loadShowTracks()
         *fields[i] = getTrack(showTrackSet, SHOW_TRACK_NAMES[i]);
 }
 
+std::vector<Track*> showTrackHandles()
+{
+    ShowTracks& t = showTracks;
+    return {t.glasses, t.scene, t.fade, t.camX,  t.camY,  t.camZ, t.camRx, t.camRy, t.camRz,
+            t.camS,    t.rgbs,  t.logoX, t.logoY, t.logoS, t.text, t.left,  t.z};
+}
+
 std::string textPagePath(int page)
 {
     return "res/textpage" + std::to_string(page) + ".png";

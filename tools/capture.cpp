@@ -19,6 +19,7 @@
 #include "display_offscreen.h"
 #include "show.h"
 #include "texture_loader.h"
+#include "track_text.h"
 #include "video_encoder.h"
 
 #define GL_GLEXT_PROTOTYPES
@@ -52,7 +53,10 @@ const char* USAGE =
     "usage: capture video OUT.mp4 [--size WxH] [--fps N] [--from ROW] [--to ROW] [--verbose]\n"
     "       capture frames DIR [--size WxH] [--fps N] [--from ROW] [--to ROW]\n"
     "       capture stills DIR ROW... [--size WxH]\n"
-    "       capture sheet OUT.png [--size WxH]\n";
+    "       capture sheet OUT.png [--size WxH]\n"
+    "       capture --help\n"
+    "  every command: [--timeline FILE] takes the tracks from the timeline text FILE\n"
+    "  (compiled in memory) instead of res/\n";
 
 enum class Command { Video, Frames, Stills, Sheet };
 
@@ -77,6 +81,7 @@ struct Options {
     Row to = std::numeric_limits<double>::infinity();
     bool toGiven = false;
     bool verbose = false;
+    std::string timeline; // the tracks' text; empty: res/
 };
 
 // A frame read back, top row first, BGRA, on its way to the writer thread.
@@ -563,6 +568,11 @@ int parseOptions(int argc, char** argv, int start, Options* o)
             (arg == "--from" ? o->from : o->to) = row;
             o->toGiven = o->toGiven || arg == "--to";
             ++i;
+        } else if (arg == "--timeline") {
+            if (!value)
+                return usageError("--timeline wants a file");
+            o->timeline = value;
+            ++i;
         } else if (arg == "--verbose" && o->command == Command::Video) {
             o->verbose = true;
         } else if (o->command == Command::Stills && arg.rfind("--", 0) != 0) {
@@ -686,6 +696,23 @@ int main(int argc, char** argv)
     if (capture.haveMusic && !loadMusic(&capture.music))
         return 1;
 
+    // The tracks are set up before any context: from the text, every show
+    // track takes its keys (none where the text keys it not), as after a
+    // compile into a fresh res/.
+    loadShowTracks();
+    if (!o.timeline.empty()) {
+        std::vector<TrackText> timeline;
+        std::string error;
+        std::vector<std::string> warnings;
+        if (!readTimelineFile(o.timeline, timeline, error, &warnings)) {
+            std::fprintf(stderr, "capture: %s\n", error.c_str());
+            return 1;
+        }
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "capture: %s\n", warning.c_str());
+        useTimelineKeys(timeline, showTrackHandles());
+    }
+
     setOffscreenSize(o.width, o.height);
     // Decoding the images overlaps making the context.
     startDecodingAhead(textureBlob);
@@ -695,8 +722,7 @@ int main(int argc, char** argv)
     if (o.command == Command::Sheet) {
         frame = sheetFrame;
     } else if (o.command == Command::Video || o.command == Command::Frames) {
-        // The tracks are files: the span is known before any context exists.
-        loadShowTracks();
+        // The tracks are read: the span is known before any context exists.
         double musicSeconds = capture.haveMusic ? double(capture.music.frames) / OUTPUT_RATE
                                                 : std::numeric_limits<double>::infinity();
         capture.span = planFrames(o.fps, o.from, o.to, musicSeconds, sceneAt);

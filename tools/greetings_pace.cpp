@@ -1,17 +1,15 @@
-// greetings_pace: paces the greetings ("text") to the camera.
-//
-// The glyphs keep their pixel size while the letters sit 20 path steps
-// (0.08 units) apart, and the first letter leads, so a name reads only where
-// the camera sees that part of the path broadside, near, and running from
-// right to left on the picture (greetings_reading.h). This tool walks the show row by row with the
-// camera and logo tracks in RES_DIR and lets the text crawl while the name
-// on the picture reads (each letter at least 32 pixels right of the one
-// before at 1920x1080, not behind the logo), for a number of rows per letter
-// of each name, and run at one faster pace everywhere else, chosen so that
-// the head reaches a given value at a given row. It prints the [text]
-// section for a timeline file; paste it in.
-#include "greetings_reading.h"
+// greetings_pace: paces the greetings ("text") to the camera (see
+// greetings_pacing.h) with the camera and logo tracks of a res/ folder or of
+// a timeline text. It prints the [text] section, or with --write rewrites
+// the [text] section of the timeline in place: the paced keys up to the
+// --until row are replaced, later keys written by hand and every comment
+// stay.
+#include "greetings_pacing.h"
+#include "output_files.h"
+#include "outside_file.h"
+#include "timeline_edit.h"
 #include "track_names.h"
+#include "track_text.h"
 #include "tracks.h"
 
 #include <cstdio>
@@ -22,79 +20,110 @@
 
 namespace {
 
+const char* USAGE =
+    "usage: greetings_pace RES_DIR [PACE]              print the [text] section paced to the tracks in RES_DIR\n"
+    "       greetings_pace --timeline FILE [PACE]      the same with the tracks of the timeline text FILE\n"
+    "       greetings_pace --timeline FILE --write [PACE]\n"
+    "                                                  rewrite FILE's [text] section in place (keys after\n"
+    "                                                  the --until row and every comment stay)\n"
+    "       greetings_pace --help\n"
+    "  PACE: [--slow STEPS] [--dwell ROWS] [--start ROW] [--until ROW VALUE]\n"
+    "  defaults: --slow 6 steps a row, --dwell 6 rows a letter, --start 48, --until 4352 77600\n";
+
 // The six camera tracks, then the logo's, in GreetingsTracks' order.
 const char* const TRACK_NAMES[10] = {CAMERA_TRACK_NAMES[0], CAMERA_TRACK_NAMES[1], CAMERA_TRACK_NAMES[2],
                                      CAMERA_TRACK_NAMES[3], CAMERA_TRACK_NAMES[4], CAMERA_TRACK_NAMES[5],
                                      "logo.x", "logo.y", "logo.s", "fade"};
 Track tracks[10];
 
-struct Pace {
-    double slow, fast;
-    double dwell; // rows a name may crawl, for each of its letters
-    int start;    // the row the text starts to move
-};
-
-// One pace per row from row 0 to `end`; returns where the head gets to.
-double walk(const Pace& pace, int end, const GreetingsTracks& shown, const GreetingNames& names,
-            std::vector<double>* speeds)
+int usageError(const std::string& message)
 {
-    std::vector<int> crawled(names.lengths.size(), 0);
-    double text = 0.0;
-    for (int row = 0; row < end; ++row) {
-        if (row < pace.start) {
-            if (speeds)
-                speeds->push_back(0.0);
-            continue;
-        }
-        GreetingsReading reading = readGreetingsAt(shown, row, text, names);
-        bool crawl = reading.reads() && reading.name >= 0
-                     && crawled[size_t(reading.name)] < pace.dwell * names.lengths[size_t(reading.name)];
-        if (crawl)
-            ++crawled[size_t(reading.name)];
-        double speed = crawl ? pace.slow : pace.fast;
-        if (speeds)
-            speeds->push_back(speed);
-        text += speed;
-    }
-    return text;
+    std::fprintf(stderr, "greetings_pace: %s\n%s", message.c_str(), USAGE);
+    return 2;
 }
 
-int usage()
+int fail(const std::string& message)
 {
-    std::fprintf(stderr, "usage: greetings_pace RES_DIR [--slow STEPS] [--dwell ROWS] [--start ROW] [--until ROW VALUE]\n"
-                         "  defaults: --slow 6 steps a row, --dwell 6 rows a letter, --start 48, --until 4352 77600\n");
-    return 2;
+    std::fprintf(stderr, "greetings_pace: %s\n", message.c_str());
+    return 1;
+}
+
+bool parseNumber(const char* text, double& value)
+{
+    char* end = nullptr;
+    value = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+bool parseWhole(const char* text, int& value)
+{
+    char* end = nullptr;
+    long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < 0 || v > (1L << 30))
+        return false;
+    value = int(v);
+    return true;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2)
-        return usage();
-    Pace pace{6.0, 0.0, 6.0, 48};
-    int end = 4352;
-    double target = 77600.0;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--slow") == 0 && i + 1 < argc)
-            pace.slow = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--dwell") == 0 && i + 1 < argc)
-            pace.dwell = std::atof(argv[++i]);
-        else if (std::strcmp(argv[i], "--start") == 0 && i + 1 < argc)
-            pace.start = std::atoi(argv[++i]);
-        else if (std::strcmp(argv[i], "--until") == 0 && i + 2 < argc) {
-            end = std::atoi(argv[++i]);
-            target = std::atof(argv[++i]);
-        } else
-            return usage();
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
     }
-    if (pace.slow <= 0 || pace.dwell < 0 || end <= 0 || target <= pace.slow * end || pace.start < 0 || pace.start >= end)
-        return usage();
-    for (int i = 0; i < 10; ++i) {
-        std::string path = trackFileName(argv[1], SHOW_TRACK_BASE, TRACK_NAMES[i]);
-        if (loadTrackFile(path.c_str(), &tracks[i]) != 0) {
-            std::fprintf(stderr, "greetings_pace: cannot read \"%s\"\n", path.c_str());
-            return 1;
+    GreetingsPace pace;
+    std::string res, timelinePath;
+    bool write = false;
+    for (int i = 1; i < argc; ++i) {
+        bool hasValue = i + 1 < argc;
+        if (std::strcmp(argv[i], "--slow") == 0 && hasValue) {
+            if (!parseNumber(argv[++i], pace.slow))
+                return usageError(std::string("--slow wants a number, not \"") + argv[i] + "\"");
+        } else if (std::strcmp(argv[i], "--dwell") == 0 && hasValue) {
+            if (!parseNumber(argv[++i], pace.dwell))
+                return usageError(std::string("--dwell wants a number, not \"") + argv[i] + "\"");
+        } else if (std::strcmp(argv[i], "--start") == 0 && hasValue) {
+            if (!parseWhole(argv[++i], pace.start))
+                return usageError(std::string("--start wants a row, not \"") + argv[i] + "\"");
+        } else if (std::strcmp(argv[i], "--until") == 0 && i + 2 < argc) {
+            if (!parseWhole(argv[i + 1], pace.until) || !parseNumber(argv[i + 2], pace.target))
+                return usageError(std::string("--until wants a row and a value, not \"") + argv[i + 1] + " " +
+                                  argv[i + 2] + "\"");
+            i += 2;
+        } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
+            timelinePath = argv[++i];
+        } else if (std::strcmp(argv[i], "--write") == 0) {
+            write = true;
+        } else if (argv[i][0] != '-' && res.empty()) {
+            res = argv[i];
+        } else {
+            return usageError(std::string("unexpected argument \"") + argv[i] + "\"");
+        }
+    }
+    if (res.empty() == timelinePath.empty())
+        return usageError("give either RES_DIR or --timeline FILE");
+    if (write && timelinePath.empty())
+        return usageError("--write rewrites a timeline text: give --timeline FILE");
+    std::string why;
+    if (!checkPace(pace, why))
+        return usageError(why);
+
+    if (!timelinePath.empty()) {
+        std::vector<TrackText> timeline;
+        std::string error;
+        if (!readTimelineFile(timelinePath, timeline, error))
+            return fail(error);
+        for (int i = 0; i < 10; ++i) {
+            tracks[i].name = TRACK_NAMES[i];
+            useTimelineKeys(timeline, {&tracks[i]});
+        }
+    } else {
+        for (int i = 0; i < 10; ++i) {
+            std::string path = trackFileName(res, SHOW_TRACK_BASE, TRACK_NAMES[i]);
+            if (loadTrackFile(path.c_str(), &tracks[i]) != 0)
+                return fail("cannot read \"" + path + "\"");
         }
     }
     GreetingsTracks shown;
@@ -102,41 +131,21 @@ int main(int argc, char** argv)
         shown.camera[i] = &tracks[i];
     for (int i = 0; i < 4; ++i)
         shown.logo[i] = &tracks[6 + i];
-    GreetingNames names = splitGreetingNames();
+    PacedGreetings paced = paceGreetings(shown, pace);
 
-    // The faster pace by bisection: the head's end value grows with it.
-    auto reaches = [&](double fast) {
-        Pace tried = pace;
-        tried.fast = fast;
-        return walk(tried, end, shown, names, nullptr) >= target;
-    };
-    double low = pace.slow, high = target / (end - pace.start);
-    while (!reaches(high))
-        high *= 2.0;
-    for (int i = 0; i < 40; ++i) {
-        double middle = (low + high) / 2.0;
-        if (reaches(middle))
-            high = middle;
-        else
-            low = middle;
+    if (write) {
+        TimelineHistory history;
+        if (!openTimelineHistory(history, timelinePath, why))
+            return fail(why);
+        std::string text = history.text;
+        if (!writePacedGreetings(text, paced, pace, why) || !writeTimeline(history, text, why))
+            return fail(why);
+        std::fprintf(stderr, "greetings_pace: [text] of \"%s\" %s\n", timelinePath.c_str(),
+                     history.undos.empty() ? "was already paced so" : "rewritten");
+    } else {
+        std::fputs(formatPacedGreetings(paced).c_str(), stdout);
     }
-    pace.fast = high;
-    std::vector<double> speeds;
-    walk(pace, end, shown, names, &speeds);
-
-    // A key wherever the pace changes; the last lands on the target.
-    std::printf("[text]\n0     0       linear\n");
-    double text = 0.0;
-    int crawlRows = 0;
-    for (int row = 1; row < end; ++row) {
-        text += speeds[size_t(row - 1)];
-        if (speeds[size_t(row)] != speeds[size_t(row - 1)])
-            std::printf("%-6d%-8.1f%s\n", row, text, "linear");
-    }
-    for (double s : speeds)
-        crawlRows += s == pace.slow;
-    std::printf("%-6d%-8.0f%s\n", end, target, "linear");
-    std::fprintf(stderr, "greetings_pace: %.2f steps a row, %.0f while a name reads (%d rows)\n", pace.fast,
-                 pace.slow, crawlRows);
+    std::fprintf(stderr, "greetings_pace: %.2f steps a row, %.0f while a name reads (%d rows)\n", paced.fast,
+                 pace.slow, paced.crawlRows);
     return 0;
 }

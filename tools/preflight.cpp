@@ -393,8 +393,20 @@ void reportNoWindow()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* usage = "usage: preflight     (in the show's directory; no arguments)\n"
+                        "       preflight --help\n"
+                        "checks the files, the audio library and device, the music and the graphics the show\n"
+                        "would use here; exit code 0 when the show will run, 1 after explaining each problem\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "preflight: unexpected argument \"%s\"\n%s", argv[1], usage);
+        return 2;
+    }
     preflight.musicSeconds = -1.0;
     std::printf("preflight: checking the show as it would start here\n");
     checkTrackFiles();

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -402,11 +403,66 @@ bool removeKeyLine(std::string& text, const std::string& track, int row, bool pl
     return commit(text, lines, why);
 }
 
-std::string cameraFields(int row, Point3 eye, Point3 target, KeyShape shape)
+// A camera line after its row.
+std::string cameraFields(Point3 eye, Point3 target, KeyShape shape)
 {
-    return std::to_string(row) + " eye " + formatCoordinate(eye.x) + " " + formatCoordinate(eye.y) + " " +
-           formatCoordinate(eye.z) + " at " + formatCoordinate(target.x) + " " + formatCoordinate(target.y) + " " +
-           formatCoordinate(target.z) + " " + shapeName(shape);
+    return "eye " + formatCoordinate(eye.x) + " " + formatCoordinate(eye.y) + " " + formatCoordinate(eye.z) + " at " +
+           formatCoordinate(target.x) + " " + formatCoordinate(target.y) + " " + formatCoordinate(target.z) + " " +
+           shapeName(shape);
+}
+
+// `row` written as BAR:BEAT(+N) when `like` is written so, else as a number.
+std::string rowText(int row, const std::string& like)
+{
+    if (like.find(':') == std::string::npos || row < 0)
+        return std::to_string(row);
+    int bar = row / ROWS_PER_BAR, beat = row % ROWS_PER_BAR / ROWS_PER_BEAT + 1, rest = row % ROWS_PER_BEAT;
+    return std::to_string(bar) + ":" + std::to_string(beat) + (rest ? "+" + std::to_string(rest) : "");
+}
+
+// Puts "ROW FIELDS" into a shorthand section ([camera], [pages]), made at
+// the end with `sectionComment` when missing. A line on the same row is
+// replaced: its row as written, its indent and its comment stay. A new line
+// takes the indent of the lines beside it, its row written as `rowLike` is
+// (a number or BAR:BEAT), and `comment` when given (with its gap).
+void putShorthandLine(std::vector<Line>& lines, const char* section, const std::string& sectionComment, int row,
+                      const std::string& fields, const std::string& rowLike, const std::string& comment)
+{
+    int header = headerLine(lines, section);
+    if (header < 0) {
+        appendSection(lines, section, sectionComment, rowText(row, rowLike) + " " + fields + comment);
+        return;
+    }
+    std::vector<SectionItem> items = sectionItems(lines, size_t(header), nullptr, true);
+    long index;
+    bool replace;
+    std::string ignored;
+    placeRow(items, row, section, index, replace, ignored);
+    if (replace) {
+        Line& line = lines[items[size_t(index)].first];
+        std::vector<Field> old = fieldsOf(line.body, true);
+        size_t code = codeLength(line.body);
+        size_t lastEnd = old.back().start + old.back().length;
+        std::string kept = line.body.substr(code);
+        std::string gap = kept.empty() ? "" : line.body.substr(lastEnd, code - lastEnd);
+        if (!kept.empty() && gap.empty())
+            gap = " ";
+        line.body = line.body.substr(0, old[0].start + old[0].length) + " " + fields + gap + kept;
+        return;
+    }
+    size_t after = index < 0 ? size_t(header) : items[size_t(index)].last;
+    const std::string* model = nullptr;
+    if (index >= 0)
+        model = &lines[items[size_t(index)].first].body;
+    else if (!items.empty())
+        model = &lines[items[0].first].body;
+    std::string indent;
+    if (model) {
+        std::vector<Field> modelFields = fieldsOf(*model, true);
+        if (!modelFields.empty())
+            indent = model->substr(0, modelFields[0].start);
+    }
+    insertLine(lines, long(after), indent + rowText(row, rowLike) + " " + fields + comment);
 }
 
 uint64_t hashBytes(const std::string& bytes)
@@ -464,6 +520,12 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
         why = shorthandReason(track, row, compiled->places[size_t(k)]);
         return false;
     }
+    // A key set to what it holds keeps its line as written ("0.0" stays).
+    if (k >= 0) {
+        const TrackKey& key = compiled->keys[size_t(k)];
+        if (std::memcmp(&key.value, &value, sizeof value) == 0 && key.shape == shape)
+            return true;
+    }
 
     std::vector<Line> lines = splitLines(text);
     std::vector<std::string> fields = {std::to_string(row), formatFloat(value), shapeName(shape)};
@@ -520,43 +582,8 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
     }
 
     std::vector<Line> lines = splitLines(edited);
-    std::string body = cameraFields(row, eye, target, shape);
-    int header = headerLine(lines, CAMERA_SECTION);
-    if (header < 0) {
-        appendSection(lines, CAMERA_SECTION, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview", body);
-        return commit(text, lines, why);
-    }
-    std::vector<SectionItem> items = sectionItems(lines, size_t(header), nullptr, true);
-    long index;
-    bool replace;
-    placeRow(items, row, CAMERA_SECTION, index, replace, why);
-    if (replace) {
-        Line& line = lines[items[size_t(index)].first];
-        std::vector<Field> old = fieldsOf(line.body, true);
-        std::string rowText = fieldText(line.body, old[0]);
-        std::string comment = line.body.substr(codeLength(line.body));
-        std::string indent = line.body.substr(0, old[0].start);
-        size_t code = codeLength(line.body);
-        size_t lastEnd = old.back().start + old.back().length;
-        std::string gap = comment.empty() ? "" : line.body.substr(lastEnd, code - lastEnd);
-        if (!comment.empty() && gap.empty())
-            gap = " ";
-        line.body = indent + rowText + body.substr(body.find(' ')) + gap + comment;
-    } else {
-        size_t after = index < 0 ? size_t(header) : items[size_t(index)].last;
-        const std::string* model = nullptr;
-        if (index >= 0)
-            model = &lines[items[size_t(index)].first].body;
-        else if (!items.empty())
-            model = &lines[items[0].first].body;
-        std::string indent;
-        if (model) {
-            std::vector<Field> modelFields = fieldsOf(*model, true);
-            if (!modelFields.empty())
-                indent = model->substr(0, modelFields[0].start);
-        }
-        insertLine(lines, long(after), indent + body);
-    }
+    putShorthandLine(lines, CAMERA_SECTION, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview", row,
+                     cameraFields(eye, target, shape), "", "");
     return commit(text, lines, why);
 }
 
@@ -572,6 +599,78 @@ bool deleteCameraKey(std::string& text, int row, std::string& why)
         return false;
     }
     return removeKeyLine(text, CAMERA_TRACK_NAMES[0], row, false, why);
+}
+
+namespace {
+
+// The line index of the [pages] line at `row`, or -1 with a reason.
+int pageLineAt(const std::string& text, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return -1;
+    const TrackText* scene = findTrack(tracks, "scene");
+    int k = keyIndex(scene, row);
+    if (k < 0 || scene->places[size_t(k)].source != KeySource::Page) {
+        why = "the [pages] section has no line on row " + std::to_string(row);
+        return -1;
+    }
+    return scene->places[size_t(k)].line - 1;
+}
+
+constexpr const char* PAGES_COMMENT = "the info panel's pages as ROW page N, set in the preview";
+
+} // namespace
+
+bool setPageLine(std::string& text, int row, int page, std::string& why)
+{
+    if (page < 0) {
+        why = "a page is a whole number from 1 (0: no page)";
+        return false;
+    }
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    std::vector<Line> lines = splitLines(text);
+    putShorthandLine(lines, PAGES_SECTION, PAGES_COMMENT, row,
+                     page > 0 ? "page " + std::to_string(page) : std::string("scene 0"), "", "");
+    return commit(text, lines, why);
+}
+
+bool deletePageLine(std::string& text, int row, std::string& why)
+{
+    int line = pageLineAt(text, row, why);
+    if (line < 0)
+        return false;
+    std::vector<Line> lines = splitLines(text);
+    lines.erase(lines.begin() + line);
+    return commit(text, lines, why);
+}
+
+bool movePageLine(std::string& text, int from, int to, std::string& why)
+{
+    int line = pageLineAt(text, from, why);
+    if (line < 0)
+        return false;
+    if (from == to)
+        return true;
+    std::string ignored;
+    if (pageLineAt(text, to, ignored) >= 0) {
+        why = "row " + std::to_string(to) + " has a [pages] line already";
+        return false;
+    }
+    std::vector<Line> lines = splitLines(text);
+    std::string body = lines[size_t(line)].body;
+    std::vector<Field> fields = fieldsOf(body);
+    size_t code = codeLength(body);
+    size_t lastEnd = fields.back().start + fields.back().length;
+    std::string rest = body.substr(fields[1].start, lastEnd - fields[1].start);
+    std::string comment = body.substr(lastEnd);
+    if (code == body.size())
+        comment.clear();
+    lines.erase(lines.begin() + line);
+    putShorthandLine(lines, PAGES_SECTION, PAGES_COMMENT, to, rest, fieldText(body, fields[0]), comment);
+    return commit(text, lines, why);
 }
 
 bool timelineKeys(const std::string& text, const std::string& track, std::vector<TimelineKey>& keys,

@@ -10,9 +10,10 @@
 //   follow), or after the header when no key comes before it; it takes the
 //   columns of the key lines beside it. A section the text lacks is appended
 //   at the end, after a blank line and a short comment line.
-// - A key on a row the section already keys is replaced in place: the row,
-//   value and shape fields change, the spacing before a trailing comment and
-//   the comment stay.
+// - A key on a row the section already keys is replaced in place: the row
+//   stays as written, the value and shape fields change, a trailing comment
+//   stays in its column where it can. A key set to the value and shape it
+//   already has leaves the text as it is.
 // - Keys that come from a shorthand (a repeat, a [pages] line, a [camera]
 //   line) are not plain keys: setKey and deleteKey refuse them and say which
 //   line writes them, so an edit never hides behind a shorthand or splits it.
@@ -56,6 +57,21 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
 
 // Removes the [camera] line at `row`; false with a reason when there is none.
 bool deleteCameraKey(std::string& text, int row, std::string& why);
+
+// Writes "ROW page N" into the [pages] section (made when missing),
+// replacing a [pages] line on that row: "scene" N at the row, and when the
+// [pages] line before it is a page too, the slide of "z" (docs/tracks.md).
+// `page` 0 writes "ROW scene 0" (no page). A clash with plain "scene" or "z"
+// keys is refused with the parse error that names both lines.
+bool setPageLine(std::string& text, int row, int page, std::string& why);
+
+// Removes the [pages] line at `row`; false with a reason when there is none.
+bool deletePageLine(std::string& text, int row, std::string& why);
+
+// Retimes a page: moves the [pages] line at `from` to `to` with its comment
+// (its slide moves with it), the row written as the old one was (a number or
+// BAR:BEAT). Refused when `to` has a [pages] line already.
+bool movePageLine(std::string& text, int from, int to, std::string& why);
 
 // KeySource (where a key comes from) is track_text.h's.
 

@@ -14,6 +14,7 @@
 #include "png_io.h"
 #include "score.h"
 #include "track_names.h"
+#include "track_text.h"
 #include "tracks.h"
 
 #include <algorithm>
@@ -181,12 +182,19 @@ bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
     return ok;
 }
 
-const char* USAGE = "usage: timeline_sheet OUT.png [--res DIR] [--music FILE] [--font FILE]\n";
+const char* USAGE =
+    "usage: timeline_sheet OUT.png [--res DIR | --timeline FILE] [--music FILE] [--font FILE]\n"
+    "       timeline_sheet --help\n"
+    "  the tracks from DIR (default res) or from the timeline text FILE, compiled in memory\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(USAGE, stdout);
+        return 0;
+    }
     if (argc < 2 || argv[1][0] == '-') {
         std::fputs(USAGE, stderr);
         return 2;
@@ -195,16 +203,30 @@ int main(int argc, char** argv)
     std::string res = "res";
     std::string music = "Vantrel - Duskwave.mp3";
     std::string font = DEFAULT_FONT;
+    std::string timelinePath;
     for (int i = 2; i < argc; ++i) {
-        std::string* option = std::strcmp(argv[i], "--res") == 0     ? &res
-                              : std::strcmp(argv[i], "--music") == 0 ? &music
-                              : std::strcmp(argv[i], "--font") == 0  ? &font
-                                                                     : nullptr;
+        std::string* option = std::strcmp(argv[i], "--res") == 0        ? &res
+                              : std::strcmp(argv[i], "--music") == 0    ? &music
+                              : std::strcmp(argv[i], "--font") == 0     ? &font
+                              : std::strcmp(argv[i], "--timeline") == 0 ? &timelinePath
+                                                                        : nullptr;
         if (!option || i + 1 >= argc) {
             std::fprintf(stderr, "timeline_sheet: unexpected argument \"%s\"\n%s", argv[i], USAGE);
             return 2;
         }
         *option = argv[++i];
+    }
+
+    std::vector<TrackText> timeline;
+    if (!timelinePath.empty()) {
+        std::string error;
+        std::vector<std::string> warnings;
+        if (!readTimelineFile(timelinePath, timeline, error, &warnings)) {
+            std::fprintf(stderr, "timeline_sheet: %s\n", error.c_str());
+            return 1;
+        }
+        for (const std::string& warning : warnings)
+            std::fprintf(stderr, "timeline_sheet: %s\n", warning.c_str());
     }
 
     if (!loadFont(font)) {
@@ -228,9 +250,13 @@ int main(int argc, char** argv)
     for (int t = 0; t < SHOW_TRACK_COUNT; ++t) {
         Track track;
         track.name = SHOW_TRACK_NAMES[t];
-        std::string path = trackFileName(res, SHOW_TRACK_BASE, track.name);
-        if (loadTrackFile(path.c_str(), &track) != 0)
-            std::fprintf(stderr, "timeline_sheet: no track file \"%s\"\n", path.c_str());
+        if (!timelinePath.empty()) {
+            useTimelineKeys(timeline, {&track});
+        } else {
+            std::string path = trackFileName(res, SHOW_TRACK_BASE, track.name);
+            if (loadTrackFile(path.c_str(), &track) != 0)
+                std::fprintf(stderr, "timeline_sheet: no track file \"%s\"\n", path.c_str());
+        }
         drawTrack(canvas, track, LANES_TOP + t * (LANE_HEIGHT + LANE_GAP));
     }
     if (!writePng(out, WIDTH, HEIGHT, PngKind::RGB, toRgb8(canvas)))

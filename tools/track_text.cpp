@@ -490,12 +490,37 @@ const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks,
     return nullptr;
 }
 
+void useTimelineKeys(const std::vector<TrackText>& tracks, const std::vector<Track*>& handles)
+{
+    for (Track* handle : handles) {
+        const std::vector<TrackKey>* keys = findTrackKeys(tracks, handle->name);
+        if (keys)
+            replaceTrackKeys(handle, keys->data(), int32_t(keys->size()));
+        else
+            replaceTrackKeys(handle, nullptr, 0);
+    }
+}
+
 std::string formatFloat(float value)
 {
-    char text[48];
+    char text[64];
+    auto readsBack = [&]() {
+        float back = std::strtof(text, nullptr);
+        return back == value && std::signbit(back) == std::signbit(value);
+    };
+    // Plain decimals where they are short ("3850", "0.45"), else the
+    // shortest exponent form.
+    double magnitude = std::fabs(double(value));
+    if (magnitude < 1e9 && (magnitude >= 1e-4 || value == 0.0f)) {
+        for (int decimals = 0; decimals <= 9; ++decimals) {
+            std::snprintf(text, sizeof text, "%.*f", decimals, double(value));
+            if (readsBack())
+                return text;
+        }
+    }
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, double(value));
-        if (std::strtof(text, nullptr) == value && std::signbit(std::strtof(text, nullptr)) == std::signbit(value))
+        if (readsBack())
             break;
     }
     return text;

@@ -72,6 +72,10 @@ bool parseTrackText(const std::string& text, const std::string& source,
 bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& error,
                       std::vector<std::string>* warnings = nullptr);
 
+// Gives each of `handles` the keys `tracks` hold for its name, none when
+// they key none (as after a compile into a fresh res/).
+void useTimelineKeys(const std::vector<TrackText>& tracks, const std::vector<Track*>& handles);
+
 // The keys of track `name` among `tracks`, or nullptr when none is keyed.
 const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks, const std::string& name);
 
@@ -80,8 +84,9 @@ const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks,
 // 32-bit range.
 bool parseRowField(const std::string& field, int32_t& row);
 
-// The shortest decimal (at most nine significant digits) that reads back to
-// `value` as a float.
+// A decimal that reads back to `value` as a float: the fewest decimal
+// places that do ("3850", "0.45", "-1.3"), or for very large and very small
+// magnitudes the shortest exponent form ("1e-05").
 std::string formatFloat(float value);
 
 // The binary track file of these keys.

@@ -101,7 +101,10 @@ bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys
     }
     std::vector<TrackText> parsed;
     std::string error;
-    if (!parseTrackText(text, watch.timeline, parsed, error)) {
+    // Only the show's names: a misspelt section is an error with its line.
+    TrackTextOptions options;
+    options.showNamesOnly = true;
+    if (!parseTrackText(text, watch.timeline, parsed, error, nullptr, options)) {
         watch.error = error;
         return false;
     }

@@ -5,9 +5,10 @@
 // Two sources:
 // - the track files in res/ ("res/<base>_<name>.qavo", as the show reads
 //   them); a missing file gives a track without keys, as in the show;
-// - a timeline text (trackc's form with "[name]" sections), compiled with
-//   parseTrackText; a track the text does not name has no keys, as after the
-//   build compiled it into a fresh res/.
+// - a timeline text (trackc's form with "[name]" sections and its
+//   shorthands), compiled with parseTrackText taking the show's names only
+//   (a misspelt section is an error with its line); a track the text does
+//   not name has no keys, as after the build compiled it into a fresh res/.
 // A reload is all or nothing: when any file cannot be read, a track file is
 // cut short (a copy caught half-written), or the text does not compile, every
 // track keeps its keys and the error is kept for display until a later
@@ -36,7 +37,7 @@ struct TrackWatch {
     std::vector<FileStamp> stamps; // of the watched files, as last read
     double lastPoll;            // seconds (the caller's monotonic clock)
     std::string error;          // "FILE:LINE: what" or "FILE: what"; empty when the tracks are current
-    std::string notice;         // a warning of the last successful reload (unknown track names)
+    std::string notice;         // a note of the last successful reload (keyed tracks that are not watched)
     int reloads;                // successful reloads so far
 };
 

@@ -236,6 +236,33 @@ class CaptureTest(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("is not a directory", done.stderr)
 
+    def test_a_timeline_gives_the_pictures_its_compiled_tracks_give(self):
+        tracks = {"cam.z": [(0, -3.0, 1), (40, 0.0, HOLD)],
+                  "cam.ry": [(0, 0.0, 2), (40, 30.0, HOLD)],
+                  "text": [(0, 0.0, 1), (40, 300.0, HOLD)]}
+        compiled = self.stage(tracks)
+        # The same keys as text (one as a BAR:BEAT row), beside a res/ whose
+        # files say otherwise and must not count.
+        text = ("[cam.z]\n0 -3 linear\n40 0 hold\n[cam.ry]\n0 0 smooth\n0:3+8 30 hold\n"
+                "[text]\n0 0 linear\n40 300 hold\n")
+        timeline = self.stage({"cam.z": [(0, FAR, HOLD)], "fade": [(0, 1.0, HOLD)]})
+        with open(timeline.file("show.tracks"), "w") as f:
+            f.write(text)
+        rows = ["12.5", "30"]
+        self.capture(compiled, "stills", compiled.path, *rows, "--size", "%dx%d" % SIZE)
+        self.capture(timeline, "stills", timeline.path, *rows, "--size", "%dx%d" % SIZE,
+                     "--timeline", timeline.file("show.tracks"))
+        for row in rows:
+            with open(compiled.file(f"row_{row}.png"), "rb") as a, open(timeline.file(f"row_{row}.png"), "rb") as b:
+                self.assertEqual(a.read(), b.read(), f"row {row}")
+
+    def test_help_on_stdout(self):
+        for flag in ["--help", "-h"]:
+            done = subprocess.run([CAPTURE, flag], capture_output=True, text=True, timeout=TIMEOUT)
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            self.assertTrue(done.stdout.startswith("usage: capture video"), done.stdout)
+            self.assertIn("--timeline FILE", done.stdout)
+
     def test_errors_say_what_is_wrong_and_leave_no_output(self):
         no_ffmpeg = dict(os.environ, PATH=tempfile.gettempdir())
         cases = [  # name, arguments, music, environment, words in the message
@@ -247,6 +274,9 @@ class CaptureTest(unittest.TestCase):
             ("missing music", [], False, None, MUSIC_NAME),
             ("missing ffmpeg", [], True, no_ffmpeg, "ffmpeg"),
             ("unwritable output", ["OUT=missing/out.mp4"], True, None, "cannot write"),
+            ("missing timeline", ["--timeline", "missing.tracks"], True, None, 'cannot read "missing.tracks"'),
+            ("misspelt track in the timeline", ["--timeline", "TEXT=[logo.sz]\n0 1 hold\n"], True, None,
+             'show.tracks:1: no track of the show is called "logo.sz"'),
         ]
         for name, args, music, env, words in cases:
             with self.subTest(name):
@@ -254,6 +284,13 @@ class CaptureTest(unittest.TestCase):
                 out = stage.file("out.mp4")
                 if args and args[0].startswith("OUT="):
                     out, args = stage.file(args[0][4:]), args[1:]
+                expected = ["res"] + ([MUSIC_NAME] if music else [])
+                if args[1:] and args[1].startswith("TEXT="):
+                    text = stage.file("show.tracks")
+                    with open(text, "w") as f:
+                        f.write(args[1][5:])
+                    args = [args[0], text]
+                    expected.append("show.tracks")
                 done = stage.run("video", out, "--size", "%dx%d" % SIZE, *args, env=env)
                 self.assertNotEqual(done.returncode, 0)
                 lines = done.stderr.splitlines()
@@ -261,7 +298,7 @@ class CaptureTest(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("capture: "), lines[0])
                 self.assertIn(words, lines[0])
                 self.assertFalse(os.path.exists(out))
-                self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res"] + ([MUSIC_NAME] if music else [])))
+                self.assertEqual(sorted(os.listdir(stage.path)), sorted(expected))
 
     def test_an_interrupted_capture_leaves_nothing_behind(self):
         stage = self.stage({})

@@ -119,16 +119,23 @@ TEST_F(TimelineWatch, SourcesThatCannotBeUsed)
     }
 }
 
-TEST_F(TimelineWatch, NamesTheShowDoesNotReadAreNotedNotRefused)
+// A misspelt section would otherwise leave its track without keys and say
+// nothing on the picture: it is an error with its line, and the tracks keep
+// their keys until it is mended.
+TEST_F(TimelineWatch, NamesTheShowDoesNotReadAreErrors)
 {
-    save("timeline.txt", "[cam.xx]\n0 1 hold\n[fade]\n0 2 hold\n");
+    save("timeline.txt", "[fade]\n0 2 hold\n");
     TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
     EXPECT_TRUE(reloadTracks(watch));
+    save("timeline.txt", "[fade]\n0 3 hold\n\n[cam.xx]\n0 1 hold\n");
+    EXPECT_FALSE(reloadTracks(watch));
+    EXPECT_EQ(watch.error, "timeline.txt:4: no track of the show is called \"cam.xx\"");
     EXPECT_EQ(trackValue(&fade, 0.0), 2.0f);
-    EXPECT_NE(watch.notice.find("\"cam.xx\""), std::string::npos) << watch.notice;
-    save("timeline.txt", "[fade]\n0 2 hold\n");
+    save("timeline.txt", "[fade]\n0 3 hold\n[camera]\n0 eye 0 0 1 at 0 0 0 hold\n");
     EXPECT_TRUE(reloadTracks(watch));
-    EXPECT_EQ(watch.notice, "");
+    EXPECT_EQ(watch.error, "");
+    EXPECT_EQ(trackValue(&fade, 0.0), 3.0f);
+    EXPECT_EQ(trackValue(&camX, 0.0), 0.0f);
 }
 
 TEST_F(ResWatch, TrackFilesAreReadAsTheShowReadsThem)

@@ -31,7 +31,7 @@ void writeFile(const std::string& path, const std::string& text)
     out << text;
 }
 
-enum class Edit { Set, Delete, Camera, DeleteCamera };
+enum class Edit { Set, Delete, Camera, DeleteCamera, Page, DeletePage, MovePage };
 
 // The camera every Edit::Camera case stores.
 constexpr Point3 EYE = {0.5, 1.25, 2};
@@ -43,7 +43,7 @@ struct EditCase {
     Edit edit;
     std::string track;
     int row;
-    float value;
+    float value; // Page: the page; MovePage: the row it moves to
     KeyShape shape;
     std::string after; // the whole text after the edit; for a refusal, `why`
     bool refused = false;
@@ -60,6 +60,12 @@ bool apply(const EditCase& c, std::string& text, std::string& why)
         return setCameraKey(text, c.row, EYE, TARGET, c.shape, why);
     case Edit::DeleteCamera:
         return deleteCameraKey(text, c.row, why);
+    case Edit::Page:
+        return setPageLine(text, c.row, int(c.value), why);
+    case Edit::DeletePage:
+        return deletePageLine(text, c.row, why);
+    case Edit::MovePage:
+        return movePageLine(text, c.row, int(c.value), why);
     }
     return false;
 }
@@ -74,6 +80,7 @@ const std::string FADE = "# intro\n0     0     hold\n# drive\n1024  1     linear
 const std::string SMALL = small(FADE);
 
 const std::string CAMERA = "[camera]\n0 eye 1 1 1 at 0 0 0 hold   # wide\n2:1 eye 2 2 2 at 0 0 0 hold\n";
+const std::string PAGES = "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n8:1    page 1   # build\n11:1   page 2\n15:1   scene 0\n";
 
 } // namespace
 
@@ -120,6 +127,21 @@ TEST(TimelineEdit, EditsTouchOnlyTheirLines)
          "# shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview\n[camera]\n64 eye 0.5 1.25 2 at 0 1 -0.25 hold\n"},
         {"a camera line deleted", CAMERA, Edit::DeleteCamera, "", 128, 0, Hold,
          "[camera]\n0 eye 1 1 1 at 0 0 0 hold   # wide\n"},
+        {"a page line in row order", PAGES, Edit::Page, "", 800, 3, Hold,
+         "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n8:1    page 1   # build\n11:1   page 2\n800 page 3\n"
+         "15:1   scene 0\n"},
+        {"a page line replaced keeps its row and comment", PAGES, Edit::Page, "", 512, 4, Hold,
+         "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n8:1 page 4   # build\n11:1   page 2\n15:1   scene 0\n"},
+        {"no page", PAGES, Edit::Page, "", 704, 0, Hold,
+         "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n8:1    page 1   # build\n11:1 scene 0\n15:1   scene 0\n"},
+        {"a page retimed, its row in BAR:BEAT, its comment with it", PAGES, Edit::MovePage, "", 512, 9 * 64 + 8,
+         Hold, "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n9:1+8 page 1   # build\n11:1   page 2\n15:1   scene 0\n"},
+        {"a page retimed past the next", PAGES, Edit::MovePage, "", 704, 200, Hold,
+         "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n3:1+8 page 2\n8:1    page 1   # build\n15:1   scene 0\n"},
+        {"a page line deleted", PAGES, Edit::DeletePage, "", 512, 0, Hold,
+         "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n11:1   page 2\n15:1   scene 0\n"},
+        {"a [pages] section made", "[z]\n0 0 hold\n", Edit::Page, "", 64, 1, Hold,
+         "[z]\n0 0 hold\n\n# the info panel's pages as ROW page N, set in the preview\n[pages]\n64 page 1\n"},
     };
     for (const EditCase& c : cases) {
         std::string text = c.before;
@@ -158,6 +180,16 @@ TEST(TimelineEdit, RefusalsSayWhyAndLeaveTheText)
          "the value of a key must be finite"},
         {"keys before the first header would follow", "0 1 hold\n", Edit::Set, "fade", 0, 1, Hold,
          "the timeline does not compile: timeline:4: keys before the first track header"},
+        {"a page line on a row plain scene keys", "[scene]\n512 3 hold\n", Edit::Page, "", 512, 1, Hold,
+         "the timeline does not compile: timeline:6: row 512 of \"scene\" is keyed on line 2 too"},
+        {"a slide over plain z keys", "[z]\n703 0 hold\n[pages]\n8:1 page 1\n", Edit::Page, "", 704, 2, Hold,
+         "the timeline does not compile: timeline:5: row 703 of \"z\" is keyed on line 2 too"},
+        {"no page line to delete", PAGES, Edit::DeletePage, "", 513, 0, Hold,
+         "the [pages] section has no line on row 513"},
+        {"no page line to move", PAGES, Edit::MovePage, "", 513, 600, Hold,
+         "the [pages] section has no line on row 513"},
+        {"a page moved onto another", PAGES, Edit::MovePage, "", 512, 704, Hold,
+         "row 704 has a [pages] line already"},
         {"a camera row a repeat keys", "[cam.x]\nrepeat 0 until 64 every 16\n0 1 hold\nend\n", Edit::Camera, "", 16,
          0, Hold, "row 16 of \"cam.x\" comes from the repeat's key on line 3; edit the repeat"},
     };

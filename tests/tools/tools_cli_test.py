@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""The authoring tools' command lines: every tool answers --help on stdout,
+and the tools that read the show's tracks give from a timeline text
+(--timeline FILE) what they give from that text compiled into a res/ folder.
+
+    tools_cli_test.py TIMELINE trackc=PATH capture=PATH timeline_sheet=PATH \\
+                      greetings_pace=PATH preview=PATH preflight=PATH [TESTCASE...]
+"""
+import array
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+import wave
+
+TOOLS = {}
+TIMELINE = None  # the show's timeline text, read only
+TIMEOUT = 120
+
+SMALL_TIMELINE = """# a small timeline with a shorthand or two
+[fade]
+0     0     linear
+2:1   1     hold
+[camera]
+0     eye 0 1 4 at 0 0.5 0 smooth
+4:1   eye 2 2 3 at 0 0.5 0 hold
+[pages]
+1:1   page 1
+3:1   page 2
+[cam.s]
+repeat 1:1 until 3:1 every 32
+0     8     hold
+0:1+4 9     hold
+end
+"""
+
+
+def run(tool, *args, cwd=None):
+    environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    return subprocess.run([TOOLS[tool], *args], capture_output=True, text=True, cwd=cwd, timeout=TIMEOUT,
+                          env=environment)
+
+
+def make_silence(path, seconds):
+    wav = path + ".wav"
+    with wave.open(wav, "wb") as w:
+        w.setnchannels(2)
+        w.setsampwidth(2)
+        w.setframerate(44100)
+        w.writeframes(bytes(4 * int(seconds * 44100)))
+    subprocess.run(["lame", "--quiet", "-b", "128", wav, path], check=True)
+    os.remove(wav)
+
+
+class Help(unittest.TestCase):
+    def test_every_tool_answers_help_on_stdout(self):
+        for tool in ["trackc", "capture", "timeline_sheet", "greetings_pace", "preview", "preflight"]:
+            for flag in ["--help", "-h"]:
+                with self.subTest(tool=tool, flag=flag):
+                    # No display: a tool that opened a window or read files
+                    # instead would fail or say so on stderr.
+                    with tempfile.TemporaryDirectory() as empty:
+                        r = run(tool, flag, cwd=empty)
+                        self.assertEqual((r.returncode, r.stderr), (0, ""))
+                        self.assertTrue(r.stdout.startswith("usage: " + tool), r.stdout)
+                        self.assertEqual(os.listdir(empty), [])
+
+
+class Timeline(unittest.TestCase):
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def compiled(self, text_path, name="res"):
+        res = self.file(name)
+        os.mkdir(res)
+        r = run("trackc", "compile", text_path, res)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return res
+
+    def test_timeline_sheet_draws_the_text_as_its_compiled_files(self):
+        text = self.file("small.tracks")
+        with open(text, "w") as f:
+            f.write(SMALL_TIMELINE)
+        res = self.compiled(text)
+        music = self.file("music.mp3")
+        make_silence(music, 2.0)
+        r = run("timeline_sheet", self.file("from_res.png"), "--res", res, "--music", music)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        r = run("timeline_sheet", self.file("from_text.png"), "--timeline", text, "--music", music)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(r.stderr, "")  # no "no track file" lines: the text is the source
+        with open(self.file("from_res.png"), "rb") as a, open(self.file("from_text.png"), "rb") as b:
+            self.assertEqual(a.read(), b.read())
+        # A misspelt section is an error with its line.
+        with open(text, "a") as f:
+            f.write("[logo.sz]\n0 1 hold\n")
+        r = run("timeline_sheet", self.file("bad.png"), "--timeline", text, "--music", music)
+        self.assertEqual(r.returncode, 1)
+        self.assertEqual(r.stderr, f'timeline_sheet: {text}:{SMALL_TIMELINE.count(chr(10)) + 1}: '
+                                   'no track of the show is called "logo.sz"\n')
+        self.assertFalse(os.path.exists(self.file("bad.png")))
+
+    def test_greetings_pace_from_the_text_as_from_its_compiled_files(self):
+        text = self.file("show.tracks")
+        shutil.copy(TIMELINE, text)
+        res = self.compiled(text)
+        from_res = run("greetings_pace", res)
+        self.assertEqual(from_res.returncode, 0, from_res.stderr)
+        from_text = run("greetings_pace", "--timeline", text)
+        self.assertEqual(from_text.returncode, 0, from_text.stderr)
+        self.assertEqual(from_text.stdout, from_res.stdout)
+        self.assertTrue(from_text.stdout.startswith("[text]\n0     0       linear\n"), from_text.stdout)
+
+    def test_greetings_pace_writes_the_text_section_in_place(self):
+        text = self.file("show.tracks")
+        shutil.copy(TIMELINE, text)
+        with open(TIMELINE) as f:
+            before = f.read().splitlines(keepends=True)
+
+        def text_keys(lines):
+            """(row, value) of the [text] section's keys."""
+            keys, inside = [], False
+            for line in lines:
+                fields = line.split("#")[0].split()
+                if fields[:1] and fields[0].startswith("["):
+                    inside = fields[0] == "[text]"
+                elif inside and len(fields) == 3:
+                    keys.append((int(fields[0]), float(fields[1])))
+            return keys
+
+        def other_lines(lines):
+            """Every line but the [text] section's keys."""
+            kept, inside = [], False
+            for line in lines:
+                fields = line.split("#")[0].split()
+                if fields[:1] and fields[0].startswith("["):
+                    inside = fields[0] == "[text]"
+                if not (inside and len(fields) == 3):
+                    kept.append(line)
+            return kept
+
+        def read():
+            with open(text) as f:
+                return f.read().splitlines(keepends=True)
+
+        # Paced as the tool paces it now, whatever the shots of the day.
+        r = run("greetings_pace", "--timeline", text, "--write")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        first = read()
+        self.assertEqual(other_lines(first), other_lines(before))
+
+        paced = run("greetings_pace", "--timeline", text, "--slow", "5")
+        self.assertEqual(paced.returncode, 0, paced.stderr)
+        r = run("greetings_pace", "--timeline", text, "--write", "--slow", "5")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("rewritten", r.stderr)
+        written = read()
+        # The paced keys up to row 4352, then the hand-written ones as they
+        # were; every comment and every other section as it was.
+        hand = [key for key in text_keys(before) if key[0] > 4352]
+        self.assertTrue(hand)
+        self.assertEqual(text_keys(written), text_keys(paced.stdout.splitlines()) + hand)
+        self.assertNotEqual(text_keys(written), text_keys(first))
+        self.assertEqual(other_lines(written), other_lines(before))
+        # The default pace again gives the same keys.
+        r = run("greetings_pace", "--timeline", text, "--write")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(text_keys(read()), text_keys(first))
+
+    def test_greetings_pace_usage_errors(self):
+        cases = [
+            ((), "give either RES_DIR or --timeline FILE"),
+            (("res", "--timeline", "x.tracks"), "give either RES_DIR or --timeline FILE"),
+            (("res", "--write"), "--write rewrites a timeline text"),
+            (("res", "--slow", "fast"), '--slow wants a number, not "fast"'),
+            (("res", "--until", "4352", "10"), "the target is below what the slow pace alone reaches"),
+            (("res", "--bogus"), 'unexpected argument "--bogus"'),
+        ]
+        for args, message in cases:
+            with self.subTest(args):
+                r = run("greetings_pace", *args, cwd=self.path)
+                self.assertEqual(r.returncode, 2)
+                self.assertTrue(r.stderr.startswith("greetings_pace: " + message), r.stderr)
+        r = run("greetings_pace", "--timeline", "missing.tracks", cwd=self.path)
+        self.assertEqual(r.returncode, 1)
+        self.assertRegex(r.stderr, r'^greetings_pace: cannot read "missing.tracks": (?i:no such file)[^\n]*\n$')
+
+
+def main():
+    global TIMELINE
+    args = sys.argv[1:]
+    TIMELINE = os.path.abspath(args.pop(0))
+    while args and "=" in args[0]:
+        name, path = args.pop(0).split("=", 1)
+        TOOLS[name] = os.path.abspath(path)
+    unittest.main(argv=[sys.argv[0], "-v", *args])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,113 @@
+// The writer's cost on the show's timeline (some 1,300 lines): what the
+// preview spends between a key press and the text it writes and reloads.
+// Each figure is one edit followed by the parse of the new text, as the
+// reload does.
+#include "timeline_edit.h"
+#include "track_text.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string showTimeline()
+{
+    std::ifstream in(TIMELINE_FILE, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void reparse(benchmark::State& state, const std::string& text)
+{
+    std::vector<TrackText> tracks;
+    std::string error;
+    if (!parseTrackText(text, "timeline", tracks, error))
+        state.SkipWithError(error.c_str());
+    benchmark::DoNotOptimize(tracks.data());
+}
+
+void parseOnly(benchmark::State& state)
+{
+    const std::string timeline = showTimeline();
+    for (auto _ : state)
+        reparse(state, timeline);
+    state.counters["lines"] = double(std::count(timeline.begin(), timeline.end(), '\n'));
+}
+BENCHMARK(parseOnly)->Unit(benchmark::kMillisecond);
+
+// A new key in the middle of "cam.s", the longest section.
+void setKeyAndParse(benchmark::State& state)
+{
+    const std::string timeline = showTimeline();
+    for (auto _ : state) {
+        std::string text = timeline;
+        std::string why;
+        if (!setKey(text, "cam.s", 2050, 9.0f, Hold, why))
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK(setKeyAndParse)->Unit(benchmark::kMillisecond);
+
+void deleteKeyAndParse(benchmark::State& state)
+{
+    const std::string timeline = showTimeline();
+    for (auto _ : state) {
+        std::string text = timeline;
+        std::string why;
+        if (!deleteKey(text, "cam.s", 2036, why))
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK(deleteKeyAndParse)->Unit(benchmark::kMillisecond);
+
+// A stored shot: the plain keys of six tracks on the row go, a [camera]
+// section is made.
+void setCameraKeyAndParse(benchmark::State& state)
+{
+    const std::string timeline = showTimeline();
+    for (auto _ : state) {
+        std::string text = timeline;
+        std::string why;
+        if (!setCameraKey(text, 1024, Point3{0.35, 0.28, 2.3}, Point3{-0.3, 0.2, 1.25}, Linear, why))
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK(setCameraKeyAndParse)->Unit(benchmark::kMillisecond);
+
+// A key press as the preview handles it: the edit, the check that no editor
+// saved the file meanwhile, the atomic write (synced), then its undo.
+void writeAndUndo(benchmark::State& state)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "timeline_edit_bench.tracks";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << showTimeline();
+    }
+    TimelineHistory history;
+    std::string why;
+    if (!openTimelineHistory(history, file.string(), why))
+        state.SkipWithError(why.c_str());
+    for (auto _ : state) {
+        std::string text = history.text;
+        if (!setKey(text, "cam.s", 2050, 9.0f, Hold, why) || !writeTimeline(history, text, why) ||
+            !undoTimeline(history, why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+    }
+    std::filesystem::remove(file);
+}
+BENCHMARK(writeAndUndo)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
