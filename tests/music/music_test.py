@@ -192,7 +192,8 @@ def control_cases(check, probe, library_name, fakes, real_library, music, emulat
     seeks = [[float(v) for v in line.split()[1:]] for line in run.lines if line.startswith("seek ")]
     expect(problems, len(seeks) == 4, f"seeks {run.lines}")
     for asked, at_once, later, ms in seeks:
-        expect(problems, abs(at_once - asked) <= 1 and asked - 1 <= later <= asked + 1 + ms / 1000 * ROWS_PER_SECOND,
+        # At once: the first sample of the row, never one before it.
+        expect(problems, asked <= at_once <= asked + 0.001 and asked <= later <= asked + 1 + ms / 1000 * ROWS_PER_SECOND,
                f"seek to {asked}: {at_once} at once, {later} {ms} ms on")
     pause = [float(v) for v in (run.value("pause") or [])]
     expect(problems, len(pause) == 2 and pause[0] == pause[1], f"pause {pause}")

@@ -125,7 +125,7 @@ class Timeline(unittest.TestCase):
         text = self.file("show.tracks")
         shutil.copy(TIMELINE, text)
         with open(TIMELINE) as f:
-            original = f.read().splitlines(keepends=True)
+            before = f.read().splitlines(keepends=True)
 
         def text_keys(lines):
             """(row, value) of the [text] section's keys."""
@@ -138,26 +138,44 @@ class Timeline(unittest.TestCase):
                     keys.append((int(fields[0]), float(fields[1])))
             return keys
 
+        def other_lines(lines):
+            """Every line but the [text] section's keys."""
+            kept, inside = [], False
+            for line in lines:
+                fields = line.split("#")[0].split()
+                if fields[:1] and fields[0].startswith("["):
+                    inside = fields[0] == "[text]"
+                if not (inside and len(fields) == 3):
+                    kept.append(line)
+            return kept
+
+        def read():
+            with open(text) as f:
+                return f.read().splitlines(keepends=True)
+
+        # Paced as the tool paces it now, whatever the shots of the day.
+        r = run("greetings_pace", "--timeline", text, "--write")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        first = read()
+        self.assertEqual(other_lines(first), other_lines(before))
+
         paced = run("greetings_pace", "--timeline", text, "--slow", "5")
         self.assertEqual(paced.returncode, 0, paced.stderr)
         r = run("greetings_pace", "--timeline", text, "--write", "--slow", "5")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("rewritten", r.stderr)
-        with open(text) as f:
-            written = f.read().splitlines(keepends=True)
-        # The paced keys up to row 4352, then the hand-written ones as they were.
-        hand = [key for key in text_keys(original) if key[0] > 4352]
+        written = read()
+        # The paced keys up to row 4352, then the hand-written ones as they
+        # were; every comment and every other section as it was.
+        hand = [key for key in text_keys(before) if key[0] > 4352]
         self.assertTrue(hand)
         self.assertEqual(text_keys(written), text_keys(paced.stdout.splitlines()) + hand)
-        self.assertNotEqual(text_keys(written), text_keys(original))
-        # Only key lines of [text] changed: every other line is still there, in order.
-        kept = [line for line in original if not re.match(r"^\d+\s+[-\d.]+\s+linear\s*$", line)]
-        self.assertEqual([line for line in written if line in kept], kept)
-        # The default pace again gives the original keys.
+        self.assertNotEqual(text_keys(written), text_keys(first))
+        self.assertEqual(other_lines(written), other_lines(before))
+        # The default pace again gives the same keys.
         r = run("greetings_pace", "--timeline", text, "--write")
         self.assertEqual(r.returncode, 0, r.stderr)
-        with open(text) as f:
-            self.assertEqual(text_keys(f.read().splitlines()), text_keys(original))
+        self.assertEqual(text_keys(read()), text_keys(first))
 
     def test_greetings_pace_usage_errors(self):
         cases = [

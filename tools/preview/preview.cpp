@@ -3,15 +3,20 @@
 // swaps in tracks as their source is saved, at the same place in the music.
 // Run in the show's working directory (bin/), where res/ and the music lie.
 //
-//     preview [--from ROW] [--timeline FILE] [--size WxH]
+//     preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]
 //
-// Keys: see preview_transport.h; H toggles the heads-up display; V the swap
-// interval; Escape quits.
+// Keys: the transport's in preview_transport.h; the rest here (the one
+// table of them all is in docs/preview.md). With --timeline, keys set from
+// the window are written into that text (timeline_edit.h) and read back
+// like any other save.
 //
 // stdout gets one line "ready ROW" once the first frame is drawn, one line
-// "reloaded N" after each swap of tracks, and after each seek one line
+// "reloaded N" after each swap of tracks, after each seek one line
 // "seek TARGET row ROW after MS" with the row the clock gives at the next
-// frame and the milliseconds since the seek; stderr gets one line per failed
+// frame and the milliseconds since the seek, "edit WHAT" after each write
+// into the timeline (also "undo", "redo"), "refused WHY" for an edit not
+// written, and "shown MS" once the frame after a write is presented, with
+// the milliseconds from the key press; stderr gets one line per failed
 // reload.
 #include "asset_set.h"
 #include "bitmap_font.h"
@@ -19,7 +24,10 @@
 #include "display_window.h"
 #include "music.h"
 #include "music_control.h"
+#include "decoder.h"
+#include "preview_editing.h"
 #include "preview_hud.h"
+#include "preview_tracker.h"
 #include "preview_transport.h"
 #include "show.h"
 #include "texture_loader.h"
@@ -27,11 +35,17 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -59,11 +73,25 @@ struct Preview {
     bool seekPending; // a seek is to be reported at the next frame
     Row seekTarget;
     double seekAt;
+    bool startPaused;
+
+    // The tracker view and the strip.
+    bool trackerShown;
+    bool stripShown;
+    GlyphAtlas atlas;
+    unsigned waveformTexture;
+    bool waveformAsked;       // the music is being (or was) decoded for it
+    bool draggingStrip;
 };
+
+// The waveform, decoded on a thread of its own at start and handed over
+// once; never freed, so that the thread may still be decoding when the
+// process ends.
+std::atomic<Waveform*> decodedWaveform;
 
 Preview preview;
 
-const char* USAGE = "usage: preview [--from ROW] [--timeline FILE] [--size WxH]\n";
+const char* USAGE = "usage: preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]\n";
 
 double secondsNow()
 {
@@ -74,7 +102,7 @@ double secondsNow()
 Row clockRow()
 {
     if (preview.musicControlled)
-        return currentRow();
+        return playRow();
     return wallClockRow(preview.wallClock, secondsNow());
 }
 
@@ -97,14 +125,53 @@ void applyCommand(const TransportCommand& command)
         resumeMusic();
 }
 
+Row songRows()
+{
+    return preview.transport.endRow > 0.0 ? preview.transport.endRow : Row(SONG_ROWS);
+}
+
+void reportWatch(bool swapped);
+void decodeWaveform();
+
+void seekTo(Row row)
+{
+    applyCommand(seekTransport(preview.transport, row));
+}
+
 void onKey(KeyPress press)
 {
-    if (press.key == KEY_H) {
-        if (!press.repeat)
-            preview.hudShown = !preview.hudShown;
+    double pressedAt = secondsNow();
+    Row now = clockRow();
+    if (editingKey(press, now, pressedAt))
         return;
+    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_S))
+        return;
+    switch (press.key) {
+    case KEY_H: preview.hudShown = !preview.hudShown; return;
+    case KEY_T: preview.trackerShown = !preview.trackerShown; return;
+    case KEY_S:
+        preview.stripShown = !preview.stripShown;
+        if (!preview.waveformAsked) {
+            decodeWaveform();
+            preview.waveformAsked = true;
+        }
+        return;
+    default: break;
     }
-    applyCommand(pressKey(preview.transport, press, clockRow()));
+    applyCommand(pressKey(preview.transport, press, now));
+}
+
+void onMouse(const MouseEvent& event)
+{
+    if (editingMouse(event))
+        return;
+    StripLayout strip = layoutStrip(preview.width, preview.height);
+    if (event.action == MOUSE_PRESS && event.button == 1 && preview.stripShown && insideStrip(strip, event.x, event.y))
+        preview.draggingStrip = true;
+    if (event.action == MOUSE_RELEASE && event.button == 1)
+        preview.draggingStrip = false;
+    if (preview.draggingStrip && (event.action == MOUSE_PRESS || event.action == MOUSE_MOVE))
+        seekTo(std::floor(stripRowAt(strip, event.x, songRows())));
 }
 
 void onResize(int width, int height)
@@ -170,6 +237,24 @@ void openPreviewMusic()
     } else {
         preview.wallClock = {start, secondsNow(), false, endRow};
     }
+    if (preview.startPaused)
+        applyCommand(pressKey(preview.transport, {KEY_SPACE, false, false, false}, start));
+}
+
+// The strip's waveform: the music decoded with the audio library's own
+// decoder, so the picture is of exactly the samples that play; the first
+// time the strip is shown, so that a start or an exit never waits for it.
+void decodeWaveform()
+{
+    std::thread([] {
+        std::ifstream file(MUSIC_FILE_NAME, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        Pcm pcm = {};
+        if (bytes.empty() || !decodeMp3(bytes.data(), bytes.size(), MUSIC_FILE_NAME, &pcm))
+            return;
+        constexpr int WAVEFORM_COLUMNS = 2048;
+        decodedWaveform.store(new Waveform(reduceWaveform(pcm.samples.data(), pcm.frames, WAVEFORM_COLUMNS)));
+    }).detach();
 }
 
 void initPreview()
@@ -182,14 +267,39 @@ void initPreview()
     preview.tracks.assign(tracks.begin(), tracks.end());
     preview.watch = startTrackWatch(tracks, "sync", preview.timeline);
     reportWatch(reloadTracks(preview.watch));
+    startEditing(preview.timeline, preview.tracks, &preview.watch, {seekTo, reportWatch});
+    preview.atlas = buildGlyphAtlas(preview.hudFont);
     openPreviewMusic();
     preview.lastFrameAt = secondsNow();
+}
+
+void drawPanels(Row row)
+{
+    if (preview.waveformTexture == 0) {
+        if (Waveform* waveform = decodedWaveform.load())
+            preview.waveformTexture = uploadWaveform(*waveform);
+    }
+    if (preview.trackerShown)
+        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
+    if (preview.stripShown) {
+        StripMarks marks = {row,
+                            songRows(),
+                            preview.transport.looping,
+                            preview.transport.loopStart,
+                            preview.transport.loopEnd,
+                            preview.tracks[size_t(editingCursor())],
+                            editingBookmarks()};
+        drawStrip(preview.atlas, preview.waveformTexture, marks, preview.width, preview.height);
+    }
+    drawHudStatus(preview.hudFont, editingStatus(), preview.width, preview.height);
 }
 
 void framePreview()
 {
     double now = secondsNow();
-    reportWatch(pollTrackWatch(preview.watch, now));
+    bool swapped = pollTrackWatch(preview.watch, now);
+    reportWatch(swapped);
+    editingFrame(now, swapped);
     rebuildShowFontWhenSettled(now);
 
     Row row = clockRow();
@@ -211,11 +321,19 @@ void framePreview()
                         preview.transport.loopMarked,
                         preview.transport.looping,
                         preview.transport.loopStart,
-                        preview.transport.loopEnd};
+                        preview.transport.loopEnd,
+                        editingCursor()};
         drawHud(preview.hudFont, info, preview.tracks, preview.width, preview.height);
     }
-    drawHudError(preview.hudFont, preview.watch.error, preview.width, preview.height);
+    drawPanels(row);
+    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
+    drawHudError(preview.hudFont, error, preview.width, preview.height);
     presentFrame();
+    double pressedAt = 0.0;
+    if (takeEditToShow(pressedAt)) {
+        std::printf("shown %.1f\n", (secondsNow() - pressedAt) * 1000.0);
+        std::fflush(stdout);
+    }
 
     // Smoothed, so that the figure can be read.
     double spent = (now - preview.lastFrameAt) * 1000.0;
@@ -260,6 +378,8 @@ int main(int argc, char** argv)
                 return fail(std::string("row \"") + argv[i] + "\" is not a row");
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             preview.timeline = argv[++i];
+        } else if (std::strcmp(argv[i], "--paused") == 0) {
+            preview.startPaused = true;
         } else if (std::strcmp(argv[i], "--size") == 0 && hasValue) {
             if (!parseSize(argv[++i], windowSetup.width, windowSetup.height))
                 return fail(std::string("size \"") + argv[i] + "\" is not WIDTHxHEIGHT");
@@ -270,6 +390,9 @@ int main(int argc, char** argv)
     windowSetup.title = "preview";
     windowSetup.onKey = onKey;
     windowSetup.onResize = onResize;
+    windowSetup.onKeyUp = editingKeyUp;
+    windowSetup.onMouse = onMouse;
+    windowSetup.onEscape = editingEscape;
     startDecodingAhead(textureBlob);
     runDisplay(initPreview, framePreview);
 }

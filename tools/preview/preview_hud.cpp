@@ -18,10 +18,24 @@ constexpr int FONT_SIZE_DIVISOR = 25;
 constexpr int CELL_GAP = 16; // pixels between a value and the next column
 constexpr int DESCENT = 5;    // pixels below a baseline
 
-// A pixel-exact projection over the whole window, state saved.
-void beginWindowDrawing(int width, int height)
+void drawBacking(int x, int y, int width, int height)
 {
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT | GL_LIST_BIT);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
+    glRecti(x, y, x + width, y + height);
+}
+
+std::string cellName(const Track* track)
+{
+    return track ? track->name : std::string("?");
+}
+
+} // namespace
+
+// A pixel-exact projection over the whole window, state saved.
+void beginHudDrawing(int width, int height)
+{
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT | GL_LIST_BIT |
+                 GL_TEXTURE_BIT | GL_LINE_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -38,7 +52,7 @@ void beginWindowDrawing(int width, int height)
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void endWindowDrawing()
+void endHudDrawing()
 {
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
@@ -49,7 +63,7 @@ void endWindowDrawing()
 
 // Word by word: some drivers' space lists do not move the raster position
 // (Wine's), so the spaces are stepped over here by their measured width.
-void drawText(const HudFont& font, const std::string& text, float x, float y)
+void drawHudText(const HudFont& font, const std::string& text, float x, float y)
 {
     glListBase(font.base);
     size_t start = 0;
@@ -69,19 +83,6 @@ void drawText(const HudFont& font, const std::string& text, float x, float y)
     }
 }
 
-void drawBacking(int x, int y, int width, int height)
-{
-    glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
-    glRecti(x, y, x + width, y + height);
-}
-
-std::string cellName(const Track* track)
-{
-    return track ? track->name : std::string("?");
-}
-
-} // namespace
-
 HudFont buildHudFont()
 {
     HudFont font = {};
@@ -95,7 +96,7 @@ HudFont buildHudFont()
 
     // Each list moves the raster position by its glyph's advance: read it
     // back once. What this draws is cleared by the first frame.
-    beginWindowDrawing(display.desktopWidth, display.desktopHeight);
+    beginHudDrawing(display.desktopWidth, display.desktopHeight);
     for (int code = 0; code < 256; ++code) {
         glRasterPos2f(0.0f, 1.0f);
         glCallList(font.base + unsigned(code));
@@ -103,7 +104,7 @@ HudFont buildHudFont()
         glGetFloatv(GL_CURRENT_RASTER_POSITION, position);
         font.advance[code] = position[0];
     }
-    endWindowDrawing();
+    endHudDrawing();
     float& space = font.advance[static_cast<unsigned char>(' ')];
     if (space <= 0.0f)
         space = HUD_FONT_PIXELS / 3.0f;
@@ -131,34 +132,50 @@ void drawHud(const HudFont& font, const HudInfo& info, const std::vector<const T
     HudLayout layout = layoutHud(width, height, int(std::ceil(hudTextWidth(font, header))), cellWidth,
                                  int(tracks.size()));
 
-    beginWindowDrawing(width, height);
+    beginHudDrawing(width, height);
     if (!layout.outside)
         drawBacking(layout.backX, layout.backY, layout.backWidth, layout.backHeight);
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    drawText(font, header, float(layout.headerX), float(layout.headerY));
+    drawHudText(font, header, float(layout.headerX), float(layout.headerY));
     for (size_t i = 0; i < tracks.size(); ++i) {
         int column = int(i) / layout.rows;
         int line = int(i) % layout.rows;
         float x = float(layout.cellsX + column * layout.cellWidth);
         float y = float(layout.cellsY - line * HUD_LINE_PIXELS);
-        glColor4f(0.65f, 0.8f, 1.0f, 1.0f);
-        drawText(font, cellName(tracks[i]), x, y);
+        if (int(i) == info.cursorTrack)
+            glColor4f(1.0f, 0.85f, 0.3f, 1.0f);
+        else
+            glColor4f(0.65f, 0.8f, 1.0f, 1.0f);
+        drawHudText(font, cellName(tracks[i]), x, y);
         std::string value = hudValue(tracks[i] ? trackValue(tracks[i], info.row) : 0.0f);
         glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
         // Right-aligned, so that the digits line up.
-        drawText(font, value, x + float(layout.cellWidth - CELL_GAP) - hudTextWidth(font, value), y);
+        drawHudText(font, value, x + float(layout.cellWidth - CELL_GAP) - hudTextWidth(font, value), y);
     }
-    endWindowDrawing();
+    endHudDrawing();
 }
 
 void drawHudError(const HudFont& font, const std::string& error, int width, int height)
 {
     if (error.empty())
         return;
-    beginWindowDrawing(width, height);
+    beginHudDrawing(width, height);
     int textWidth = int(std::ceil(hudTextWidth(font, error)));
     drawBacking(0, 0, std::min(width, textWidth + 2 * HUD_PADDING), HUD_LINE_PIXELS + HUD_PADDING);
     glColor4f(1.0f, 0.35f, 0.3f, 1.0f);
-    drawText(font, error, float(HUD_PADDING), float(HUD_PADDING / 2 + DESCENT));
-    endWindowDrawing();
+    drawHudText(font, error, float(HUD_PADDING), float(HUD_PADDING / 2 + DESCENT));
+    endHudDrawing();
+}
+
+void drawHudStatus(const HudFont& font, const std::string& text, int width, int height)
+{
+    if (text.empty())
+        return;
+    beginHudDrawing(width, height);
+    int textWidth = int(std::ceil(hudTextWidth(font, text)));
+    int x = std::max(0, width - textWidth - 2 * HUD_PADDING);
+    drawBacking(x, height - HUD_LINE_PIXELS - HUD_PADDING, width - x, HUD_LINE_PIXELS + HUD_PADDING);
+    glColor4f(1.0f, 0.85f, 0.3f, 1.0f);
+    drawHudText(font, text, float(x + HUD_PADDING), float(height - HUD_LINE_PIXELS + DESCENT - HUD_PADDING / 2));
+    endHudDrawing();
 }

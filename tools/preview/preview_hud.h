@@ -52,6 +52,7 @@ struct HudInfo {
     bool loopMarked;
     bool looping;
     Row loopStart, loopEnd;
+    int cursorTrack = -1; // the track cursor's cell is marked; -1: none
 };
 
 // "row 1234.5   bar 19.2   0:39.89   Drive A   16.7 ms", then "paused" and
@@ -61,6 +62,20 @@ std::string hudHeader(const HudInfo& info);
 // The value as the display prints it: up to 4 decimals, no trailing zeros.
 std::string hudValue(float value);
 
+// A pixel-exact projection over the window of width × height, no texture,
+// depth or lighting, blending on; every state it changes saved until
+// endHudDrawing. For the preview's other panels too.
+void beginHudDrawing(int width, int height);
+void endHudDrawing();
+
+// `text` with its baseline's left end at x, y (window pixels, y up), in the
+// current colour.
+void drawHudText(const HudFont& font, const std::string& text, float x, float y);
+
 void drawHud(const HudFont& font, const HudInfo& info, const std::vector<const Track*>& tracks, int width,
              int height);
 void drawHudError(const HudFont& font, const std::string& error, int width, int height);
+
+// A line in the window's top-right corner (the go-to prompt, fly mode, what
+// the last edit did), drawn whether the display is on or not.
+void drawHudStatus(const HudFont& font, const std::string& text, int width, int height);

@@ -97,6 +97,11 @@ TransportCommand pressKey(Transport& transport, KeyPress press, Row now)
     }
 }
 
+TransportCommand seekTransport(Transport& transport, Row row)
+{
+    return seekTo(transport, row);
+}
+
 TransportCommand followClock(Transport& transport, Row now)
 {
     bool crossed = transport.lastRow < transport.loopEnd && now >= transport.loopEnd;

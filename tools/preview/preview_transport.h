@@ -42,6 +42,10 @@ Transport startTransport(Row from, Row endRow);
 // transport does not use give a command that does nothing, with row `now`.
 TransportCommand pressKey(Transport& transport, KeyPress press, Row now);
 
+// A seek to `row` (clamped), as a key would make it: for the go-to prompt,
+// the strip and the jumps between keys and bookmarks.
+TransportCommand seekTransport(Transport& transport, Row row);
+
 // Called once a frame with the clock's row: a seek back to the loop's start
 // when the play position has just crossed the loop's end, else nothing.
 TransportCommand followClock(Transport& transport, Row now);
