@@ -58,10 +58,21 @@ for missing in "${SERVICES_MISSING[@]}"; do
     failures+=("$missing")
 done
 
-build linux && run_ctest linux -j2
-build windows && run_ctest windows -j2
-build asan && run_ctest asan -j2
-build fuzz && run_ctest fuzz
+# timed STEP... : runs the step and logs how long it took (the figures in
+# docs/performance.md come from these lines).
+timed() {
+    local start=$SECONDS
+    "$@"
+    local status=$?
+    log "-- $* took $((SECONDS - start)) s"
+    return $status
+}
+
+timed build linux && timed run_ctest linux -j2
+timed build windows && timed run_ctest windows -j2
+timed build asan && timed run_ctest asan -j2
+timed build fuzz && timed run_ctest fuzz
+command -v ccache >/dev/null && log "$(ccache --show-stats 2>/dev/null | grep -iE 'hits|misses' | tr -s ' ' | paste -sd ';')"
 
 stop_services
 trap - EXIT
