@@ -84,9 +84,16 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_RBUTTONDOWN) {
         PostQuitMessage(0);
     }
-    // Alt+F4 or the window manager's close destroys the window: the show
-    // ends as on Escape, rather than playing on without a window. The probe
-    // window of the multisample path is destroyed before this one exists.
+    // Alt+F4 or the window manager's close: the show ends as on Escape. The
+    // system's own handling would destroy the window first, which under Wine
+    // took seconds with the music playing on.
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    // Destroyed all the same (by the system, say): the show ends rather than
+    // playing on without a window. The probe window of the multisample path
+    // is destroyed before this one exists.
     if (message == WM_DESTROY && window == win32Display.window && window != nullptr) {
         PostQuitMessage(0);
     }
@@ -262,6 +269,8 @@ void attachParentConsole()
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
+        } else if (windowPictureLost(win32Display.window)) {
+            break; // the window was taken from outside, as if closed
         } else if (frame != nullptr) {
             frame();
         }
