@@ -12,8 +12,10 @@
 //   changes reach `windowSetup.onResize` (once before the init callback with
 //   the first size, then before the first frame after each change), both on
 //   the main thread with the context current.
-// - Escape and closing the window end the process with exit code 0; V toggles
-//   the swap interval; a right click does nothing.
+// - Escape, Alt+F4, the window manager's close and the window destroyed from
+//   outside end the process with exit code 0; V toggles the swap interval; a
+//   right click does nothing. Where SDL finds no display it would show
+//   nothing on: one line, exit code 1.
 #pragma once
 
 // The keys tools react to; every other key arrives as KEY_OTHER.
