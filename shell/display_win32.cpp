@@ -270,7 +270,12 @@ void attachParentConsole()
             TranslateMessage(&message);
             DispatchMessageA(&message);
         } else if (windowPictureLost(win32Display.window)) {
-            break; // the window was taken from outside, as if closed
+            // The window was taken from outside: nothing is left to show,
+            // and the process ends at once, as the system ends one. Through
+            // exit() Wine sometimes hung for over a minute here, its X
+            // window gone and the sound device open (measured: 1 run in 2).
+            std::fflush(nullptr);
+            TerminateProcess(GetCurrentProcess(), 0);
         } else if (frame != nullptr) {
             frame();
         }
