@@ -313,6 +313,7 @@ bool stopMixer()
             return false;
         M.stopped = true;
         device = !M.silent;
+        clockStop(&M.clock, monotonicNanoseconds());
     }
     // The device's thread takes the lock in fillOutput: it is not held here.
     if (device)

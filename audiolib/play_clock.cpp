@@ -44,8 +44,18 @@ void clockContinueFree(PlayClock* clock, int64_t now)
     clock->lastFrames = frames;
 }
 
+void clockStop(PlayClock* clock, int64_t now)
+{
+    int64_t frames = clockFrames(clock, now);
+    *clock = {};
+    clock->stopped = true;
+    clock->lastFrames = frames;
+}
+
 void clockReport(PlayClock* clock, int64_t now, int64_t heardFrames, int64_t handedFrames)
 {
+    if (clock->stopped)
+        return;
     int64_t buffer = nanosecondsOf(handedFrames - clock->limitFrames);
     bool burst = clock->reportCount > 0 && now - clock->lastReport < buffer / 2;
     clock->lastReport = now;
@@ -75,6 +85,8 @@ void clockHandOver(PlayClock* clock, int64_t handedFrames)
 
 int64_t clockFrames(PlayClock* clock, int64_t now)
 {
+    if (clock->stopped)
+        return clock->lastFrames;
     if (!clock->freeRunning && clock->reportCount == 0)
         return 0;
     int64_t frames = lineFrames(clock, now);

@@ -31,6 +31,7 @@ constexpr int64_t CLOCK_RATE = 44100;
 constexpr int CLOCK_WINDOW = 64;
 
 struct PlayClock {
+    bool stopped;         // clockStop ran: the clock holds at lastFrames
     bool freeRunning;     // no device: frames follow the system clock from `origin`
     int reportCount;      // origins in the window (up to CLOCK_WINDOW)
     int nextReport;       // where the next origin goes in the ring
@@ -47,6 +48,10 @@ void clockRunFree(PlayClock* clock, int64_t now);
 // The device is gone: from `now` the clock runs on the system clock from the
 // frame it had reached, never going back.
 void clockContinueFree(PlayClock* clock, int64_t now);
+
+// The output is closed at `now`: from then on the clock holds at the frame
+// it had reached (what was handed over and not yet heard is never heard).
+void clockStop(PlayClock* clock, int64_t now);
 
 // A device report at `now`: `heardFrames` is the frame reaching the listener
 // (what was handed over less what the device still holds), `handedFrames` all

@@ -84,9 +84,16 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     if (message == WM_RBUTTONDOWN) {
         PostQuitMessage(0);
     }
-    // Alt+F4 or the window manager's close destroys the window: the show
-    // ends as on Escape, rather than playing on without a window. The probe
-    // window of the multisample path is destroyed before this one exists.
+    // Alt+F4 or the window manager's close: the show ends as on Escape. The
+    // system's own handling would destroy the window first, which under Wine
+    // took seconds with the music playing on.
+    if (message == WM_CLOSE) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    // Destroyed all the same (by the system, say): the show ends rather than
+    // playing on without a window. The probe window of the multisample path
+    // is destroyed before this one exists.
     if (message == WM_DESTROY && window == win32Display.window && window != nullptr) {
         PostQuitMessage(0);
     }
@@ -262,6 +269,13 @@ void attachParentConsole()
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
+        } else if (windowPictureLost(win32Display.window)) {
+            // The window was taken from outside: nothing is left to show,
+            // and the process ends at once, as the system ends one. Through
+            // exit() Wine sometimes hung for over a minute here, its X
+            // window gone and the sound device open (measured: 1 run in 2).
+            std::fflush(nullptr);
+            TerminateProcess(GetCurrentProcess(), 0);
         } else if (frame != nullptr) {
             frame();
         }

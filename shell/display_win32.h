@@ -42,5 +42,15 @@ Function lookUp(const char* name)
     return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
 }
 
-// toggleSwapInterval (display.h) is defined once for both backends, in
-// display_win32_common.cpp.
+// Whether `window`'s picture was taken away from outside, with no message
+// to say so. Under Wine each window is shown by an X window that Wine names
+// in a property of ours; another X client can destroy that X window (xdotool
+// windowclose, a window manager's kill), and Wine then drops the property
+// and keeps our window, drawn nowhere. True once the property, seen before,
+// is gone. On Windows the property never exists: always false. Called by the
+// message loops when the queue is empty (one call to the window's owner
+// process each time).
+bool windowPictureLost(HWND window);
+
+// toggleSwapInterval (display.h) and windowPictureLost are defined once for
+// both backends, in display_win32_common.cpp.

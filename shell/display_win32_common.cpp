@@ -16,3 +16,12 @@ void toggleSwapInterval()
         return;
     setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
 }
+
+bool windowPictureLost(HWND window)
+{
+    static bool pictureSeen;
+    bool picture = GetPropA(window, "__wine_x11_whole_window") != nullptr;
+    pictureSeen = pictureSeen || picture;
+    return pictureSeen && !picture;
+}
+

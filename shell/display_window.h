@@ -14,8 +14,11 @@
 //   size, then before the first frame after each change), all on the main
 //   thread with the context current.
 // - Escape asks `onEscape` first: when it returns true the tool used the
-//   press (it closed a prompt or a mode). Otherwise, and on closing the
-//   window, the process ends with exit code 0. V toggles the swap interval.
+//   press (it closed a prompt or a mode). Otherwise Escape, Alt+F4, the
+//   window manager's close and the window destroyed from outside end the
+//   process with exit code 0; V toggles the swap interval; a right click
+//   does nothing. Where SDL finds no display it would show nothing on: one
+//   line, exit code 1.
 #pragma once
 
 // The keys tools react to; every other key arrives as KEY_OTHER.

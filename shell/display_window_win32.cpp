@@ -147,6 +147,12 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         win32Window.width = LOWORD(lParam);
         win32Window.height = HIWORD(lParam);
         return 0;
+    case WM_CLOSE:
+        // Alt+F4 or the window manager's close: ends the preview as Escape
+        // does, without destroying the window first (which under Wine took
+        // seconds).
+        PostQuitMessage(0);
+        return 0;
     case WM_DESTROY:
         PostQuitMessage(0);
         return 0;
@@ -242,6 +248,8 @@ void runDisplay(InitCallback init, FrameCallback frame)
         if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
+        } else if (windowPictureLost(win32Display.window)) {
+            break; // the window was taken from outside, as if closed
         } else {
             deliverSize();
             if (frame != nullptr)

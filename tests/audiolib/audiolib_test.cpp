@@ -468,3 +468,28 @@ TEST(PlayClock, RunsFreeWithoutDevice)
     // A hundred hours on, still exact: no overflow in the arithmetic.
     EXPECT_EQ(clockFrames(&clock, 7 * second + 360000 * second), 360000 * CLOCK_RATE);
 }
+
+TEST(PlayClock, StopHoldsWhereTheClockStood)
+{
+    // The output closed at 110 ms: what was handed over and not heard is
+    // never heard, so the clock holds at 10 ms of sound, whether it ran on
+    // a device's reports or on the system clock, and reports after the
+    // close move nothing.
+    const int64_t ms = 1000000;
+    struct Case {
+        const char* name;
+        bool device;
+    };
+    for (const Case& c : {Case{"device", true}, Case{"no device", false}}) {
+        PlayClock clock = {};
+        if (c.device)
+            clockReport(&clock, 100 * ms, 0, 8192);
+        else
+            clockRunFree(&clock, 100 * ms);
+        clockStop(&clock, 110 * ms);
+        EXPECT_EQ(clockFrames(&clock, 110 * ms), 441) << c.name;
+        EXPECT_EQ(clockFrames(&clock, 500 * ms), 441) << c.name;
+        clockReport(&clock, 520 * ms, 4096, 12288);
+        EXPECT_EQ(clockFrames(&clock, 600 * ms), 441) << c.name;
+    }
+}

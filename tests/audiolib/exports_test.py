@@ -40,7 +40,7 @@ def main():
         print(f"FAIL {library}: missing {sorted(EXPECTED - names)}, extra {sorted(names - EXPECTED)}")
         print("0 passed, 1 failed")
         return 1
-    print(f"{library}: exactly the nine entry points")
+    print(f"{library}: exactly the ten entry points")
     print("1 passed, 0 failed")
     return 0
 

@@ -11,6 +11,8 @@ TESTCASE names one of the classes below:
   NoDisplay      the Linux build without a reachable display
   WineDesktop    the Windows build under Wine on $DISPLAY ($WINEPREFIX)
 """
+import ctypes
+import ctypes.util
 import os
 import re
 import subprocess
@@ -117,12 +119,13 @@ def screenshot(env):
     return width, height, [pixels[y * stride:(y + 1) * stride] for y in range(height)]
 
 
-def probe_window(env, program="display_probe"):
-    """(width, height, x, y) of the program's top-level window that is
+def viewable_window(env, program="display_probe"):
+    """(id, width, height, x, y) of the program's top-level window that is
     viewable, or None. SDL and Wine both name the X window's class after the
     program."""
     listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, check=True, text=True,
                              stdout=subprocess.PIPE).stdout
+    found = []
     for line in listing.splitlines():
         match = re.match(r'\s*(0x[0-9a-f]+) .*\("' + re.escape(program)
                          + r'(?:\.exe)?" .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
@@ -131,8 +134,53 @@ def probe_window(env, program="display_probe"):
         info = subprocess.run(["xwininfo", "-id", match.group(1)], env=env, text=True,
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         if "IsViewable" in info:
-            return tuple(int(match.group(i)) for i in range(2, 6))
-    return None
+            found.append((int(match.group(1), 16), *(int(match.group(i)) for i in range(2, 6))))
+    # The largest: Wine's multisample probe is a window of 1 x 1.
+    return max(found, key=lambda w: w[1] * w[2]) if found else None
+
+
+def probe_window(env, program="display_probe"):
+    """(width, height, x, y) of the program's viewable top-level window, or
+    None."""
+    window = viewable_window(env, program)
+    return window[1:] if window else None
+
+
+def ask_window_to_close(env, window):
+    """Sends the window the WM_DELETE_WINDOW message of the X window
+    protocols, as a window manager does when its close button is pressed
+    (xdotool has no command for it; Xlib through ctypes does)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5),
+                    ("padding", ctypes.c_long * 24)]  # an XEvent is 24 longs; room to spare
+
+    display = x11.XOpenDisplay(env["DISPLAY"].encode())
+    if not display:
+        raise RuntimeError(f"cannot open display {env['DISPLAY']}")
+    try:
+        event = ClientMessage()
+        event.type = 33  # ClientMessage
+        event.window = window
+        event.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+        event.format = 32
+        event.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+        event.data[1] = 0  # CurrentTime
+        if not x11.XSendEvent(display, window, 0, 0, ctypes.byref(event)):
+            raise RuntimeError("XSendEvent failed")
+        x11.XFlush(display)
+    finally:
+        x11.XCloseDisplay(display)
 
 
 def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe"):

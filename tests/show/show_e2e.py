@@ -11,6 +11,7 @@ or BASS.DLL, MUSIC the music file.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -19,7 +20,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from display_e2e import band_mismatch, screenshot, wait_for_window, xdotool  # noqa: E402
+from display_e2e import (ask_window_to_close, band_mismatch, screenshot, viewable_window,  # noqa: E402
+                         wait_for_window, xdotool)
 
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
@@ -135,6 +137,50 @@ class ShowTests(unittest.TestCase):
             self.assertEqual(code, 0, stderr)
             # Not before a second of music has played.
             self.assertGreater(time.monotonic() - started, 1.0)
+
+
+def close_cases():
+    """(name, what the person does to the process and its X window, the exit
+    codes that are right) for every way of closing the show."""
+    def key(name):
+        return lambda process, window: xdotool(os.environ, "key", name)
+    cases = [
+        ("Escape", key("Escape"), {0}),
+        ("right click", lambda process, window: xdotool(os.environ, "click", "3"), {0}),
+        ("Alt+F4", key("alt+F4"), {0}),
+        ("the window manager's close", lambda process, window: ask_window_to_close(os.environ, window), {0}),
+        # Under Wine the X window goes, the Windows window stays: the show
+        # notices and ends, but Wine itself often faults while such a
+        # process ends with its sound device open (a segmentation fault, an
+        # X error): any end is right there; running on is the fault.
+        ("the window destroyed from outside",
+         lambda process, window: xdotool(os.environ, "windowclose", str(window)), None if WINE else {0}),
+        ("SIGTERM", lambda process, window: process.send_signal(signal.SIGTERM), {-signal.SIGTERM}),
+    ]
+    if not WINE:
+        # Under Wine a program of the windows subsystem without a console is
+        # given no Ctrl+C.
+        cases.append(("Ctrl+C", lambda process, window: process.send_signal(signal.SIGINT), {-signal.SIGINT}))
+    return cases
+
+
+class Closing(unittest.TestCase):
+    def test_every_way_of_closing_ends_the_show(self):
+        # With the music playing and frames being drawn; the process must
+        # end (a show that runs on without its window plays on), and the
+        # window with it. How fast is close_bench.py's to measure.
+        program = os.path.splitext(os.path.basename(PROGRAM))[0]
+        for name, close, codes in close_cases():
+            with self.subTest(name):
+                with Show() as show:
+                    wait_for_window(self, os.environ, DESKTOP, program=program)
+                    wait_for_picture(self, show)
+                    window = viewable_window(os.environ, program)
+                    close(show.process, window[0])
+                    code, stderr = show.finish()
+                    if codes is not None:
+                        self.assertIn(code, codes, stderr)
+                    self.assertIsNone(viewable_window(os.environ, program))
 
 
 def main():

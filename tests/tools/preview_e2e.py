@@ -10,6 +10,9 @@ preview runs on its own clock.
 
   TimelineEdits  saves picked up on screen, a broken save kept out
   EscapeQuits    the window opens and Escape ends it with 0
+  Closing        every other way of closing it ends it, with the music
+                 playing (through $PULSE_SERVER, or Wine's waveOut on it)
+  NoDisplay      without a display it says so in one line and exits 1
   SeekLandsOnTheRow  with the music through $PULSE_SERVER (or Wine's
                  waveOut on it): after a seek the music's clock is at the row
                  sought, plus what it played since, within a row
@@ -25,6 +28,7 @@ preview runs on its own clock.
 import os
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -33,7 +37,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
-from display_e2e import probe_window, screenshot, xdotool  # noqa: E402
+from display_e2e import ask_window_to_close, probe_window, screenshot, viewable_window, xdotool  # noqa: E402
 
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
@@ -217,6 +221,57 @@ class EscapeQuits(unittest.TestCase):
             preview.wait_for(r"^ready ")
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
+
+
+class Closing(unittest.TestCase):
+    def test_every_way_of_closing_ends_the_preview(self):
+        # The preview closes its sound device on the way out, so that under
+        # Wine it ends cleanly too; how fast is close_bench.py's to measure.
+        cases = [
+            ("Alt+F4", lambda preview, window: preview.keys("alt+F4"), {0}),
+            ("the window manager's close", lambda preview, window: ask_window_to_close(os.environ, window), {0}),
+            # Under Wine the X window goes, the Windows window stays: the
+            # preview notices and ends, though Wine may fault on the way out.
+            ("the window destroyed from outside",
+             lambda preview, window: xdotool(os.environ, "windowclose", str(window)), None if WINE else {0}),
+            ("SIGTERM", lambda preview, window: preview.process.send_signal(signal.SIGTERM), {-signal.SIGTERM}),
+        ]
+        if not WINE:
+            # Under Wine a program of the windows subsystem without a console
+            # is given no Ctrl+C.
+            cases.append(("Ctrl+C", lambda preview, window: preview.process.send_signal(signal.SIGINT),
+                          {-signal.SIGINT}))
+        for name, close, codes in cases:
+            with self.subTest(name):
+                with Preview(music=True) as preview:
+                    preview.wait_for(r"^ready ")
+                    preview.window()
+                    close(preview, viewable_window(os.environ, "preview")[0])
+                    code = preview.finish()
+                    if codes is not None:
+                        self.assertIn(code, codes, preview.errors)
+                    self.assertIsNone(probe_window(os.environ, "preview"))
+
+
+class NoDisplay(unittest.TestCase):
+    def test_without_a_display_one_line_and_exit_1(self):
+        # SDL would fall back to its off-screen driver and play the music to
+        # a picture nobody sees.
+        base = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+        unused = next(n for n in range(99, 999) if not os.path.exists(f"/tmp/.X11-unix/X{n}"))
+        for name, env in (("no DISPLAY", base), ("a DISPLAY that does not exist", dict(base, DISPLAY=f":{unused}"))):
+            with self.subTest(name):
+                with tempfile.TemporaryDirectory() as work:
+                    shutil.copy(AUDIO_LIBRARY, work)
+                    shutil.copy(MUSIC, work)
+                    done = subprocess.run([PROGRAM], cwd=work, env=env, capture_output=True, text=True,
+                                          timeout=TIMEOUT)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertEqual(done.stdout, "")
+                # Libraries tried on the way may print too (libwayland
+                # without XDG_RUNTIME_DIR); ours is the one "display:" line.
+                ours = [line for line in done.stderr.splitlines() if line.startswith("display: ")]
+                self.assertEqual(len(ours), 1, done.stderr)
 
 
 ROWS_PER_SECOND = 30.933332
