@@ -196,15 +196,16 @@ class PreflightTests(unittest.TestCase):
 
         with open(MUSIC, "rb") as f:
             music = f.read()
+        fifo = "is a pipe" if WINE else "is a FIFO"  # as each system names it
         cases = [  # what, how the package is changed, words of the one problem (None: no problem)
             ("a FIFO track", replace("res/sync_fade.qavo", os.mkfifo),
-             '"res/sync_fade.qavo" cannot be read (is a FIFO): the "fade" track would be empty'),
+             f'"res/sync_fade.qavo" cannot be read ({fifo}): the "fade" track would be empty'),
             ("a FIFO page", replace("res/textpage3.png", os.mkfifo),
-             '"res/textpage3.png" cannot be read (is a FIFO): the info panel would show an empty page'),
+             f'"res/textpage3.png" cannot be read ({fifo}): the info panel would show an empty page'),
             ("a directory for a page", replace("res/textpage3.png", os.mkdir),
              '"res/textpage3.png" cannot be read (is a directory): the info panel would show an empty page'),
             ("a FIFO for the music", replace(MUSIC_FILE, os.mkfifo),
-             f'the music "{MUSIC_FILE}" cannot be read (is a FIFO): the show would be silent'),
+             f'the music "{MUSIC_FILE}" cannot be read ({fifo}): the show would be silent'),
             ("a page too large to load", replace("res/textpage3.png", write(oversized_page())),
              '"res/textpage3.png" is refused for its size (8192 x 8192 pixels; at most 4096 on a side)'),
             ("a page whose data runs on", replace("res/textpage3.png", write(expanding_page())),
