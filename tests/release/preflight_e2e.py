@@ -101,7 +101,12 @@ def run_preflight(directory):
         # starts while Wine's desktop process of the run before is closing
         # (seen once in hundreds of runs); that is the emulator, not the
         # program, so such a run is tried once more.
-        if not (WINE and "cannot create the window (access denied)" in done.stderr):
+        # Likewise, Wine itself sometimes faults at the exit of a program
+        # that ends with an audio device still open, as preflight does (as
+        # the show does); a run that printed its whole verdict and then died
+        # by a signal is tried once more.
+        faulted_at_exit = done.returncode < 0 and "\npreflight: " in done.stdout
+        if not (WINE and ("cannot create the window (access denied)" in done.stderr or faulted_at_exit)):
             break
         time.sleep(2)
     return done.returncode, done.stdout, done.stderr
