@@ -13,6 +13,13 @@ if(NOT WIN32)
     target_link_libraries(png_decode PUBLIC PNG::PNG PRIVATE project_warnings)
 endif()
 
+# Whether a PNG's image data ends with the rows its header declares, without
+# inflating it into memory; no OpenGL, no decoder, for both loaders and its
+# fuzz target.
+add_library(png_data_check STATIC ${ASSETS_DIR}/png_data_check.cpp)
+target_include_directories(png_data_check PUBLIC ${ASSETS_DIR})
+target_link_libraries(png_data_check PRIVATE project_warnings)
+
 if(FUZZING)
     return()
 endif()
@@ -22,9 +29,9 @@ find_package(OpenGL REQUIRED)
 # The limits on images from files (their sizes, and data that must end with
 # their rows), shared by both loaders; no OpenGL, so that it is unit-tested
 # alone.
-add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp ${ASSETS_DIR}/png_data_check.cpp)
+add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp)
 target_include_directories(file_image_limits PUBLIC ${ASSETS_DIR})
-target_link_libraries(file_image_limits PUBLIC facts PRIVATE project_warnings)
+target_link_libraries(file_image_limits PUBLIC facts png_data_check PRIVATE project_warnings)
 
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
 target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)

@@ -129,41 +129,77 @@ bool skipStream(Reader& r, uint64_t count)
 // --- counting what the deflate stream expands to --------------------------
 
 constexpr int MAX_BITS = 15;
+// Codes up to this long are looked up from the next bits at once; longer
+// ones (rare) are read a bit at a time.
+constexpr int FAST_BITS = 10;
 
-// A canonical Huffman code: how many codes of each length, and the symbols
-// in code order.
+// A canonical Huffman code: how many codes of each length, the symbols in
+// code order, and a table from the next FAST_BITS bits (first bit lowest) to
+// symbol | length << 12 (0: a longer code).
 struct Code {
     uint16_t count[MAX_BITS + 1];
     uint16_t symbol[288];
+    uint16_t fast[1 << FAST_BITS];
 };
 
 struct Inflater {
     Reader* reader;
-    uint32_t bits;
+    uint64_t bits;     // taken from the stream, not yet used; the next bit lowest
     int bitCount;
     uint64_t produced; // bytes the stream has expanded to so far
 };
 
-bool needBits(Inflater& in, int n)
+// Fills the bit buffer with whole bytes of the stream, as far as it goes.
+void refill(Inflater& in)
 {
-    while (in.bitCount < n) {
+    Reader& r = *in.reader;
+    while (in.bitCount <= 56) {
         unsigned char byte;
-        if (!streamByte(*in.reader, &byte))
-            return false;
-        in.bits |= uint32_t(byte) << in.bitCount;
+        if (r.idatLeft > 0 && r.at < r.have) {
+            byte = r.buffer[r.at++];
+            r.idatLeft--;
+        } else if (!streamByte(r, &byte)) {
+            return;
+        }
+        in.bits |= uint64_t(byte) << in.bitCount;
         in.bitCount += 8;
     }
-    return true;
+}
+
+bool needBits(Inflater& in, int n)
+{
+    if (in.bitCount < n)
+        refill(in);
+    return in.bitCount >= n;
 }
 
 bool takeBits(Inflater& in, int n, uint32_t* value)
 {
     if (!needBits(in, n))
         return false;
-    *value = in.bits & ((1u << n) - 1);
+    *value = uint32_t(in.bits & ((uint64_t(1) << n) - 1));
     in.bits >>= n;
     in.bitCount -= n;
     return true;
+}
+
+// Drops the bits left of the byte being read, keeping whole bytes taken.
+void toByteBoundary(Inflater& in)
+{
+    int partial = in.bitCount % 8;
+    in.bits >>= partial;
+    in.bitCount -= partial;
+}
+
+// Passes over `count` bytes of the stream: first those in the bit buffer.
+bool skipStreamBytes(Inflater& in, uint64_t count)
+{
+    while (count > 0 && in.bitCount >= 8) {
+        in.bits >>= 8;
+        in.bitCount -= 8;
+        count--;
+    }
+    return skipStream(*in.reader, count);
 }
 
 // Builds a code from its lengths; false when the lengths over-subscribe
@@ -187,11 +223,27 @@ bool buildCode(Code& code, const uint8_t* lengths, int count)
     for (int i = 0; i < count; ++i)
         if (lengths[i] != 0)
             code.symbol[offset[lengths[i]]++] = uint16_t(i);
+    // The table: codes in order, each length's first code one past the
+    // previous length's last, doubled; the stream sends a code's highest bit
+    // first, so the table is indexed by the code's bits reversed.
+    std::memset(code.fast, 0, sizeof code.fast);
+    unsigned next = 0;
+    int index = 0;
+    for (int len = 1; len <= FAST_BITS; ++len) {
+        for (int k = 0; k < code.count[len]; ++k, ++next, ++index) {
+            unsigned reversed = 0;
+            for (int b = 0; b < len; ++b)
+                reversed |= ((next >> b) & 1u) << (len - 1 - b);
+            for (unsigned r = reversed; r < (1u << FAST_BITS); r += 1u << len)
+                code.fast[r] = uint16_t(code.symbol[index] | len << 12);
+        }
+        next <<= 1;
+    }
     return true;
 }
 
 // Codes are read a bit at a time, first bit the code's highest.
-bool decodeSymbol(Inflater& in, const Code& code, int* symbol)
+bool decodeSymbolSlowly(Inflater& in, const Code& code, int* symbol)
 {
     int value = 0;  // the code's bits so far
     int first = 0;  // the first code of this length
@@ -211,6 +263,22 @@ bool decodeSymbol(Inflater& in, const Code& code, int* symbol)
         value <<= 1;
     }
     return false;
+}
+
+bool decodeSymbol(Inflater& in, const Code& code, int* symbol)
+{
+    // Near the stream's end fewer bits than the table's may be left.
+    if (needBits(in, FAST_BITS)) {
+        uint16_t entry = code.fast[in.bits & ((1u << FAST_BITS) - 1)];
+        if (entry != 0) {
+            int len = entry >> 12;
+            *symbol = entry & 0x1FF;
+            in.bits >>= len;
+            in.bitCount -= len;
+            return true;
+        }
+    }
+    return decodeSymbolSlowly(in, code, symbol);
 }
 
 constexpr uint16_t LENGTH_BASE[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
@@ -343,15 +411,14 @@ Count countStream(Reader& reader, uint64_t limit, uint64_t* produced)
         Count count = Count::EndsExactly;
         if (type == 0) {
             // Stored: to a byte boundary, then its length twice.
-            in.bits = 0;
-            in.bitCount = 0;
+            toByteBoundary(in);
             uint32_t length, complement;
             if (!takeBits(in, 16, &length) || !takeBits(in, 16, &complement) || (length ^ 0xFFFF) != complement)
                 return Count::CannotFollow;
             if (in.produced + length > limit) {
                 in.produced += length;
                 count = Count::RunsPast;
-            } else if (!skipStream(reader, length)) {
+            } else if (!skipStreamBytes(in, length)) {
                 return Count::CannotFollow;
             } else {
                 in.produced += length;
@@ -375,13 +442,12 @@ Count countStream(Reader& reader, uint64_t limit, uint64_t* produced)
     *produced = in.produced;
     // The checksum, then nothing more: whole bytes of the checksum, since
     // the bits left in the last byte are padding.
-    in.bits = 0;
-    in.bitCount = 0;
+    toByteBoundary(in);
     uint32_t checksum;
     if (!takeBits(in, 16, &checksum) || !takeBits(in, 16, &checksum))
         return Count::CannotFollow;
     unsigned char extra;
-    if (streamByte(reader, &extra))
+    if (in.bitCount > 0 || streamByte(reader, &extra))
         return Count::RunsPast;
     return Count::EndsExactly;
 }

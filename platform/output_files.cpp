@@ -18,6 +18,21 @@ void removeTemporaries(std::vector<PlannedOutput>& planned, size_t from)
     }
 }
 
+// Finds the output again just before the rename: while the file was
+// written, the output may have become a link elsewhere, a FIFO or a device,
+// and a rename would replace it.
+bool renameIfUnchanged(const PlannedOutput& planned, std::string& reason)
+{
+    PlannedOutput now = planned;
+    if (!findOutputTarget(now, reason))
+        return false;
+    if (now.target != planned.target) {
+        reason = "it changed while it was being written (now " + quoted(now.target) + ")";
+        return false;
+    }
+    return renameOutputTemporary(planned, reason);
+}
+
 } // namespace
 
 bool planOutput(const std::string& path, PlannedOutput& planned, std::string& error)
@@ -33,16 +48,8 @@ bool planOutput(const std::string& path, PlannedOutput& planned, std::string& er
 
 bool placeOutput(PlannedOutput& planned, std::string& error)
 {
-    // Found again: in the minutes a capture takes the output may have become
-    // a link elsewhere, a FIFO or a device, and a rename would replace it.
-    PlannedOutput now = planned;
     std::string reason;
-    bool ok = findOutputTarget(now, reason);
-    if (ok && now.target != planned.target) {
-        ok = false;
-        reason = "it changed while it was being written (now " + quoted(now.target) + ")";
-    }
-    ok = ok && renameOutputTemporary(planned, reason);
+    bool ok = renameIfUnchanged(planned, reason);
     if (!ok) {
         error = "cannot write " + quoted(planned.path) + ": " + reason;
         removeOutputTemporary(planned);
@@ -67,7 +74,7 @@ bool writeFilesAllOrNone(const std::vector<OutputFile>& files, std::string& erro
         }
     }
     for (size_t i = 0; i < files.size(); ++i) {
-        if (!renameOutputTemporary(planned[i], reason)) {
+        if (!renameIfUnchanged(planned[i], reason)) {
             error = "cannot replace " + quoted(planned[i].target) + ": " + reason;
             if (i > 0)
                 error += " (" + std::to_string(i) + " of " + std::to_string(files.size()) +

@@ -9,22 +9,24 @@
 // usage: make_geometry OUTDIR
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "output_files.h"
 #include "scroll.h"
 #include "set_meshes.h"
 
 namespace {
 
+// As every output of ours (tools/output_files.h): never over what is not a
+// regular file, never half.
 bool writeFile(const std::string& path, const void* data, size_t size) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "make_geometry: cannot write \"%s\"\n", path.c_str());
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    std::string error;
+    if (!writeFileAtomically(path, std::vector<unsigned char>(bytes, bytes + size), error)) {
+        std::fprintf(stderr, "make_geometry: %s\n", error.c_str());
         return false;
     }
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) std::fprintf(stderr, "make_geometry: cannot write \"%s\"\n", path.c_str());
-    return ok;
+    return true;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "wav_file.h"
 
+#include "output_files.h"
+
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -51,15 +53,14 @@ bool writeWav(const std::string& path, const WavAudio& audio)
     for (int16_t s : audio.samples) {
         put16(b, uint16_t(s));
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(b.data(), 1, b.size(), f) == b.size();
-    if (f && std::fclose(f) != 0) {
-        ok = false;
+    // As every output of ours (tools/output_files.h): never over what is not
+    // a regular file, never half.
+    std::string error;
+    if (!writeFileAtomically(path, std::vector<unsigned char>(b.begin(), b.end()), error)) {
+        std::fprintf(stderr, "wav: %s\n", error.c_str());
+        return false;
     }
-    if (!ok) {
-        std::fprintf(stderr, "wav: cannot write \"%s\"\n", path.c_str());
-    }
-    return ok;
+    return true;
 }
 
 bool readWav(const std::string& path, WavAudio& out)

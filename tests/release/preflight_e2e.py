@@ -101,7 +101,12 @@ def run_preflight(directory):
         # starts while Wine's desktop process of the run before is closing
         # (seen once in hundreds of runs); that is the emulator, not the
         # program, so such a run is tried once more.
-        if not (WINE and "cannot create the window (access denied)" in done.stderr):
+        # Likewise, Wine itself sometimes faults at the exit of a program
+        # that ends with an audio device still open, as preflight does (as
+        # the show does); a run that printed its whole verdict and then died
+        # by a signal is tried once more.
+        faulted_at_exit = done.returncode < 0 and "\npreflight: " in done.stdout
+        if not (WINE and ("cannot create the window (access denied)" in done.stderr or faulted_at_exit)):
             break
         time.sleep(2)
     return done.returncode, done.stdout, done.stderr
@@ -196,15 +201,16 @@ class PreflightTests(unittest.TestCase):
 
         with open(MUSIC, "rb") as f:
             music = f.read()
+        fifo = "is a pipe" if WINE else "is a FIFO"  # as each system names it
         cases = [  # what, how the package is changed, words of the one problem (None: no problem)
             ("a FIFO track", replace("res/sync_fade.qavo", os.mkfifo),
-             '"res/sync_fade.qavo" cannot be read (is a FIFO): the "fade" track would be empty'),
+             f'"res/sync_fade.qavo" cannot be read ({fifo}): the "fade" track would be empty'),
             ("a FIFO page", replace("res/textpage3.png", os.mkfifo),
-             '"res/textpage3.png" cannot be read (is a FIFO): the info panel would show an empty page'),
+             f'"res/textpage3.png" cannot be read ({fifo}): the info panel would show an empty page'),
             ("a directory for a page", replace("res/textpage3.png", os.mkdir),
              '"res/textpage3.png" cannot be read (is a directory): the info panel would show an empty page'),
             ("a FIFO for the music", replace(MUSIC_FILE, os.mkfifo),
-             f'the music "{MUSIC_FILE}" cannot be read (is a FIFO): the show would be silent'),
+             f'the music "{MUSIC_FILE}" cannot be read ({fifo}): the show would be silent'),
             ("a page too large to load", replace("res/textpage3.png", write(oversized_page())),
              '"res/textpage3.png" is refused for its size (8192 x 8192 pixels; at most 4096 on a side)'),
             ("a page whose data runs on", replace("res/textpage3.png", write(expanding_page())),

@@ -10,6 +10,7 @@
 // our font, decodes the music with our audio library's decoder and writes
 // the PNG with libpng.
 #include "decoder.h"
+#include "outside_file.h"
 #include "paint.h"
 #include "png_io.h"
 #include "score.h"
@@ -168,19 +169,9 @@ void drawTrack(Canvas& c, const Track& track, int top)
     }
 }
 
-bool readFile(const std::string& path, std::vector<uint8_t>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
-    uint8_t chunk[65536];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
+// The sheet decodes the whole music in memory; a song of minutes is some
+// megabytes, and a FIFO or device in its place is refused, not waited on.
+constexpr size_t MAX_MUSIC_BYTES = size_t(256) << 20;
 
 const char* USAGE =
     "usage: timeline_sheet OUT.png [--res DIR | --timeline FILE] [--music FILE] [--font FILE]\n"
@@ -233,10 +224,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "timeline_sheet: cannot open the font \"%s\"\n", font.c_str());
         return 1;
     }
-    std::vector<uint8_t> mp3;
+    std::vector<unsigned char> mp3;
     Pcm pcm{};
-    if (!readFile(music, mp3)) {
-        std::fprintf(stderr, "timeline_sheet: cannot read \"%s\"\n", music.c_str());
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(music.c_str(), MAX_MUSIC_BYTES, &mp3, &problem)) {
+        std::fprintf(stderr, "timeline_sheet: cannot read \"%s\" (%s)\n", music.c_str(), problem.reason);
         return 1;
     }
     if (!decodeMp3(mp3.data(), mp3.size(), music.c_str(), &pcm))
