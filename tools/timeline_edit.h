@@ -108,6 +108,8 @@ FileMark markOfText(const std::string& text);
 
 // The preview's writes to one timeline file, undoable. Whole texts are kept
 // (a timeline is some tens of kilobytes; 200 steps are a few megabytes).
+// Several edits applied to one text and written once (a retime: delete,
+// then set) are one step.
 struct TimelineHistory {
     std::string path;                 // the timeline file
     std::string text;                 // its text as last read or written
