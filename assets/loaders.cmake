@@ -19,9 +19,10 @@ endif()
 
 find_package(OpenGL REQUIRED)
 
-# The limits on images from files, shared by both loaders; no OpenGL, so
-# that it is unit-tested alone.
-add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp)
+# The limits on images from files (their sizes, and data that must end with
+# their rows), shared by both loaders; no OpenGL, so that it is unit-tested
+# alone.
+add_library(file_image_limits STATIC ${ASSETS_DIR}/file_image_limits.cpp ${ASSETS_DIR}/png_data_check.cpp)
 target_include_directories(file_image_limits PUBLIC ${ASSETS_DIR})
 target_link_libraries(file_image_limits PUBLIC facts PRIVATE project_warnings)
 

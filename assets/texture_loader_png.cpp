@@ -9,6 +9,7 @@
 
 #include "file_image_limits.h"
 #include "outside_file.h"
+#include "png_data_check.h"
 #include "png_decode.h"
 #include "texture_upload.h"
 
@@ -245,6 +246,12 @@ void loadTextureFromFile(TextureId id, const char* path)
     FileImageRefusal refusal;
     if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, &refusal)) {
         fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, refusal.reason);
+        return;
+    }
+    // libpng would inflate the data to its end, however far past the rows.
+    PngDataProblem dataProblem;
+    if (!pngDataEndsAtLastRow(bytes.data(), bytes.size(), &dataProblem)) {
+        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, dataProblem.reason);
         return;
     }
     DecodedImage image = {};

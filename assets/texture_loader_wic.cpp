@@ -7,13 +7,15 @@
 // route prints "written N bytes." on standard output. Everything else is
 // silent: an image that cannot be decoded leaves its id without an image, and
 // so does a file that is not a regular file, is larger than
-// MAX_IMAGE_FILE_BYTES or declares a size beyond the limits of
-// file_image_limits.h.
+// MAX_IMAGE_FILE_BYTES, declares a size beyond the limits of
+// file_image_limits.h or holds data that runs on past its last row
+// (png_data_check.h).
 #include "texture_loader.h"
 
 #include "display.h"
 #include "file_image_limits.h"
 #include "outside_file.h"
+#include "png_data_check.h"
 #include "texture_upload.h"
 
 #include <windows.h>
@@ -65,6 +67,11 @@ HRESULT initialiseConverter(IWICFormatConverter* converter, IWICBitmapFrameDecod
 {
     return converter->Initialize(frame, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                  WICBitmapPaletteTypeMedianCut);
+}
+
+size_t readFromOutsideFile(void* context, unsigned char* buffer, size_t count)
+{
+    return readOutsideFile(static_cast<OutsideFile*>(context), buffer, count);
 }
 
 // Copies the converter's pixels into a fresh buffer, uploads, frees. A size
@@ -156,6 +163,15 @@ void loadTextureFromFile(TextureId id, const char* path)
     if (!openOutsideFile(path, &file, &problem))
         return;
     if (file.size > MAX_IMAGE_FILE_BYTES) {
+        closeOutsideFile(&file);
+        return;
+    }
+    // The codec would inflate the data to its end, however far past the
+    // rows: the data is counted first, through the same handle, and the
+    // codec then reads from the start.
+    PngDataProblem dataProblem;
+    if (!pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, &file}, &dataProblem) ||
+        !seekOutsideFile(&file, 0)) {
         closeOutsideFile(&file);
         return;
     }

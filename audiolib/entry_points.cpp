@@ -77,4 +77,9 @@ int BASS_ChannelSetPosition(uint32_t handle, uint64_t pos, uint32_t mode)
     return moveStream(handle, frame > uint64_t(INT64_MAX) ? INT64_MAX : int64_t(frame)) ? 1 : 0;
 }
 
+int BASS_Free(void)
+{
+    return stopMixer() ? 1 : 0;
+}
+
 } // extern "C"

@@ -63,4 +63,10 @@ int BASS_ChannelPause(uint32_t handle);
 // handle or any other mode.
 int BASS_ChannelSetPosition(uint32_t handle, uint64_t pos, uint32_t mode);
 
+// Stops and closes the output device and stops playing; streams hold where
+// they are and keep answering. Nothing plays again in this process (a second
+// BASS_Init fails). For tools, before they exit: the show never calls it. 1
+// when the library was initialised and not yet freed, else 0.
+int BASS_Free(void);
+
 } // extern "C"

@@ -64,6 +64,7 @@ struct Mixer {
     std::mutex lock;
     std::condition_variable* decoderWake; // never freed, see above
     bool started;
+    bool stopped; // stopMixer ran: nothing is handed over any more
     bool silent;
     PlayClock clock;
     int64_t handedFrames; // output frames handed to the device so far
@@ -261,6 +262,8 @@ void playSilently()
     while (true) {
         std::this_thread::sleep_for(SILENT_TICK);
         std::lock_guard<std::mutex> hold(M.lock);
+        if (M.stopped)
+            return;
         int64_t now = clockFrames(&M.clock, monotonicNanoseconds());
         // Woken late (a busy machine): the time missed was silence, as on a
         // device that ran dry, so the streams stall rather than skip.
@@ -301,10 +304,26 @@ bool startMixer(bool outputDevice)
     return true;
 }
 
+bool stopMixer()
+{
+    bool device = false;
+    {
+        std::lock_guard<std::mutex> hold(M.lock);
+        if (!M.started || M.stopped)
+            return false;
+        M.stopped = true;
+        device = !M.silent;
+    }
+    // The device's thread takes the lock in fillOutput: it is not held here.
+    if (device)
+        closeOutput();
+    return true;
+}
+
 void outputLost(const char* why)
 {
     std::lock_guard<std::mutex> hold(M.lock);
-    if (M.silent)
+    if (M.silent || M.stopped)
         return;
     std::fprintf(stderr, "audiolib: the audio output device was lost (%s); playing silently in real time\n", why);
     M.silent = true;

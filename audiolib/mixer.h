@@ -26,6 +26,13 @@ constexpr int64_t DECODE_AHEAD_FRAMES = 3 * 44100;
 // clock, and starts the decoder thread. False when already started.
 bool startMixer(bool outputDevice);
 
+// Closes the output device (waiting for its last buffer to be handed over)
+// and stops playing silently; streams hold where they are, and nothing plays
+// again in this process. Programs call it before they exit: under Wine a
+// process that ends with its waveOut device open and playing sometimes
+// faults while ending. False when not started or already stopped.
+bool stopMixer();
+
 // Adds a stream, taking over its decoder; its handle, or 0 (the decoder
 // closed) when the mixer is not started or the table is full.
 uint32_t addStream(StreamDecoder* decoder);

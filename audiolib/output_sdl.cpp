@@ -1,7 +1,11 @@
 // Output through SDL2 audio: SDL's audio thread asks for a buffer whenever
-// the device has room for one. SDL tells nothing of the latency; the sound
-// server or device holds about one buffer besides (SDL asks for a target
-// latency of one buffer), so that one counts as handed over, not yet heard.
+// the device has room for one. SDL tells nothing of the latency: what the
+// sound server or device still holds when SDL asks counts as handed over,
+// not yet heard. SDL asks for a target latency of one buffer; PulseAudio asks
+// for more as soon as a quarter of its target has room (its default least
+// request), so at each request it still holds three quarters of a buffer
+// (measured at a null sink's monitor: counting a whole buffer put the
+// position 12 ms behind the sound). Other drivers hold about one buffer.
 // When the device goes away (its sound server killed, say), SDL keeps calling
 // on its own timer with nowhere to play: the library is told, and plays on
 // silently in real time.
@@ -12,6 +16,8 @@
 
 #include <SDL.h>
 
+#include <cstring>
+
 namespace {
 
 // Frames per device buffer: 46 ms. The sound server is asked to hold about
@@ -21,6 +27,8 @@ namespace {
 constexpr int BUFFER_FRAMES = 2048;
 
 SDL_AudioDeviceID Device;
+// Frames the device still holds, not yet heard, whenever SDL asks for more.
+int64_t HeldAtRequest = BUFFER_FRAMES;
 
 // ALSA's own complaints (a dozen lines when there is no sound card) would bury
 // the library's one line. SDL loads ALSA at run time, so the library is
@@ -44,7 +52,7 @@ void feed(void*, Uint8* stream, int bytes)
 {
     if (SDL_GetAudioDeviceStatus(Device) == SDL_AUDIO_STOPPED)
         outputLost("the device went away");
-    fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, BUFFER_FRAMES);
+    fillOutput(reinterpret_cast<int16_t*>(stream), bytes / BYTES_PER_FRAME, HeldAtRequest);
 }
 
 } // namespace
@@ -72,6 +80,16 @@ bool openOutput(const char** why)
         *why = SDL_GetError();
         return false;
     }
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "pulseaudio") == 0)
+        HeldAtRequest = BUFFER_FRAMES - BUFFER_FRAMES / 4;
     SDL_PauseAudioDevice(Device, 0);
     return true;
+}
+
+void closeOutput()
+{
+    // Waits for SDL's audio thread, so no call of feed follows.
+    SDL_CloseAudioDevice(Device);
+    Device = 0;
 }

@@ -20,9 +20,14 @@ constexpr int BUFFER_FRAMES = 1024; // 23 ms each, 186 ms queued in all
 // Several times what the queue holds, so a busy machine is no lost device.
 constexpr DWORD LOST_AFTER_MS = 1500;
 
+// How long closing waits for the feeding thread to see that it must end.
+constexpr DWORD CLOSE_WAIT_MS = 2000;
+
 struct WaveOut {
     HWAVEOUT device;
-    HANDLE done; // signalled by the device whenever it returns a buffer
+    HANDLE done;   // signalled by the device whenever it returns a buffer
+    HANDLE thread; // the feeding thread
+    volatile LONG closing; // set by closeOutput: the thread ends
     WAVEHDR headers[BUFFER_COUNT];
     int16_t samples[BUFFER_COUNT][BUFFER_FRAMES * 2];
 };
@@ -53,7 +58,10 @@ DWORD WINAPI feed(void*)
         }
     }
     while (true) {
-        if (WaitForSingleObject(W.done, LOST_AFTER_MS) == WAIT_TIMEOUT && !(W.headers[next].dwFlags & WHDR_DONE)) {
+        DWORD woken = WaitForSingleObject(W.done, LOST_AFTER_MS);
+        if (InterlockedCompareExchange(&W.closing, 0, 0))
+            return 0;
+        if (woken == WAIT_TIMEOUT && !(W.headers[next].dwFlags & WHDR_DONE)) {
             outputLost("the device stopped taking sound");
             return 0;
         }
@@ -99,12 +107,28 @@ bool openOutput(const char** why)
         header.dwBufferLength = sizeof W.samples[i];
         waveOutPrepareHeader(W.device, &header, sizeof header);
     }
-    HANDLE thread = CreateThread(nullptr, 0, feed, nullptr, 0, nullptr);
-    if (!thread) {
+    W.thread = CreateThread(nullptr, 0, feed, nullptr, 0, nullptr);
+    if (!W.thread) {
         *why = "no thread for the output";
         return false;
     }
-    SetThreadPriority(thread, THREAD_PRIORITY_TIME_CRITICAL);
-    CloseHandle(thread);
+    SetThreadPriority(W.thread, THREAD_PRIORITY_TIME_CRITICAL);
     return true;
+}
+
+void closeOutput()
+{
+    InterlockedExchange(&W.closing, 1);
+    SetEvent(W.done);
+    // A thread that does not end is stuck in a call to the device: then the
+    // device is left alone, as a lost one is.
+    if (WaitForSingleObject(W.thread, CLOSE_WAIT_MS) != WAIT_OBJECT_0)
+        return;
+    CloseHandle(W.thread);
+    // Every buffer comes back marked done, and only then can it be
+    // unprepared and the device closed.
+    waveOutReset(W.device);
+    for (WAVEHDR& header : W.headers)
+        waveOutUnprepareHeader(W.device, &header, sizeof header);
+    waveOutClose(W.device);
 }

@@ -1,26 +1,34 @@
 #include "png_io.h"
 
+#include "output_files.h"
+
 #include <png.h>
 
 #include <cstdio>
 
-bool writePng(const std::string& path, int width, int height, PngKind kind, const std::vector<uint8_t>& pixels,
-              const std::vector<uint8_t>& palette) {
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) {
-        std::fprintf(stderr, "png: cannot write \"%s\"\n", path.c_str());
-        return false;
-    }
+namespace {
+
+void appendBytes(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* bytes = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+} // namespace
+
+bool encodePng(int width, int height, PngKind kind, const std::vector<uint8_t>& pixels,
+               const std::vector<uint8_t>& palette, std::vector<uint8_t>& bytes) {
+    bytes.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!info || setjmp(png_jmpbuf(png))) {
         // libpng reports its own failures by jumping back here.
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::fprintf(stderr, "png: cannot encode \"%s\"\n", path.c_str());
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &bytes, appendBytes, flushNothing);
     int type = kind == PngKind::RGB ? PNG_COLOR_TYPE_RGB : kind == PngKind::RGBA ? PNG_COLOR_TYPE_RGBA
                                                                                 : PNG_COLOR_TYPE_PALETTE;
     png_set_IHDR(png, info, width, height, 8, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -40,9 +48,22 @@ bool writePng(const std::string& path, int width, int height, PngKind kind, cons
         png_write_row(png, const_cast<png_bytep>(pixels.data() + stride * y));
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    bool ok = std::fclose(f) == 0;
-    if (!ok) std::fprintf(stderr, "png: cannot write \"%s\"\n", path.c_str());
-    return ok;
+    return true;
+}
+
+bool writePng(const std::string& path, int width, int height, PngKind kind, const std::vector<uint8_t>& pixels,
+              const std::vector<uint8_t>& palette) {
+    std::vector<uint8_t> bytes;
+    if (!encodePng(width, height, kind, pixels, palette, bytes)) {
+        std::fprintf(stderr, "png: cannot encode \"%s\"\n", path.c_str());
+        return false;
+    }
+    std::string error;
+    if (!writeFileAtomically(path, bytes, error)) {
+        std::fprintf(stderr, "png: %s\n", error.c_str());
+        return false;
+    }
+    return true;
 }
 
 bool readPngRgba(const std::string& path, int& width, int& height, std::vector<uint8_t>& rgba) {

@@ -4,7 +4,8 @@
 
 namespace {
 
-constexpr double DEGREES = M_PI / 180.0;
+constexpr double PI = 3.14159265358979323846;
+constexpr double DEGREES = PI / 180.0;
 
 void identity(double m[16])
 {

@@ -1,7 +1,13 @@
 #include "audio_library.h"
 
+#include "file_kind_posix.h"
+
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <cstdio>
 #include <string>
@@ -29,6 +35,18 @@ void* loadAudioLibrary()
     // A full path: the file beside the program, never one found on the
     // system's library path.
     std::string path = programDirectory() + AUDIO_LIBRARY_FILE;
+    // The loader opens what it is given and waits: a FIFO in the library's
+    // place would stop the program before its window, for good. Only a
+    // regular file goes to the loader.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) {
+        std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", path.c_str(), std::strerror(errno));
+        return nullptr;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        std::fprintf(stderr, "music: cannot load \"%s\" (it is %s)\n", path.c_str(), fileKindOf(info.st_mode));
+        return nullptr;
+    }
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library)
         std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", path.c_str(), dlerror());

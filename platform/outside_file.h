@@ -31,6 +31,10 @@ bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* pr
 // the file or on a read error. Returns the number read.
 size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count);
 
+// Moves the read position to `offset` bytes from the start. False when the
+// system refuses.
+bool seekOutsideFile(OutsideFile* file, uint64_t offset);
+
 // Closes the file; a closed or never-opened record (handle -1) is fine.
 void closeOutsideFile(OutsideFile* file);
 

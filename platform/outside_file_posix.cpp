@@ -2,6 +2,8 @@
 // never blocks the open and only a regular file is ever read.
 #include "outside_file.h"
 
+#include "file_kind_posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,20 +19,20 @@ void describe(OutsideFileProblem* problem, const char* reason)
     std::snprintf(problem->reason, sizeof problem->reason, "%s", reason);
 }
 
-const char* kindOf(mode_t mode)
+} // namespace
+
+const char* fileKindOf(mode_t mode)
 {
     if (S_ISDIR(mode))
-        return "is a directory";
+        return "a directory";
     if (S_ISFIFO(mode))
-        return "is a FIFO";
+        return "a FIFO";
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "is a device";
+        return "a device";
     if (S_ISSOCK(mode))
-        return "is a socket";
-    return "is not a regular file";
+        return "a socket";
+    return "not a regular file";
 }
-
-} // namespace
 
 bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* problem)
 {
@@ -49,7 +51,7 @@ bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* pr
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        describe(problem, kindOf(info.st_mode));
+        std::snprintf(problem->reason, sizeof problem->reason, "is %s", fileKindOf(info.st_mode));
         close(fd);
         return false;
     }
@@ -74,6 +76,11 @@ size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count)
         done += size_t(got);
     }
     return done;
+}
+
+bool seekOutsideFile(OutsideFile* file, uint64_t offset)
+{
+    return lseek(int(file->handle), off_t(offset), SEEK_SET) == off_t(offset);
 }
 
 void closeOutsideFile(OutsideFile* file)

@@ -67,6 +67,13 @@ size_t readOutsideFile(OutsideFile* file, void* buffer, size_t count)
     return done;
 }
 
+bool seekOutsideFile(OutsideFile* file, uint64_t offset)
+{
+    LARGE_INTEGER to;
+    to.QuadPart = LONGLONG(offset);
+    return SetFilePointerEx(reinterpret_cast<HANDLE>(file->handle), to, nullptr, FILE_BEGIN) != 0;
+}
+
 void closeOutsideFile(OutsideFile* file)
 {
     if (file->handle != -1)

@@ -26,18 +26,30 @@ only=""
 out="$root/dist"
 linux_build="$root/build/linux"
 windows_build="$root/build/windows"
+usage="usage: scripts/package.sh [--no-build] [--only linux|windows] [--out DIR] [--linux-build DIR] [--windows-build DIR] [--row ROW]"
 while [ $# -gt 0 ]; do
     case $1 in
-        --no-build) build=0 ;;
-        --only) only=$2; shift ;;
-        --out) out=$2; shift ;;
-        --linux-build) linux_build=$2; shift ;;
-        --windows-build) windows_build=$2; shift ;;
-        --row) screenshot_row=$2; shift ;;
-        *) log "package: unknown argument \"$1\""; exit 2 ;;
+        --no-build) build=0; shift; continue ;;
+        --only | --out | --linux-build | --windows-build | --row)
+            if [ $# -lt 2 ]; then
+                log "package: $1 wants a value; $usage"
+                exit 2
+            fi ;;
+        *) log "package: unknown argument \"$1\"; $usage"; exit 2 ;;
     esac
-    shift
+    case $1 in
+        --only) only=$2 ;;
+        --out) out=$2 ;;
+        --linux-build) linux_build=$2 ;;
+        --windows-build) windows_build=$2 ;;
+        --row) screenshot_row=$2 ;;
+    esac
+    shift 2
 done
+case $only in
+    "" | linux | windows) ;;
+    *) log "package: --only wants linux or windows, not \"$only\""; exit 2 ;;
+esac
 want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
 
 if [ "$build" = 1 ]; then
@@ -83,6 +95,39 @@ render_screenshots() {
     # No time stamps in the file: the same picture gives the same bytes.
     convert "$shots/screenshot.png" -resize '160x90!' -strip -define png:exclude-chunks=date,time \
         "$shots/screenshot-160x90.png"
+}
+
+# refuse PATH : one line naming what PATH is instead of a regular file, and
+# exit 1. A FIFO would stop cp or the archiver for good, and a device never
+# ends.
+refuse() {
+    local path=$1 kind="not a regular file"
+    if [ ! -e "$path" ] && [ ! -L "$path" ]; then kind="missing"
+    elif [ -p "$path" ]; then kind="a FIFO"
+    elif [ -c "$path" ] || [ -b "$path" ]; then kind="a device"
+    elif [ -S "$path" ]; then kind="a socket"
+    elif [ -d "$path" ]; then kind="a directory"
+    elif [ -L "$path" ]; then kind="a symbolic link"
+    fi
+    log "package: \"$path\" is $kind; only regular files are packed"
+    exit 1
+}
+
+# require_regular FILE... : each is a regular file (or a link to one).
+require_regular() {
+    local path
+    for path in "$@"; do
+        [ -f "$path" ] || refuse "$path"
+    done
+}
+
+# require_regular_tree DIR : a directory holding only regular files and
+# directories.
+require_regular_tree() {
+    [ -d "$1" ] && [ ! -L "$1" ] || refuse "$1"
+    local odd
+    odd=$(find "$1" ! -type f ! -type d -print -quit)
+    [ -z "$odd" ] || refuse "$odd"
 }
 
 # stage DIR BIN : the files both packages share, from the build's bin/.
@@ -131,6 +176,15 @@ pack_windows() {
     log "package: $out/invite-win64.zip"
 }
 
+# Every file packed, checked before anything is drawn or copied.
+for_package() {
+    local bin=$1
+    shift
+    require_regular_tree "$bin/res"
+    require_regular "$bin/Vantrel - Duskwave.mp3" "${@/#/$bin/}"
+}
+want linux && for_package "$linux_build/bin" invite preflight libbass.so
+want windows && for_package "$windows_build/bin" invite.exe preflight.exe BASS.DLL
 render_screenshots
 want linux && pack_linux
 want windows && pack_windows

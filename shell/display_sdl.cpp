@@ -7,6 +7,7 @@
 #include "display_common.h"
 #include "sdl_gl_attributes.h"
 #include "glx_samples.h"
+#include "sdl_window_common.h"
 
 #include <SDL.h>
 #include <GL/gl.h>
@@ -71,6 +72,8 @@ bool samplesMayBeOffered(int samples)
 // True when the event ends the program.
 bool handleEvent(const SDL_Event& event)
 {
+    if (closesWindow(event))
+        return true;
     switch (event.type) {
     case SDL_KEYDOWN:
         // Key repeats arrive as key-downs too, so a held V keeps toggling.
@@ -80,9 +83,6 @@ bool handleEvent(const SDL_Event& event)
         return event.key.keysym.sym == SDLK_ESCAPE;
     case SDL_MOUSEBUTTONDOWN:
         return event.button.button == SDL_BUTTON_RIGHT;
-    case SDL_QUIT:
-        // The window manager asked the window to close.
-        return true;
     default:
         return false;
     }
@@ -98,6 +98,7 @@ bool handleEvent(const SDL_Event& event)
         } else if (frame != nullptr) {
             frame();
         }
+        quit = quit || windowLost();
     }
     // Nothing is released: the process end takes the window and context.
     std::exit(0);
@@ -115,15 +116,8 @@ void runDisplay(InitCallback init, FrameCallback frame)
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fail("cannot open the display");
     }
-    // Where no display can be reached SDL falls back to drivers that show
-    // nothing; the show must not run unseen unless such a driver was asked
-    // for by name.
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (SDL_GetHint(SDL_HINT_VIDEODRIVER) == nullptr &&
-        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
-        std::fprintf(stderr, "display: cannot open the display (SDL found only its \"%s\" driver)\n", driver);
-        std::exit(1);
-    }
+    // The show must not run unseen.
+    refuseInvisibleDisplay();
 
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
@@ -141,6 +135,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
         fail("cannot create a window with an OpenGL context");
     }
 
+    watchWindow(sdlDisplay.window);
     setGlDefaults();
     SDL_ShowCursor(SDL_DISABLE);
     display.generateMipmap = reinterpret_cast<GenerateMipmapProc>(SDL_GL_GetProcAddress("glGenerateMipmap"));

@@ -67,14 +67,6 @@ PIXELFORMATDESCRIPTOR plainDescriptor = makeDescriptor(32, 8, 32);
 // Its colour bits are the desktop's, written once the mode is known.
 PIXELFORMATDESCRIPTOR probeDescriptor = makeDescriptor(0, 0, 16);
 
-// wglGetProcAddress returns a generic pointer; going through void (*)()
-// states that the cast to the real signature is intended.
-template <typename Function>
-Function lookUp(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
-}
-
 [[noreturn]] void fail(const char* what)
 {
     std::fprintf(stderr, "display: %s (%s)\n", what, windowsErrorText(GetLastError()).text);
@@ -296,17 +288,6 @@ void runDisplay(InitCallback init, FrameCallback frame)
 void presentFrame()
 {
     SwapBuffers(win32Display.deviceContext);
-}
-
-void toggleSwapInterval()
-{
-    // Looked up at each call: the key is pressed rarely.
-    auto getSwapInterval = lookUp<PFNWGLGETSWAPINTERVALEXTPROC>("wglGetSwapIntervalEXT");
-    auto setSwapInterval = lookUp<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT");
-    if (getSwapInterval == nullptr || setSwapInterval == nullptr) {
-        return;
-    }
-    setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
 }
 
 bool swapControlOffered()

@@ -1,7 +1,8 @@
 // Windows side of the display shell: the handles other Windows backends need
-// (the bitmap font builds its lists on the window's device context) and a
-// record of how the window set-up went. Windows-only; portable code reads
-// `display` (display.h) instead.
+// (the bitmap font builds its lists on the window's device context), a
+// record of how the window set-up went, and what both Win32 window backends
+// (display_win32.cpp, display_window_win32.cpp) share. Windows-only;
+// portable code reads `display` (display.h) instead.
 //
 // Both records are written by runDisplay before the init callback runs and
 // are read-only afterwards.
@@ -31,3 +32,15 @@ struct Win32DisplaySetup {
 };
 
 extern Win32DisplaySetup win32DisplaySetup;
+
+// An OpenGL or WGL entry point of the current context by name, or null.
+// wglGetProcAddress returns a generic pointer; going through void (*)()
+// states that the cast to the real signature is intended.
+template <typename Function>
+Function lookUp(const char* name)
+{
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
+}
+
+// toggleSwapInterval (display.h) is defined once for both backends, in
+// display_win32_common.cpp.

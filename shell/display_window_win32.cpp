@@ -7,6 +7,7 @@
 #include "display_window.h"
 
 #include <windows.h>
+#include <windowsx.h>
 #include <GL/gl.h>
 #include <GL/wglext.h>
 
@@ -30,15 +31,11 @@ struct Win32Window {
     int height;
     int deliveredWidth; // the size onResize was last called with
     int deliveredHeight;
+    bool mouseSeen; // a move arrived: mouseX, mouseY hold where
+    int mouseX, mouseY;
 };
 
 Win32Window win32Window;
-
-template <typename Function>
-Function lookUp(const char* name)
-{
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(wglGetProcAddress(name)));
-}
 
 [[noreturn]] void fail(const char* what)
 {
@@ -57,13 +54,66 @@ WindowKey windowKey(WPARAM code)
     case VK_PRIOR: return KEY_PAGE_UP;
     case VK_NEXT: return KEY_PAGE_DOWN;
     case VK_HOME: return KEY_HOME;
-    case 'H': return KEY_H;
-    case 'L': return KEY_L;
+    case VK_END: return KEY_END;
+    case '0': return KEY_0;
+    case VK_TAB: return KEY_TAB;
+    case VK_RETURN: return KEY_ENTER;
+    case VK_BACK: return KEY_BACKSPACE;
+    case VK_DELETE: return KEY_DELETE;
+    case VK_OEM_MINUS:
+    case VK_SUBTRACT: return KEY_MINUS;
+    case VK_OEM_PLUS:
+    case VK_ADD: return KEY_EQUALS;
+    case VK_OEM_4: return KEY_LEFT_BRACKET;
+    case VK_OEM_6: return KEY_RIGHT_BRACKET;
+    case VK_OEM_COMMA: return KEY_COMMA;
+    case VK_OEM_PERIOD: return KEY_PERIOD;
+    case VK_OEM_1: return KEY_SEMICOLON;
+    case VK_OEM_2: return KEY_SLASH;
     default:
-        if (code >= '1' && code <= '8')
+        if (code >= '1' && code <= '9')
             return WindowKey(KEY_1 + int(code - '1'));
+        if (code >= 'A' && code <= 'Z')
+            return WindowKey(KEY_A + int(code - 'A'));
         return KEY_OTHER;
     }
+}
+
+KeyPress keyPress(WPARAM wParam, LPARAM lParam)
+{
+    // Bit 30 of lParam: the key was already down (a repeat).
+    return {windowKey(wParam), GetKeyState(VK_SHIFT) < 0, (lParam & (1L << 30)) != 0, GetKeyState(VK_CONTROL) < 0};
+}
+
+// Windows counts y down from the client area's top; the tools count up from
+// the bottom. Moves carry the motion since the last one.
+void deliverMouse(MouseAction action, int button, LPARAM lParam, WPARAM wParam)
+{
+    if (windowSetup.onMouse == nullptr)
+        return;
+    MouseEvent mouse = {};
+    mouse.action = action;
+    mouse.button = button;
+    int x = GET_X_LPARAM(lParam);
+    int y = GET_Y_LPARAM(lParam);
+    if (action == MOUSE_WHEEL) {
+        POINT point = {x, y}; // wheel positions are on the screen
+        ScreenToClient(win32Display.window, &point);
+        x = point.x;
+        y = point.y;
+        mouse.wheel = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+    }
+    mouse.x = x;
+    mouse.y = win32Window.height - 1 - y;
+    if (action == MOUSE_MOVE) {
+        mouse.dx = win32Window.mouseSeen ? x - win32Window.mouseX : 0;
+        mouse.dy = win32Window.mouseSeen ? win32Window.mouseY - y : 0;
+        mouse.leftHeld = (wParam & MK_LBUTTON) != 0;
+        win32Window.mouseX = x;
+        win32Window.mouseY = y;
+        win32Window.mouseSeen = true;
+    }
+    windowSetup.onMouse(mouse);
 }
 
 LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -71,15 +121,26 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_KEYDOWN:
         if (wParam == VK_ESCAPE) {
-            PostQuitMessage(0);
+            if (windowSetup.onEscape == nullptr || !windowSetup.onEscape())
+                PostQuitMessage(0);
         } else if (wParam == KEY_V_CODE) {
             toggleSwapInterval();
         } else if (windowSetup.onKey != nullptr) {
-            // Bit 30 of lParam: the key was already down (a repeat).
-            KeyPress press = {windowKey(wParam), GetKeyState(VK_SHIFT) < 0, (lParam & (1L << 30)) != 0};
-            windowSetup.onKey(press);
+            windowSetup.onKey(keyPress(wParam, lParam));
         }
         return 0;
+    case WM_KEYUP:
+        if (windowSetup.onKeyUp != nullptr)
+            windowSetup.onKeyUp(keyPress(wParam, 0));
+        return 0;
+    case WM_MOUSEMOVE: deliverMouse(MOUSE_MOVE, 0, lParam, wParam); return 0;
+    case WM_LBUTTONDOWN: SetCapture(window); deliverMouse(MOUSE_PRESS, 1, lParam, wParam); return 0;
+    case WM_LBUTTONUP: ReleaseCapture(); deliverMouse(MOUSE_RELEASE, 1, lParam, wParam); return 0;
+    case WM_MBUTTONDOWN: deliverMouse(MOUSE_PRESS, 2, lParam, wParam); return 0;
+    case WM_MBUTTONUP: deliverMouse(MOUSE_RELEASE, 2, lParam, wParam); return 0;
+    case WM_RBUTTONDOWN: deliverMouse(MOUSE_PRESS, 3, lParam, wParam); return 0;
+    case WM_RBUTTONUP: deliverMouse(MOUSE_RELEASE, 3, lParam, wParam); return 0;
+    case WM_MOUSEWHEEL: deliverMouse(MOUSE_WHEEL, 0, lParam, wParam); return 0;
     case WM_SIZE:
         // Arrives while the window is being made too, before the context
         // exists: the tool hears of it from the loop.
@@ -193,13 +254,4 @@ void runDisplay(InitCallback init, FrameCallback frame)
 void presentFrame()
 {
     SwapBuffers(win32Display.deviceContext);
-}
-
-void toggleSwapInterval()
-{
-    auto getSwapInterval = lookUp<PFNWGLGETSWAPINTERVALEXTPROC>("wglGetSwapIntervalEXT");
-    auto setSwapInterval = lookUp<PFNWGLSWAPINTERVALEXTPROC>("wglSwapIntervalEXT");
-    if (getSwapInterval == nullptr || setSwapInterval == nullptr)
-        return;
-    setSwapInterval(getSwapInterval() == 0 ? 1 : 0);
 }

@@ -5,6 +5,7 @@
 #include "asset_set.h"
 #include "bitmap_font.h"
 #include "music.h"
+#include "outside_file.h"
 #include "texture_loader.h"
 
 #include <GL/gl.h>
@@ -72,9 +73,27 @@ void setShowGlState()
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+// Whether there is anything called "res" here. Each missing track file is
+// silent and each missing page is named by the loader; a missing res/ is one
+// problem, said once, in place of twelve lines about pages and nothing about
+// the tracks.
+bool resPresent()
+{
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (openOutsideFile("res", &file, &problem))
+        closeOutsideFile(&file);
+    if (!problem.missing)
+        return true;
+    std::fprintf(stderr, "show: there is no \"res\" directory here: every track stays 0 and the info panel has no "
+                         "pages; the show runs on until Escape (start it in its own directory)\n");
+    return false;
+}
+
 // Tracks, then the embedded images in id order, then the text pages.
 void loadTracksAndTextures()
 {
+    bool pages = resPresent();
     loadShowTracks();
 
     // The fixed ids are bound, not the names handed out here.
@@ -88,7 +107,8 @@ void loadTracksAndTextures()
 
     GLuint reservedPages[PAGE_NAMES_RESERVED];
     glGenTextures(PAGE_NAMES_RESERVED, reservedPages);
-    for (int k = 1; k <= TEXT_PAGE_COUNT; ++k)
+    // Without res/ each page would fail alike; the ids keep no image either way.
+    for (int k = 1; pages && k <= TEXT_PAGE_COUNT; ++k)
         loadTextureFromFile(FIRST_TEXT_PAGE - 1 + k, textPagePath(k).c_str());
 }
 

@@ -25,6 +25,22 @@ extern const int PNG_FIXTURE_COUNT;
 extern const unsigned char PAGE_BOMB_PNG[];
 extern const uint32_t PAGE_BOMB_LENGTH;
 
+// A text page of 1024 × 512 pixels in a quarter of a megabyte whose data
+// expands to 256 MiB past its rows: refused before it is decoded.
+extern const unsigned char PAGE_DATA_BOMB_PNG[];
+extern const uint32_t PAGE_DATA_BOMB_LENGTH;
+
+// PNGs whose data ends with their rows or runs on past them, for the check
+// of where the data ends (png_data_check.h).
+struct PngDataEndFixture {
+    const char* name;
+    const unsigned char* png;
+    uint32_t length;
+    bool endsWithRows; // what the check must say (damaged data counts as ending there)
+};
+extern const PngDataEndFixture PNG_DATA_END_FIXTURES[];
+extern const int PNG_DATA_END_FIXTURE_COUNT;
+
 // Looks a fixture up by name; aborts the test program when there is none.
 const PngFixture& pngFixture(const char* name);
 

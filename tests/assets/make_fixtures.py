@@ -135,6 +135,69 @@ def page_bomb(side=8192):
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
+def page_png(width, height, idat_data, colour=RGBA, interlaced=False, idat_pieces=1):
+    """A PNG of the given header around `idat_data`, the compressed stream
+    as it is (split over `idat_pieces` IDAT chunks)."""
+    head = SIGNATURE + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, int(interlaced)))
+    step = max(1, -(-len(idat_data) // idat_pieces))
+    body = b"".join(chunk(b"IDAT", idat_data[i:i + step]) for i in range(0, len(idat_data), step))
+    return head + body + chunk(b"IEND", b"")
+
+
+def deflate(data, level=6, strategy=zlib.Z_DEFAULT_STRATEGY, extra=b"", extra_zeros=0):
+    """A zlib stream of `data`, then of `extra` and `extra_zeros` zero bytes
+    in the same stream."""
+    z = zlib.compressobj(level, zlib.DEFLATED, 15, 9, strategy)
+    out = z.compress(data) + z.compress(extra)
+    block = bytes(1 << 20)
+    for _ in range(extra_zeros >> 20):
+        out += z.compress(block)
+    return out + z.flush()
+
+
+def rows_of(width, height, channels=4, seed=7):
+    """Filter-0 rows of a pattern that compresses like a real page."""
+    row = bytes((x * 37 + seed) & 0xFF for x in range(width * channels))
+    return b"".join(b"\0" + row[y % 7:] + row[:y % 7] for y in range(height))
+
+
+def interlaced_rows(width, height):
+    out = b""
+    for x0, y0, dx, dy in [(0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4), (0, 2, 2, 4), (1, 0, 2, 2),
+                           (0, 1, 1, 2)]:
+        w = len(range(x0, width, dx))
+        for _ in range(y0, height, dy):
+            if w:
+                out += b"\0" + bytes(range(w * 3))[:w * 3]
+    return out
+
+
+def data_end_fixtures():
+    """(name, PNG, whether its data ends with its rows) for the data check."""
+    page = rows_of(1024, 512)
+    small = rows_of(33, 17)
+    exact = deflate(page)
+    return [
+        ("page_exact", page_png(1024, 512, exact), True),
+        ("stored_exact", page_png(33, 17, deflate(small, level=0)), True),
+        ("fixed_codes_exact", page_png(33, 17, deflate(small, strategy=zlib.Z_FIXED)), True),
+        ("interlaced_exact", page_png(13, 11, deflate(interlaced_rows(13, 11)), colour=RGB, interlaced=True), True),
+        ("split_over_many_idat", page_png(1024, 512, exact, idat_pieces=97), True),
+        ("rows_short", page_png(1024, 512, deflate(page[:-4097])), True),  # the decoder says so
+        ("stream_cut_short", page_png(1024, 512, exact[:len(exact) // 2]), True),
+        ("one_byte_more", page_png(1024, 512, deflate(page, extra=b"\0")), False),
+        ("expands_past_rows", page_png(1024, 512, deflate(page, level=9, extra_zeros=64 << 20)), False),
+        ("stored_past_rows", page_png(33, 17, deflate(small + bytes(100), level=0)), False),
+        ("bytes_after_stream_end", page_png(1024, 512, exact + b"junk"), False),
+    ]
+
+
+def page_data_bomb():
+    """A page of 1024 × 512 pixels whose data expands to 256 MiB past its
+    rows (a quarter of a megabyte of file)."""
+    return page_png(1024, 512, deflate(rows_of(1024, 512), level=9, extra_zeros=256 << 20))
+
+
 def c_bytes(data):
     lines = []
     for i in range(0, len(data), 24):
@@ -204,6 +267,16 @@ def main():
     bomb = page_bomb()
     parts.append(f"const unsigned char PAGE_BOMB_PNG[] = {c_bytes(bomb)};")
     parts.append(f"const uint32_t PAGE_BOMB_LENGTH = {len(bomb)};")
+    data_bomb = page_data_bomb()
+    parts.append(f"const unsigned char PAGE_DATA_BOMB_PNG[] = {c_bytes(data_bomb)};")
+    parts.append(f"const uint32_t PAGE_DATA_BOMB_LENGTH = {len(data_bomb)};")
+    ends = []
+    for i, (name, data, fine) in enumerate(data_end_fixtures()):
+        parts.append(f"static const unsigned char dataEnd{i}[] = {c_bytes(data)};")
+        ends.append(f'    {{"{name}", dataEnd{i}, {len(data)}, {"true" if fine else "false"}}},')
+    parts.append("const PngDataEndFixture PNG_DATA_END_FIXTURES[] = {\n" + "\n".join(ends) + "\n};")
+    parts.append("const int PNG_DATA_END_FIXTURE_COUNT = int(sizeof PNG_DATA_END_FIXTURES / "
+                 "sizeof PNG_DATA_END_FIXTURES[0]);")
     parts.append("const PngFixture PNG_FIXTURES[] = {\n" + "\n".join(table) + "\n};")
     parts.append("const int PNG_FIXTURE_COUNT = int(sizeof PNG_FIXTURES / sizeof PNG_FIXTURES[0]);")
     parts.append("""

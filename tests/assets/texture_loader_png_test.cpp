@@ -60,6 +60,8 @@ TEST_F(PngLoader, PagesThatAreNotFilesOrTooLargeAreNamedInOneLine)
     ASSERT_EQ(mkfifo("res/fifo.png", 0600), 0);
     std::filesystem::create_symlink("/dev/zero", "res/zero.png");
     TempDir::writeFile("res/bomb.png", std::vector<unsigned char>(PAGE_BOMB_PNG, PAGE_BOMB_PNG + PAGE_BOMB_LENGTH));
+    TempDir::writeFile("res/expanding.png",
+                       std::vector<unsigned char>(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_PNG + PAGE_DATA_BOMB_LENGTH));
     const PngFixture& good = pngFixture("rgb");
     TempDir::writeFile("res/large.png", std::vector<unsigned char>(good.png, good.png + good.length));
     std::filesystem::resize_file("res/large.png", MAX_IMAGE_FILE_BYTES + 1);
@@ -74,6 +76,8 @@ TEST_F(PngLoader, PagesThatAreNotFilesOrTooLargeAreNamedInOneLine)
         {"res/dir.png", "assets: cannot read \"res/dir.png\" (is a directory)\n"},
         {"res/large.png", "assets: cannot read \"res/large.png\" (larger than 67108864 bytes)\n"},
         {"res/bomb.png", "assets: refused \"res/bomb.png\" (8192 x 8192 pixels; at most 4096 on a side)\n"},
+        {"res/expanding.png",
+         "assets: refused \"res/expanding.png\" (its data runs on past its last row (the rows take 2097664 bytes))\n"},
     };
     TextureId id = 10;
     for (const Case& c : cases) {

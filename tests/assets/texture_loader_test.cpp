@@ -100,6 +100,8 @@ TEST_F(TextureLoader, PagesThatAreNotFilesOrTooLargeLeaveTheirIdsEmpty)
     TempDir dir;
     std::filesystem::create_directories("res/dir.png");
     TempDir::writeFile("res/bomb.png", std::vector<unsigned char>(PAGE_BOMB_PNG, PAGE_BOMB_PNG + PAGE_BOMB_LENGTH));
+    TempDir::writeFile("res/expanding.png",
+                       std::vector<unsigned char>(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_PNG + PAGE_DATA_BOMB_LENGTH));
     // A good image, padded beyond the size of any page file.
     const PngFixture& good = pngFixture("rgb");
     TempDir::writeFile("res/large.png", std::vector<unsigned char>(good.png, good.png + good.length));
@@ -111,6 +113,7 @@ TEST_F(TextureLoader, PagesThatAreNotFilesOrTooLargeLeaveTheirIdsEmpty)
     const char* paths[] = {
         "res/dir.png",
         "res/bomb.png",
+        "res/expanding.png",
         "res/large.png",
         PLATFORM_IS_WINDOWS ? "NUL" : "/dev/null",
         PLATFORM_IS_WINDOWS ? "Z:/dev/zero" : "/dev/zero",

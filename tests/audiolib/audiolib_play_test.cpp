@@ -69,6 +69,7 @@ TEST(Play, EntryPointsAndErrorValues)
     const std::string onset = fixturePath("onset.mp3");
     EXPECT_EQ(BASS_Start(), 0) << "not initialised";
     EXPECT_EQ(createFromFile(onset), 0u) << "not initialised";
+    EXPECT_EQ(BASS_Free(), 0) << "not initialised";
     EXPECT_EQ(BASS_Init(5, 44100, 0, nullptr, nullptr), 0) << "no such device";
     ASSERT_EQ(BASS_Init(0, 44100, 0, nullptr, nullptr), 1) << "device 0 plays silently";
     EXPECT_TRUE(playsSilently());
@@ -254,6 +255,31 @@ TEST(Play, SeekLandsOnTheRowThroughTheSoundServer)
         EXPECT_LE(moved, elapsed + 0.1) << "seek to " << row;
         EXPECT_GE(moved, 0.3 * elapsed) << "seek to " << row;
     }
+    EXPECT_EQ(BASS_Free(), 1);
+}
+
+TEST(Play, FreeClosesTheDeviceAndHoldsThePosition)
+{
+    // Through the real sound server, as a tool ends: the device is closed
+    // while the stream plays (under Wine a process that ends with it open
+    // sometimes faults on the way out), the position holds from then on and
+    // the library plays nothing again.
+    ASSERT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 1);
+    ASSERT_FALSE(playsSilently()) << "no output device: is the sound server of the tests running?";
+    uint32_t stream = createFromFile(fixturePath("tone.mp3"));
+    ASSERT_NE(stream, 0u);
+    ASSERT_EQ(BASS_ChannelPlay(stream, 0), 1);
+    sleepSeconds(0.5);
+    ASSERT_EQ(BASS_Free(), 1);
+    uint64_t held = BASS_ChannelGetPosition(stream, 0);
+    EXPECT_GT(held, 0u);
+    sleepSeconds(0.3);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, 0), held);
+    EXPECT_EQ(BASS_Free(), 0) << "freed already";
+    EXPECT_EQ(BASS_Init(-1, 44100, 0, nullptr, nullptr), 0) << "one output a process";
+    EXPECT_EQ(BASS_ChannelPlay(stream, 1), 1) << "the stream still answers";
+    sleepSeconds(0.2);
+    EXPECT_EQ(BASS_ChannelGetPosition(stream, 0), 0u) << "but nothing plays it";
 }
 
 TEST(Play, LongFileInBoundedMemory)
@@ -329,6 +355,7 @@ TEST(Play, KeepsWallClockPace)
         std::printf("%.4f s played in %.4f s: %.4f\n", played, wall, ratio);
     }
     EXPECT_NEAR(ratio, 1.0, 0.01);
+    EXPECT_EQ(BASS_Free(), 1);
 }
 
 TEST(Play, DiskDriverGetsDecodedSamples)

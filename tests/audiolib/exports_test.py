@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""exports_test.py elf|pe TOOL LIBRARY: the library exports exactly its nine
-entry points, the six the show binds and three for tools (nm -D for ELF,
+"""exports_test.py elf|pe TOOL LIBRARY: the library exports exactly its ten
+entry points, the six the show binds and four for tools (nm -D for ELF,
 objdump -p for PE)."""
 import re
 import subprocess
@@ -9,7 +9,7 @@ import sys
 EXPECTED = {
     "BASS_Init", "BASS_StreamCreateFile", "BASS_Start",
     "BASS_ChannelPlay", "BASS_ChannelGetPosition", "BASS_ChannelBytes2Seconds",
-    "BASS_ChannelGetLength", "BASS_ChannelPause", "BASS_ChannelSetPosition",
+    "BASS_ChannelGetLength", "BASS_ChannelPause", "BASS_ChannelSetPosition", "BASS_Free",
 }
 
 

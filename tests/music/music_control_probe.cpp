@@ -7,6 +7,7 @@
 //   seek 128 128.0012 128.0012 41.2 (asked, at once, 40 ms later, ms gone by)
 //   pause 130.5 130.5              (at the pause, 200 ms later)
 //   resume 130.5 139.6             (at the resume, 300 ms later)
+//   closed 149.2 149.2             (after closeMusic, 200 ms later)
 #include "music_control.h"
 
 #include <chrono>
@@ -49,5 +50,9 @@ int main()
     Row resumed = currentRow();
     sleepMilliseconds(300);
     std::printf("resume %.4f %.4f\n", resumed, currentRow());
+    closeMusic();
+    Row closed = currentRow();
+    sleepMilliseconds(200);
+    std::printf("closed %.4f %.4f\n", closed, currentRow());
     return 0;
 }

@@ -28,10 +28,11 @@ BYTES_PER_SECOND = 44100 * 4
 
 
 class Run:
-    def __init__(self, stdout, stderr, calls):
+    def __init__(self, stdout, stderr, calls, code=0):
         self.lines = stdout.splitlines()
         self.stderr = stderr
         self.calls = calls
+        self.code = code
 
     def value(self, key, index=0):
         found = [line.split()[1:] for line in self.lines if line.split()[:1] == [key]]
@@ -54,7 +55,7 @@ def run_probe(probe, emulator, library=None, library_name=None, music=None, env=
         done = subprocess.run(command, cwd=work, capture_output=True, text=True, env=environment, timeout=120)
         calls_path = os.path.join(work, "calls.txt")
         calls = open(calls_path).read().splitlines() if os.path.exists(calls_path) else None
-        return Run(done.stdout, done.stderr, calls)
+        return Run(done.stdout, done.stderr, calls, done.returncode)
 
 
 class Checker:
@@ -191,15 +192,21 @@ def control_cases(check, probe, library_name, fakes, real_library, music, emulat
     seeks = [[float(v) for v in line.split()[1:]] for line in run.lines if line.startswith("seek ")]
     expect(problems, len(seeks) == 4, f"seeks {run.lines}")
     for asked, at_once, later, ms in seeks:
-        expect(problems, abs(at_once - asked) <= 1 and asked - 1 <= later <= asked + 1 + ms / 1000 * ROWS_PER_SECOND,
+        # At once: the first sample of the row, never one before it.
+        expect(problems, asked <= at_once <= asked + 0.001 and asked <= later <= asked + 1 + ms / 1000 * ROWS_PER_SECOND,
                f"seek to {asked}: {at_once} at once, {later} {ms} ms on")
     pause = [float(v) for v in (run.value("pause") or [])]
     expect(problems, len(pause) == 2 and pause[0] == pause[1], f"pause {pause}")
     resume = [float(v) for v in (run.value("resume") or [])]
     expect(problems, len(resume) == 2 and pause and resume[0] == pause[1] and resume[1] > resume[0],
            f"resume {resume} after pause {pause}")
+    # Closed as a tool ends: the row holds, and the process ends cleanly.
+    closed = [float(v) for v in (run.value("closed") or [])]
+    expect(problems, len(closed) == 2 and resume and closed[0] >= resume[1] and closed[0] == closed[1],
+           f"closed {closed} after resume {resume}")
+    expect(problems, run.code == 0, f"exit {run.code}, stderr {run.stderr!r}")
     expect(problems, "no audio output device" not in run.stderr, f"played silently: {run.stderr!r}")
-    check.case("seeking and pausing our library through the sound server", problems)
+    check.case("seeking, pausing and closing our library through the sound server", problems)
 
     # A library with the show's six entry points only: no control, one line,
     # the music itself unharmed.
@@ -208,6 +215,8 @@ def control_cases(check, probe, library_name, fakes, real_library, music, emulat
     expect(problems, run.value("control") == ["0"], f"control {run.value('control')}")
     expect(problems, run.value("length") == ["-1.0000"], f"length {run.value('length')}")
     expected = f'music: "{library_name}" has no entry point BASS_ChannelGetLength'
+    expect(problems, expected in run.stderr, f"stderr {run.stderr!r}")
+    expected = f'music: "{library_name}" has no entry point BASS_Free'
     expect(problems, expected in run.stderr, f"stderr {run.stderr!r}")
     check.case("a library without the extra entry points", problems)
 

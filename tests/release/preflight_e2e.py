@@ -11,6 +11,7 @@ a stand-in for it that lacks BASS_Start, MUSIC the music file, PAGES the
 directory holding textpage1.png ... textpage12.png.
 """
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -18,6 +19,7 @@ import sys
 import tempfile
 import time
 import unittest
+import zlib
 
 WINE = []
 PREFLIGHT = LIBRARY = LIBRARY_WITHOUT_START = MUSIC = PAGES = None
@@ -55,6 +57,39 @@ def make_package(directory, library=None, music=True, pages=range(1, 13), tracks
     for name, content in tracks.items():
         with open(os.path.join(res, f"sync_{name}.qavo"), "wb") as f:
             f.write(content if isinstance(content, bytes) else track_file(content))
+
+
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def page_png(width, height, stream):
+    """An RGBA PNG of the given size around a compressed stream as it is."""
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + png_chunk(b"IDAT", stream) + png_chunk(b"IEND", b""))
+
+
+def expanding_page():
+    """1024 x 512 pixels whose data runs on for 64 MiB past the last row."""
+    z = zlib.compressobj(9)
+    stream = z.compress(bytes(512 * (1 + 1024 * 4)))
+    for _ in range(64):
+        stream += z.compress(bytes(1 << 20))
+    return page_png(1024, 512, stream + z.flush())
+
+
+def oversized_page():
+    """8192 x 8192 pixels declared in a few bytes."""
+    return page_png(8192, 8192, zlib.compress(b"\0"))
+
+
+def sparse(path, size, head=b""):
+    """`head`, then a hole up to `size` bytes: no disk, but gigabytes to a
+    reader that reads it whole."""
+    with open(path, "wb") as f:
+        f.write(head)
+        f.truncate(size)
 
 
 def run_preflight(directory):
@@ -140,6 +175,69 @@ class PreflightTests(unittest.TestCase):
         self.assertNotEqual(code, 0, out + err)
         self.assertIn('"res/textpage3.png" does not decode', out)
         self.assertIn("text pages decoded: 11 of 12", out)
+
+    def test_files_that_are_not_what_they_seem_are_refused_in_one_line_each(self):
+        GiB = 1 << 30
+        library = os.path.basename(LIBRARY)
+
+        def replace(relative, make):
+            def change(directory):
+                path = os.path.join(directory, relative)
+                if os.path.lexists(path):
+                    os.remove(path)
+                make(path)
+            return change
+
+        def write(data):
+            def make(path):
+                with open(path, "wb") as f:
+                    f.write(data)
+            return make
+
+        with open(MUSIC, "rb") as f:
+            music = f.read()
+        cases = [  # what, how the package is changed, words of the one problem (None: no problem)
+            ("a FIFO track", replace("res/sync_fade.qavo", os.mkfifo),
+             '"res/sync_fade.qavo" cannot be read (is a FIFO): the "fade" track would be empty'),
+            ("a FIFO page", replace("res/textpage3.png", os.mkfifo),
+             '"res/textpage3.png" cannot be read (is a FIFO): the info panel would show an empty page'),
+            ("a directory for a page", replace("res/textpage3.png", os.mkdir),
+             '"res/textpage3.png" cannot be read (is a directory): the info panel would show an empty page'),
+            ("a FIFO for the music", replace(MUSIC_FILE, os.mkfifo),
+             f'the music "{MUSIC_FILE}" cannot be read (is a FIFO): the show would be silent'),
+            ("a page too large to load", replace("res/textpage3.png", write(oversized_page())),
+             '"res/textpage3.png" is refused for its size (8192 x 8192 pixels; at most 4096 on a side)'),
+            ("a page whose data runs on", replace("res/textpage3.png", write(expanding_page())),
+             '"res/textpage3.png" is refused (its data runs on past its last row'),
+            ("a page of 3 GiB", replace("res/textpage3.png", lambda p: sparse(p, 3 * GiB, b"\x89PNG")),
+             f'"res/textpage3.png" is {3 * GiB} bytes, more than the 64 MiB a page may have'),
+            ("a track of 2 GiB", replace("res/sync_fade.qavo", lambda p: sparse(p, 2 * GiB, track_file([]))),
+             f'"res/sync_fade.qavo" is damaged ({2 * GiB} bytes'),
+            ("the music followed by 5 GiB of nothing",
+             replace(MUSIC_FILE, lambda p: sparse(p, 5 * GiB + len(music), music)), None),
+        ]
+        if not WINE:
+            # Windows' loader is the system's; a FIFO of a Unix file system
+            # is not a Windows file.
+            cases.append(("a FIFO for the audio library", replace(library, os.mkfifo),
+                          f'the audio library "{library}" is missing or cannot be loaded'))
+        for what, change, words in cases:
+            with self.subTest(what), tempfile.TemporaryDirectory() as directory:
+                make_package(directory)
+                change(directory)
+                code, out, err = run_preflight(directory)
+                problems = out[out.find("\npreflight: "):]
+                if words is None:
+                    self.assertEqual(code, 0, out + err)
+                    continue
+                self.assertEqual(code, 1, out + err)
+                self.assertIn("1 problem:", problems, out + err)
+                self.assertIn(words, problems, out + err)
+        # Nothing is read whole: the largest of these runs stays far below
+        # the files' gigabytes (a run on a complete package takes some
+        # hundreds of megabytes with the software renderer).
+        peak_kib = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
+        self.assertLess(peak_kib, 1024 * 1024, f"{peak_kib} KiB at the peak")
 
 
 def main():

@@ -43,7 +43,9 @@ class Show:
         program = os.path.join(work, os.path.basename(PROGRAM))
         shutil.copy(PROGRAM, program)
         shutil.copy(MUSIC, work)
-        if library:
+        if library == "fifo":
+            os.mkfifo(os.path.join(work, os.path.basename(AUDIO_LIBRARY)))
+        elif library:
             shutil.copy(AUDIO_LIBRARY, work)
         if tracks is not None:
             os.mkdir(os.path.join(work, "res"))
@@ -88,16 +90,20 @@ class ShowTests(unittest.TestCase):
 
     def test_without_the_audio_library_the_window_stays_black_until_escape(self):
         # Start-up stops before the tracks and the images: no frame is ever
-        # drawn or presented.
-        with Show(library=False, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
-            self.window()
-            for _ in range(3):
-                time.sleep(0.7)
-                self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
-                self.assertIsNone(show.process.poll(), "the show ended by itself")
-            xdotool(os.environ, "key", "Escape")
-            code, _ = show.finish()
-            self.assertEqual(code, 0)
+        # drawn or presented. A FIFO in the library's place is no library
+        # (the loader would wait in it for good); Windows' loader is the
+        # system's, so that case is for Linux.
+        cases = [("missing", False)] + ([] if WINE else [("a FIFO", "fifo")])
+        for what, library in cases:
+            with self.subTest(what), Show(library=library, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
+                self.window()
+                for _ in range(3):
+                    time.sleep(0.7)
+                    self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
+                    self.assertIsNone(show.process.poll(), "the show ended by itself")
+                xdotool(os.environ, "key", "Escape")
+                code, _ = show.finish()
+                self.assertEqual(code, 0)
 
     def test_without_res_the_show_stands_at_rest_until_escape(self):
         # Every track is 0: the camera at rest, no scroll text, no page, no
@@ -114,8 +120,12 @@ class ShowTests(unittest.TestCase):
             self.assertEqual(first, later, "the picture moved")
             self.assertIsNone(show.process.poll(), "the show ended by itself")
             xdotool(os.environ, "key", "Escape")
-            code, _ = show.finish()
+            code, stderr = show.finish()
             self.assertEqual(code, 0)
+            # One line for the one problem, naming what it costs.
+            ours = [line for line in stderr.splitlines() if line.startswith(("show:", "assets:", "tracks:"))]
+            self.assertEqual(len(ours), 1, stderr)
+            self.assertIn('show: there is no "res" directory here: every track stays 0', ours[0])
 
     def test_the_show_ends_itself_once_scene_reaches_777(self):
         # "scene" reaches 777 one second (31 rows) into the music.

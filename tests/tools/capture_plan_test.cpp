@@ -77,8 +77,10 @@ TEST(CapturePlan, CommandLineNumbers)
     EXPECT_TRUE(parseSize("1920x1080", &w, &h));
     EXPECT_EQ(w, 1920);
     EXPECT_EQ(h, 1080);
+    for (const char* good : {"7680x4320", "16384x2025", "1x1"})
+        EXPECT_TRUE(parseSize(good, &w, &h)) << good;
     for (const char* bad : {"", "1920", "x1080", "1920x", "1920X1080", "0x10", "10x0", "16385x10", "-5x10", "10x10x",
-                            "1e3x10", " 10x10"}) {
+                            "1e3x10", " 10x10", "16384x16384", "7681x4320", "16384x2026"}) {
         w = h = -1;
         EXPECT_FALSE(parseSize(bad, &w, &h)) << bad;
         EXPECT_EQ(w, -1) << bad;
@@ -91,7 +93,9 @@ TEST(CapturePlan, CommandLineNumbers)
     Row row = -1.0;
     EXPECT_TRUE(parseRow("96.5", &row));
     EXPECT_EQ(row, 96.5);
-    for (const char* bad : {"", "ten", "1,5", "nan", "inf", "3rows"})
+    for (const char* good : {"0", "1000000", "1e6"})
+        EXPECT_TRUE(parseRow(good, &row)) << good;
+    for (const char* bad : {"", "ten", "1,5", "nan", "inf", "3rows", "-1", "-0.5", "1e9", "1000000.5"})
         EXPECT_FALSE(parseRow(bad, &row)) << bad;
 }
 

@@ -6,7 +6,9 @@ music file made here with lame; the MP4s it writes are decoded with ffmpeg.
     capture_test.py CAPTURE
 """
 import array
+import math
 import os
+import resource
 import shutil
 import signal
 import struct
@@ -83,6 +85,26 @@ def probe(path, stream, entry):
                           "-show_entries", "stream=" + entry, "-of", "csv=p=0", path],
                          check=True, capture_output=True, text=True).stdout
     return out.strip()
+
+
+def rgb_frame(path, matrix=None):
+    """The first picture of `path` as RGB bytes; for a video, converted from
+    video-range YCbCr with the named matrix (bt709 or bt601)."""
+    args = ["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1"]
+    if matrix:
+        args += ["-vf", f"scale=in_color_matrix={matrix}:in_range=tv"]
+    return subprocess.run(args + ["-f", "rawvideo", "-pix_fmt", "rgb24", "-"], check=True,
+                          capture_output=True).stdout
+
+
+def psnr(a, b, channel=None):
+    """Peak signal-to-noise ratio in dB of two RGB pictures, over one channel
+    (0, 1, 2) or all."""
+    assert len(a) == len(b)
+    pairs = zip(a, b) if channel is None else zip(a[channel::3], b[channel::3])
+    count = len(a) if channel is None else len(a) // 3
+    error = sum((x - y) ** 2 for x, y in pairs) / count
+    return 10 * math.log10(255 ** 2 / error) if error else float("inf")
 
 
 class Stage:
@@ -236,6 +258,24 @@ class CaptureTest(unittest.TestCase):
         self.assertNotEqual(done.returncode, 0)
         self.assertIn("is not a directory", done.stderr)
 
+    def test_the_video_is_bt709_and_says_so(self):
+        # The set in view at row 0: frame 0 against the renderer's own still
+        # of that row. Decoded with the matrix its tags name, the colours
+        # are as near as the compression allows; decoded with the other
+        # matrix, visibly less so (green most).
+        stage = self.stage({})
+        out = stage.file("colours.mp4")
+        self.capture(stage, "video", out, "--size", "640x360", "--fps", "30", "--to", "4")
+        self.capture(stage, "stills", stage.path, "0", "--size", "640x360")
+        for tag in ("color_space", "color_transfer", "color_primaries"):
+            self.assertEqual(probe(out, "v", tag), "bt709", tag)
+        self.assertEqual(probe(out, "v", "color_range"), "tv")
+        still = rgb_frame(stage.file("row_0.png"))
+        as709, as601 = rgb_frame(out, "bt709"), rgb_frame(out, "bt601")
+        self.assertGreater(psnr(still, as709), 36.0)
+        self.assertGreater(psnr(still, as709), psnr(still, as601) + 1.0)
+        self.assertGreater(psnr(still, as709, 1), psnr(still, as601, 1) + 3.0)
+
     def test_a_timeline_gives_the_pictures_its_compiled_tracks_give(self):
         tracks = {"cam.z": [(0, -3.0, 1), (40, 0.0, HOLD)],
                   "cam.ry": [(0, 0.0, 2), (40, 30.0, HOLD)],
@@ -271,6 +311,8 @@ class CaptureTest(unittest.TestCase):
             ("odd size", ["--size", "321x181"], True, None, "even"),
             ("bad fps", ["--fps", "0"], True, None, "--fps"),
             ("bad row", ["--from", "ten"], True, None, "--from"),
+            ("row past any show", ["--to", "1e9"], True, None, "--to"),
+            ("size past 8K", ["--size", "16384x16384"], True, None, "--size"),
             ("missing music", [], False, None, MUSIC_NAME),
             ("missing ffmpeg", [], True, no_ffmpeg, "ffmpeg"),
             ("unwritable output", ["OUT=missing/out.mp4"], True, None, "cannot write"),
@@ -313,6 +355,139 @@ class CaptureTest(unittest.TestCase):
         self.assertNotEqual(process.returncode, 0)
         self.assertIn("interrupted", stderr)
         self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME]))
+
+    def test_stills_rows_lie_in_the_same_range_as_from(self):
+        stage = self.stage({}, music=False)
+        for row in ("-1", "-0.5", "1e9", "1000001"):
+            with self.subTest(row=row):
+                done = stage.run("stills", stage.path, row, "--size", "%dx%d" % SIZE)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertIn(f'row "{row}" is not a row', done.stderr)
+        self.assertEqual(os.listdir(stage.path), ["res"])
+
+    def test_outputs_that_are_not_regular_files_are_never_replaced(self):
+        stage = self.stage({})
+        elsewhere = stage.file("elsewhere")
+        os.mkdir(elsewhere)
+        outputs = stage.file("outputs")
+        os.mkdir(outputs)
+        small = "%dx%d" % SIZE
+        commands = [  # command, its arguments, the file written
+            ("video", lambda: ["video", os.path.join(outputs, "out.mp4"), "--size", small, "--to", "4"], "out.mp4"),
+            ("sheet", lambda: ["sheet", os.path.join(outputs, "sheet.png"), "--size", small], "sheet.png"),
+            ("stills", lambda: ["stills", outputs, "0", "--size", small], "row_0.png"),
+            ("frames", lambda: ["frames", outputs, "--size", small, "--to", "1"], "frame_000000.png"),
+        ]
+        kinds = [  # kind, how to make it, words of the refusal (None: written through the link)
+            ("FIFO", os.mkfifo, "it is a FIFO"),
+            ("link to a device", lambda p: os.symlink("/dev/null", p), "it is a device"),
+            ("dangling link", lambda p: os.symlink(os.path.join(elsewhere, "none"), p),
+             "it is a symbolic link to a missing file"),
+            ("link loop", lambda p: os.symlink(p, p), "it is a symbolic link that leads round in a loop"),
+            ("directory", os.mkdir, "it is a directory"),
+            ("link to a file", None, None),
+        ]
+        magic = {"out.mp4": b"ftyp", "sheet.png": b"PNG"}
+        for command, arguments, name in commands:
+            for kind, make, words in kinds:
+                with self.subTest(command=command, kind=kind):
+                    target = os.path.join(outputs, name)
+                    real = os.path.join(elsewhere, name)
+                    if make is None:
+                        with open(real, "wb") as f:
+                            f.write(b"old")
+                        os.symlink(real, target)
+                    else:
+                        make(target)
+                    before = sorted(os.listdir(outputs)), sorted(os.listdir(elsewhere))
+                    done = stage.run(*arguments())
+                    if words is None:
+                        self.assertEqual(done.returncode, 0, done.stderr)
+                        self.assertTrue(os.path.islink(target))
+                        with open(real, "rb") as f:
+                            self.assertIn(magic.get(name, b"PNG"), f.read(12))
+                    else:
+                        self.assertEqual(done.returncode, 1, done.stderr)
+                        refusals = [line for line in done.stderr.splitlines() if "cannot write" in line]
+                        self.assertEqual(len(refusals), 1, done.stderr)
+                        self.assertIn(f'cannot write "{target}": {words}', refusals[0])
+                        self.assertNotIn("terminate", done.stderr)
+                        # Untouched, and nothing left beside it.
+                        self.assertEqual((sorted(os.listdir(outputs)), sorted(os.listdir(elsewhere))), before)
+                        self.assertTrue(os.path.lexists(target))
+                        self.assertTrue(os.path.islink(target) or not os.path.isfile(target))
+                    if os.path.isdir(target) and not os.path.islink(target):
+                        os.rmdir(target)
+                    else:
+                        os.remove(target)
+                    for leftover in os.listdir(elsewhere):
+                        os.remove(os.path.join(elsewhere, leftover))
+        self.assertTrue(os.path.exists("/dev/null") and not os.path.isfile("/dev/null"))
+
+    def test_a_write_that_fails_mid_capture_exits_1_with_one_line(self):
+        # A file size limit stands for a full disk: every write past it fails
+        # (EFBIG once SIGXFSZ is ignored), in capture and in ffmpeg alike.
+        stage = self.stage({})
+        small = "%dx%d" % SIZE
+
+        def limited():
+            signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+            resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
+
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        cases = [
+            ("frames", ["frames", stage.file("frames"), "--size", small, "--to", "8"]),
+            ("stills", ["stills", stage.path, "0", "4", "--size", small]),
+            ("sheet", ["sheet", stage.file("sheet.png"), "--size", small]),
+            ("video", ["video", stage.file("out.mp4"), "--size", small, "--to", "8"]),
+        ]
+        for name, arguments in cases:
+            with self.subTest(name):
+                done = subprocess.run([CAPTURE, *arguments], cwd=stage.path, capture_output=True, text=True,
+                                      env=environment, timeout=TIMEOUT, preexec_fn=limited)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                # (The stage has no text pages: the loader names each.)
+                problems = [line for line in done.stderr.splitlines()
+                            if line.startswith("capture:") and "capture: frame " not in line]
+                self.assertEqual(len(problems), 1, done.stderr)
+                self.assertIn("cannot write", problems[0])
+                self.assertNotIn("terminate", done.stderr)
+                if os.path.isdir(stage.file("frames")):
+                    self.assertEqual(os.listdir(stage.file("frames")), [])
+                    os.rmdir(stage.file("frames"))
+                self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME]))
+
+    def test_a_killed_capture_takes_ffmpeg_with_it_and_the_next_run_clears_its_files(self):
+        stage = self.stage({})
+        out = stage.file("out.mp4")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        process = subprocess.Popen([CAPTURE, "video", out, "--size", "%dx%d" % SIZE, "--fps", "60"],
+                                   cwd=stage.path, stderr=subprocess.PIPE, text=True, env=environment)
+        process.stderr.readline()  # frames flow
+        leftovers = sorted(n for n in os.listdir(stage.path) if n.startswith(".out.mp4."))
+        self.assertIn("pcm", [n.rsplit(".", 1)[1] for n in leftovers])
+        process.kill()
+        process.wait(timeout=TIMEOUT)
+        process.stderr.close()
+
+        def encoders():
+            found = []
+            for pid in filter(str.isdigit, os.listdir("/proc")):
+                try:
+                    with open(f"/proc/{pid}/cmdline", "rb") as f:
+                        if stage.path.encode() in f.read():
+                            found.append(pid)
+                except OSError:
+                    pass
+            return found
+
+        deadline = time.monotonic() + 10
+        while encoders() and time.monotonic() < deadline:
+            time.sleep(0.05)
+        self.assertEqual(encoders(), [], "ffmpeg runs on after capture was killed")
+        self.assertLessEqual(set(leftovers), set(n for n in os.listdir(stage.path) if n.startswith(".out.mp4.")))
+        self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--to", "4")
+        self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME, "out.mp4"]))
 
 
 def main():

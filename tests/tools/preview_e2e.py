@@ -5,13 +5,22 @@ driven by xdotool, its picture read back with ImageMagick's import. Unless a
 case asks for the music, there is no audio library in the directory and the
 preview runs on its own clock.
 
-    preview_e2e.py [--wine WINE] PREVIEW AUDIO_LIBRARY MUSIC TESTCASE...
+    preview_e2e.py [--wine WINE] [--capture CAPTURE --show SHOW_DIR --timeline TEXT]
+                   PREVIEW AUDIO_LIBRARY MUSIC TESTCASE...
 
   TimelineEdits  saves picked up on screen, a broken save kept out
   EscapeQuits    the window opens and Escape ends it with 0
   SeekLandsOnTheRow  with the music through $PULSE_SERVER (or Wine's
                  waveOut on it): after a seek the music's clock is at the row
                  sought, plus what it played since, within a row
+  KeysFromTheWindow  a key set and changed with key presses goes into the
+                 timeline file and onto the screen; undo takes it back out
+  SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
+                 a bookmark seek; Escape closes the prompt first
+  SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
+                 window shows what `capture stills` draws at 1024, not 1023
+                 (needs --capture, --show: the show's bin/ with res/, and
+                 --timeline: the show's timeline text)
 """
 import os
 import re
@@ -28,6 +37,7 @@ from display_e2e import probe_window, screenshot, xdotool  # noqa: E402
 
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
+CAPTURE = SHOW_DIR = SHOW_TIMELINE = None
 TIMEOUT = 90  # seconds; generous, the machine is shared
 SIZE = (640, 480)
 
@@ -45,7 +55,7 @@ class Preview:
     """The program running in a directory of its own; stdout lines are
     collected as they come."""
 
-    def __init__(self, *args, music=False):
+    def __init__(self, *args, music=False, show=False):
         self.dir = tempfile.TemporaryDirectory()
         self.work = self.dir.name
         program = os.path.join(self.work, os.path.basename(PROGRAM))
@@ -54,7 +64,13 @@ class Preview:
             shutil.copy(AUDIO_LIBRARY, self.work)
             shutil.copy(MUSIC, self.work)
         self.timeline = os.path.join(self.work, "show.tracks")
-        self.save(TIMELINE.format(left=0))
+        if show:
+            # The show's own text pages and timeline.
+            os.symlink(os.path.join(SHOW_DIR, "res"), os.path.join(self.work, "res"))
+            with open(SHOW_TIMELINE) as f:
+                self.save(f.read())
+        else:
+            self.save(TIMELINE.format(left=0))
         size = f"{SIZE[0]}x{SIZE[1]}"
         self.process = subprocess.Popen(WINE + [program, "--size", size, "--timeline", "show.tracks", *args],
                                         cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -119,6 +135,10 @@ class Preview:
         width, height, x, y = self.window()
         xdotool(os.environ, "mousemove", str(x + width // 2), str(y + height // 2))
         xdotool(os.environ, "key", "--delay", "100", *names)
+
+    def read_timeline(self):
+        with open(self.timeline) as f:
+            return f.read()
 
     def finish(self, timeout=TIMEOUT):
         try:
@@ -241,11 +261,137 @@ class SeekLandsOnTheRow(unittest.TestCase):
             self.assertEqual(preview.finish(), 0)
 
 
+class KeysFromTheWindow(unittest.TestCase):
+    def test_a_key_set_and_changed_from_the_window_is_in_the_file_and_on_screen(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            window = preview.window()
+            preview.keys("h")
+            time.sleep(1.0)
+            before = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+
+            # The cursor from "glasses" back round to "left"; a key with its
+            # value there (0), then a coarse step up (half a unit).
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 0 hold$")
+            self.assertEqual(preview.read_timeline(), "# a timeline for the test\n[left]\n0 0 hold\n1000 0 hold\n"
+                             "[scene]\n0 1 hold\n")
+            preview.keys("shift+equal")
+            preview.wait_for(r"^edit set left 1000 0.5 hold$")
+            self.assertIn("\n1000 0.5 hold\n", preview.read_timeline())
+            preview.wait_for(r"^shown ")
+            moved = wait_for_shot(self, window, lambda shot: shot != before, "the moved panel")
+            self.assertEqual(reddish_pixels(moved[-32:]), 0, "an error line")
+
+            # Undone twice: the file as it was, and the first picture again.
+            preview.keys("ctrl+z", "ctrl+z")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l == "edit undo"]) < 2 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
+            # (The top line says what the last edit did.)
+            wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class SeeksFromTheStripAndThePrompt(unittest.TestCase):
+    def seeks(self, preview):
+        return [line for line in preview.lines if line.startswith("seek ")]
+
+    def wait_for_seek(self, preview, count):
+        deadline = time.monotonic() + TIMEOUT
+        while len(self.seeks(preview)) < count and time.monotonic() < deadline:
+            time.sleep(0.1)
+        self.assertEqual(len(self.seeks(preview)), count, preview.lines)
+        return float(self.seeks(preview)[-1].split()[1])
+
+    def test_a_click_on_the_strip_and_a_typed_bar_beat_seek(self):
+        with Preview("--from", "100", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            width, height, x, y = preview.window()
+            # The strip runs along the bottom over the whole song (4608
+            # rows without the music); its middle is row 2304.
+            preview.keys("s")
+            time.sleep(0.5)
+            strip_y = y + height - 26 - 20
+            xdotool(os.environ, "mousemove", str(x + width // 2), str(strip_y))
+            xdotool(os.environ, "click", "1")
+            self.assertAlmostEqual(self.wait_for_seek(preview, 1), 2304.0, delta=4608 / width + 1)
+            preview.keys("g", "1", "6", "semicolon", "2", "Return")
+            self.assertEqual(self.wait_for_seek(preview, 2), 1040.0)
+            # A bookmark there, away, and back to it.
+            preview.keys("m", "Home")
+            self.assertEqual(self.wait_for_seek(preview, 3), 0.0)
+            preview.keys("period")
+            self.assertEqual(self.wait_for_seek(preview, 4), 1040.0)
+            # Escape closes the prompt without quitting; the next one quits.
+            preview.keys("g", "Escape")
+            time.sleep(1.0)
+            self.assertIsNone(preview.process.poll())
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+def mean_difference(a, b):
+    """Mean absolute difference of two pictures of the same size (lists of
+    rows of RGB bytes), 0 .. 255."""
+    total = sum(abs(x - y) for row_a, row_b in zip(a, b) for x, y in zip(row_a, row_b))
+    return total / (len(a) * len(a[0]))
+
+
+def png_rows(path):
+    """A PNG's pixels as rows of RGB bytes, through ImageMagick."""
+    ppm = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], check=True, capture_output=True).stdout
+    fields = ppm.split(maxsplit=4)
+    width, height = int(fields[1]), int(fields[2])
+    data = fields[4]
+    return [data[y * 3 * width:(y + 1) * 3 * width] for y in range(height)]
+
+
+class SeekToACutShowsTheCut(unittest.TestCase):
+    def test_the_drop_is_shown_at_its_row(self):
+        if not CAPTURE:
+            self.skipTest("no capture tool given")
+        # With the music: its seek is where a cut was missed.
+        with Preview("--from", "900", "--paused", music=True, show=True) as preview:
+            preview.wait_for(r"^ready ")
+            if any("cannot seek" in line for line in preview.errors):
+                self.skipTest("this audio library cannot seek")
+            window = preview.window()
+            preview.keys("h", "3")
+            line = preview.wait_for(r"^seek ")
+            self.assertEqual(line.split()[1:4], ["1024.000", "row", "1024.000"])
+            time.sleep(1.0)
+            shot = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+            stills = os.path.join(preview.work, "stills")
+            subprocess.run([CAPTURE, "stills", stills, "1023", "1024", "--size", f"{SIZE[0]}x{SIZE[1]}"],
+                           cwd=SHOW_DIR, check=True, capture_output=True, timeout=TIMEOUT)
+            at_cut = png_rows(os.path.join(stills, "row_1024.png"))
+            before_cut = png_rows(os.path.join(stills, "row_1023.png"))
+            self.assertEqual((len(at_cut[0]) // 3, len(at_cut)), SIZE)
+            to_cut, to_before = mean_difference(shot, at_cut), mean_difference(shot, before_cut)
+            # The cut itself is a big change; the preview is the still at
+            # 1024 but for edges (capture draws with multisampling).
+            self.assertGreater(mean_difference(at_cut, before_cut), 10.0)
+            self.assertLess(to_cut, 2.0, f"{to_cut} from the still at 1024, {to_before} from 1023")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
 def main():
-    global PROGRAM, AUDIO_LIBRARY, MUSIC
+    global PROGRAM, AUDIO_LIBRARY, MUSIC, CAPTURE, SHOW_DIR, SHOW_TIMELINE
     args = sys.argv[1:]
-    if args[:1] == ["--wine"]:
-        WINE.append(args[1])
+    while args[:1] and args[0].startswith("--"):
+        option, value = args[0], args[1]
+        if option == "--wine":
+            WINE.append(value)
+        elif option == "--capture":
+            CAPTURE = os.path.abspath(value)
+        elif option == "--show":
+            SHOW_DIR = os.path.abspath(value)
+        elif option == "--timeline":
+            SHOW_TIMELINE = os.path.abspath(value)
         args = args[2:]
     PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(arg) for arg in args[:3])
     unittest.main(argv=[sys.argv[0], "-v", *args[3:]])

@@ -170,8 +170,9 @@ class TrackcTest(unittest.TestCase):
             ("link.qavo", lambda p: os.symlink(real, p), None),
             ("dangling.qavo", lambda p: os.symlink(os.path.join(elsewhere, "none.qavo"), p),
              "it is a symbolic link to a missing file"),
-            ("fifo.qavo", os.mkfifo, "it is a FIFO; trackc writes only regular files"),
-            ("null.qavo", lambda p: os.symlink("/dev/null", p), "it is a device; trackc writes only regular files"),
+            ("fifo.qavo", os.mkfifo, "it is a FIFO; only a regular file is written"),
+            ("null.qavo", lambda p: os.symlink("/dev/null", p), "it is a device; only a regular file is written"),
+            ("loop.qavo", lambda p: os.symlink(p, p), "it is a symbolic link that leads round in a loop"),
         ]
         for name, make, reason in cases:
             with self.subTest(name):

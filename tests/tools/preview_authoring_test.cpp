@@ -1,0 +1,299 @@
+// The pure parts of setting keys from the preview: the track cursor, the
+// value steps, where a key lands, the shape cycle, the jumps, the go-to
+// prompt and bookmarks; then edits written into a timeline file and undone,
+// and a flown camera stored and compiled back.
+#include "preview_authoring.h"
+#include "preview_fly.h"
+#include "temp_dir.h"
+#include "track_names.h"
+#include "track_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+void writeFile(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+Track trackOf(const std::vector<TrackKey>& keys)
+{
+    Track track;
+    track.name = "t";
+    replaceTrackKeys(&track, keys.data(), int32_t(keys.size()));
+    return track;
+}
+
+TEST(TrackCursor, StepsThroughTheSeventeenAndWraps)
+{
+    struct Case {
+        int track, step, expected;
+    };
+    for (const Case& c : {Case{0, 1, 1}, Case{16, 1, 0}, Case{0, -1, 16}, Case{5, -1, 4}, Case{16, -1, 15}})
+        EXPECT_EQ(nextTrack(c.track, c.step), c.expected) << c.track << " " << c.step;
+    // Every track once in a round.
+    int track = 0;
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
+        track = nextTrack(track, 1);
+    EXPECT_EQ(track, 0);
+}
+
+TEST(ValueSteps, EachTrackMovesByItsOwnUnit)
+{
+    struct Case {
+        const char* track;
+        float value;
+        int direction;
+        bool coarse;
+        float expected;
+    };
+    const Case cases[] = {
+        {"cam.ry", -60.0f, 1, false, -59.0f},   // degrees
+        {"cam.rx", 12.804f, -1, true, -2.196f}, // 15 degrees
+        {"cam.x", -3.619f, 1, false, -3.569f},  // rounded, not -3.5690000057...
+        {"scene", 4.0f, 1, false, 5.0f},        // pages
+        {"scene", 0.0f, -1, false, 0.0f},       // no page before the first
+        {"scene", 775.0f, 1, true, 777.0f},     // up to the end
+        {"scene", 2.4f, 1, false, 3.0f},        // whole pages
+        {"rgbs", 4.0f, 1, false, 4.0f},         // five schemes
+        {"cam.s", 9.0f, 1, true, 17.0f},
+        {"cam.s", 60.0f, 1, true, 63.0f},       // six bits
+        {"text", 1132.6f, 1, true, 1232.6f},
+        {"fade", 0.0f, 1, false, 0.05f},
+        {"not.a.track", 1.0f, 1, false, 1.01f},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(steppedValue(valueSteps(c.track), c.value, c.direction, c.coarse), c.expected)
+            << c.track << " " << c.value;
+    EXPECT_EQ(valueSteps("cam.s").kind, ValueKind::BitMask);
+    EXPECT_EQ(valueSteps("cam.s").bits, 6);
+}
+
+TEST(ValueSteps, BitsOfTheTintMaskToggleOneByOne)
+{
+    struct Case {
+        float value;
+        int bit;
+        float expected;
+    };
+    for (const Case& c : {Case{0, 0, 1}, Case{1, 0, 0}, Case{9, 3, 1}, Case{0, 5, 32}, Case{63, 2, 59}, Case{8.6f, 0, 8}})
+        EXPECT_EQ(toggledBit(c.value, c.bit), c.expected) << c.value << " bit " << c.bit;
+}
+
+TEST(SnappedRow, NearestRowOrBeat)
+{
+    struct Case {
+        Row row;
+        bool toBeat;
+        int expected;
+    };
+    const Case cases[] = {
+        {1024.0, false, 1024}, {1023.6, false, 1024}, {1024.4, false, 1024}, {-3.0, false, 0},
+        {1031.9, true, 1024},  {1032.0, true, 1040},  {7.0, true, 0},        {-20.0, true, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(snappedRow(c.row, c.toBeat), c.expected) << c.row << (c.toBeat ? " to the beat" : "");
+}
+
+TEST(Shapes, CycleThroughTheFour)
+{
+    EXPECT_EQ(nextShape(Hold), Linear);
+    EXPECT_EQ(nextShape(Linear), SmoothStep);
+    EXPECT_EQ(nextShape(SmoothStep), EaseIn);
+    EXPECT_EQ(nextShape(EaseIn), Hold);
+    EXPECT_EQ(nextShape(-7), Hold);
+}
+
+TEST(KeyJumps, FromTheRowToTheNeighbouringKeys)
+{
+    Track track = trackOf({{0, 0, Hold}, {64, 1, Linear}, {128, 2, Hold}});
+    struct Case {
+        Row now;
+        int direction;
+        bool found;
+        int row;
+    };
+    const Case cases[] = {
+        {64.0, 1, true, 128},  {64.0, -1, true, 0},    // from a key: the next one
+        {64.0004, -1, true, 0}, {63.9996, 1, true, 128}, // a hair off a key is on it
+        {100.0, -1, true, 64}, {100.0, 1, true, 128},  {128.0, 1, false, 0}, {0.0, -1, false, 0},
+        {-5.0, 1, true, 0},
+    };
+    for (const Case& c : cases) {
+        int found = -1;
+        EXPECT_EQ(keyRowFrom(&track, c.now, c.direction, found), c.found) << c.now << " " << c.direction;
+        if (c.found) {
+            EXPECT_EQ(found, c.row) << c.now << " " << c.direction;
+        }
+    }
+    Track empty = trackOf({});
+    int found = 0;
+    EXPECT_FALSE(keyRowFrom(&empty, 0.0, 1, found));
+}
+
+TEST(GoTo, RowsAndBarBeat)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        Row row;
+    };
+    const Case cases[] = {
+        {"1024", true, 1024.0}, {"1024.5", true, 1024.5}, {"16:1", true, 1024.0}, {"16:2", true, 1040.0},
+        {"16:", true, 1024.0},  {"16:2+4", true, 1044.0}, {"0", true, 0.0},       {"", false, 0},
+        {"16:5", false, 0},     {"16:0", false, 0},       {":1", false, 0},       {"-3", false, 0},
+        {"1.2.3", false, 0},    {"12x", false, 0},        {"0:1-1", false, 0},
+    };
+    for (const Case& c : cases) {
+        Row row = -1.0;
+        EXPECT_EQ(parseGoTo(c.text, row), c.ok) << '"' << c.text << '"';
+        if (c.ok) {
+            EXPECT_EQ(row, c.row) << '"' << c.text << '"';
+        }
+    }
+}
+
+TEST(Bookmarks, SetClearAndJump)
+{
+    std::vector<int> marks;
+    for (int row : {512, 64, 2048, 512, 100})
+        toggleBookmark(marks, row);
+    EXPECT_EQ(marks, (std::vector<int>{64, 100, 2048}));
+    int found = 0;
+    EXPECT_TRUE(bookmarkFrom(marks, 100.0, 1, found));
+    EXPECT_EQ(found, 2048);
+    EXPECT_TRUE(bookmarkFrom(marks, 100.0, -1, found));
+    EXPECT_EQ(found, 64);
+    EXPECT_FALSE(bookmarkFrom(marks, 2048.0, 1, found));
+    EXPECT_FALSE(bookmarkFrom(marks, 64.0, -1, found));
+}
+
+const char* SMALL = "# a small timeline\n[left]\n0 0.45 hold   # in\n\n[scene]\n0 1 hold\n";
+
+// An edit goes into the file and reads back; undo takes it out again, redo
+// puts it back; a save by an editor in between makes the next write a
+// refusal, the file as the editor left it.
+TEST(WriteEdit, IntoTheFileUndoneAndRefusedAfterAnOutsideSave)
+{
+    TempDir dir;
+    writeFile("show.tracks", SMALL);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+
+    TimelineEdit set = {TimelineEdit::SetKey, "left", 1024, 2.5f, SmoothStep, {}, {}};
+    ASSERT_TRUE(writeEdit(history, set, why)) << why;
+    std::string written = readFile("show.tracks");
+    EXPECT_EQ(written, "# a small timeline\n[left]\n0 0.45 hold   # in\n1024 2.5 smooth\n\n[scene]\n0 1 hold\n");
+    std::vector<TrackText> tracks;
+    ASSERT_TRUE(readTimelineFile("show.tracks", tracks, why)) << why;
+    const std::vector<TrackKey>* left = findTrackKeys(tracks, "left");
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->size(), 2u);
+    EXPECT_EQ((*left)[1].value, 2.5f);
+    EXPECT_EQ(describeEdit(set), "set left 1024 2.5 smooth");
+
+    TimelineEdit remove = {TimelineEdit::DeleteKey, "left", 0, 0, 0, {}, {}};
+    ASSERT_TRUE(writeEdit(history, remove, why)) << why;
+    EXPECT_EQ(readFile("show.tracks").find("0 0.45"), std::string::npos);
+    ASSERT_TRUE(undoTimeline(history, why)) << why;
+    EXPECT_EQ(readFile("show.tracks"), written);
+    ASSERT_TRUE(undoTimeline(history, why)) << why;
+    EXPECT_EQ(readFile("show.tracks"), SMALL);
+    ASSERT_TRUE(redoTimeline(history, why)) << why;
+    EXPECT_EQ(readFile("show.tracks"), written);
+
+    // Deleting a key that is not there writes nothing.
+    TimelineEdit missing = {TimelineEdit::DeleteKey, "left", 7, 0, 0, {}, {}};
+    EXPECT_FALSE(writeEdit(history, missing, why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(readFile("show.tracks"), written);
+
+    std::string editors = written + "# the author's own line\n";
+    writeFile("show.tracks", editors);
+    EXPECT_FALSE(writeEdit(history, set, why));
+    EXPECT_NE(why.find("changed on disk"), std::string::npos) << why;
+    EXPECT_EQ(readFile("show.tracks"), editors);
+}
+
+// The flown camera, stored at a row and compiled, is the camera the show
+// has at that row: all six values within 1e-4.
+TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
+{
+    struct Case {
+        CameraPose start;
+        FlyInput input;
+        double seconds;
+        int dx, dy;
+        int row;
+    };
+    const Case cases[] = {
+        {{0, 0, 0, 0, 0, 0}, {}, 0.0, 0, 0, 0},                                  // the rest pose
+        {{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0}, {true}, 0.5, 40, -15, 1024},   // forward, turned
+        {{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}, {false, true, true, false, true}, 1.0, -300, 200, 2000},
+        {{1.3f, -1.1f, 5.2f, -10.1f, -120.0f, 7.0f}, {false, false, false, true, false, true, true}, 0.3, 5, 5, 4400},
+    };
+    for (const Case& c : cases) {
+        FlyCamera fly = flyFrom(c.start);
+        flyMove(fly, c.input, c.seconds);
+        flyLook(fly, c.dx, c.dy);
+        CameraPose flown = flyPose(fly);
+
+        std::string text = SMALL;
+        std::string why;
+        ASSERT_TRUE(setCameraKey(text, c.row, fly.eye, flyTarget(fly), SmoothStep, why)) << why;
+        std::vector<TrackText> tracks;
+        ASSERT_TRUE(parseTrackText(text, "t", tracks, why)) << why;
+        const float expected[6] = {flown.x, flown.y, flown.z, flown.rx, flown.ry, flown.rz};
+        for (int i = 0; i < 6; ++i) {
+            const std::vector<TrackKey>* keys = findTrackKeys(tracks, CAMERA_TRACK_NAMES[i]);
+            ASSERT_TRUE(keys) << CAMERA_TRACK_NAMES[i];
+            Track track = trackOf(*keys);
+            EXPECT_NEAR(trackValue(&track, c.row), expected[i], 1e-4) << CAMERA_TRACK_NAMES[i] << " row " << c.row;
+        }
+    }
+}
+
+// Starting to fly keeps the view: the free camera's pose is the track
+// camera's (without its roll).
+TEST(FlownCamera, StartsFromTheTrackCamerasView)
+{
+    for (CameraPose pose : {CameraPose{0, 0, 0, 0, 0, 0}, CameraPose{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0},
+                            CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}}) {
+        CameraPose flown = flyPose(flyFrom(pose));
+        const float a[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+        const float b[6] = {flown.x, flown.y, flown.z, flown.rx, flown.ry, flown.rz};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-4) << CAMERA_TRACK_NAMES[i];
+    }
+}
+
+TEST(FlownCamera, MovesAlongItsHeadingAndLooksWithinLimits)
+{
+    FlyCamera fly = {{0, 0, 0}, 0.0, 0.0};
+    flyMove(fly, {true}, 1.0); // along -Z
+    EXPECT_NEAR(fly.eye.z, -FLY_SPEED, 1e-12);
+    flyMove(fly, {false, false, false, true, false, false, true}, 1.0); // right, fast
+    EXPECT_NEAR(fly.eye.x, FLY_SPEED * FLY_FAST, 1e-12);
+    flyMove(fly, {false, false, false, false, true, false, false, true}, 2.0); // up, slow
+    EXPECT_NEAR(fly.eye.y, 2.0 * FLY_SPEED * FLY_SLOW, 1e-12);
+    flyLook(fly, 0, 100000);
+    EXPECT_EQ(fly.pitch, FLY_PITCH_LIMIT);
+    flyLook(fly, int(90.0 / FLY_DEGREES_PER_PIXEL), 0);
+    EXPECT_NEAR(fly.yaw, 90.0, 1e-9);
+}
+
+} // namespace

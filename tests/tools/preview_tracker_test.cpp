@@ -1,0 +1,149 @@
+// The tracker view's and the strip's layout as data: where rows and columns
+// go, what each cell says, where the strip puts a row and which row a click
+// names, and the waveform's reduction.
+#include "preview_tracker.h"
+
+#include "row_grid.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+Track trackOf(const char* name, const std::vector<TrackKey>& keys)
+{
+    Track track;
+    track.name = name;
+    replaceTrackKeys(&track, keys.data(), int32_t(keys.size()));
+    return track;
+}
+
+TEST(TrackerLayout, TheCurrentRowInTheMiddleAndTheCursorInView)
+{
+    struct Case {
+        int width, height;
+        Row now;
+        int cursor;
+    };
+    const Case cases[] = {
+        {1280, 720, 1024.0, 0}, {1280, 720, 1024.7, 16}, {1920, 1080, 0.0, 8}, {640, 480, 4607.0, 9},
+        {800, 900, 3.0, 3},
+    };
+    for (const Case& c : cases) {
+        TrackerLayout layout = layoutTracker(c.width, c.height, c.now, c.cursor, 17, 100);
+        ASSERT_TRUE(layout.shown) << c.width << "x" << c.height;
+        EXPECT_EQ(layout.rowCount % 2, 1);
+        EXPECT_EQ(layout.currentRow, int(c.now));
+        EXPECT_EQ(layout.firstRow + layout.rowCount / 2, layout.currentRow);
+        EXPECT_GE(c.cursor, layout.firstTrack);
+        EXPECT_LT(c.cursor, layout.firstTrack + layout.trackColumns);
+        EXPECT_GE(layout.firstTrack, 0);
+        EXPECT_LE(layout.firstTrack + layout.trackColumns, 17);
+        // Inside the window, right-aligned, above the strip, at most two
+        // thirds of the width.
+        StripLayout strip = layoutStrip(c.width, c.height);
+        EXPECT_EQ(layout.x + layout.width, c.width);
+        EXPECT_LE(layout.width, c.width * 2 / 3);
+        EXPECT_GE(layout.y, strip.y + strip.height);
+        EXPECT_LE(layout.y + layout.height, c.height);
+        // Rows run downwards, one line apart.
+        EXPECT_EQ(trackerLineY(layout, layout.currentRow) - trackerLineY(layout, layout.currentRow + 1),
+                  TRACKER_ROW_PIXELS);
+        EXPECT_EQ(layout.currentLineY, trackerLineY(layout, layout.currentRow));
+        EXPECT_GE(trackerLineY(layout, layout.firstRow + layout.rowCount - 1), layout.y);
+    }
+    // Wide enough for every track: all seventeen columns.
+    EXPECT_EQ(layoutTracker(4000, 800, 0.0, 0, 17, 100).trackColumns, 17);
+    // Too small for one column or three rows: nothing.
+    EXPECT_FALSE(layoutTracker(120, 720, 0.0, 0, 17, 100).shown);
+    EXPECT_FALSE(layoutTracker(1280, 120, 0.0, 0, 17, 100).shown);
+}
+
+TEST(TrackerRows, BarAndBeatLinesAndLabels)
+{
+    struct Case {
+        int row;
+        RowMark mark;
+        const char* label;
+    };
+    const Case cases[] = {
+        {0, RowMark::Bar, "0:1 0"},        {1024, RowMark::Bar, "16:1 1024"}, {1040, RowMark::Beat, "16:2 1040"},
+        {1087, RowMark::Plain, "1087"},    {1072, RowMark::Beat, "16:4 1072"}, {-16, RowMark::Beat, "-16"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rowMark(c.row), c.mark) << c.row;
+        EXPECT_EQ(rowLabel(c.row), c.label);
+    }
+}
+
+TEST(TrackerCells, KeysWithTheirShapeAndValuesBetween)
+{
+    Track track = trackOf("cam.x", {{0, 0.0f, Linear}, {64, 1.0f, SmoothStep}, {128, 2.5f, 9}});
+    Track empty = trackOf("z", {});
+    struct Case {
+        const Track* track;
+        int row;
+        const char* text;
+        bool key;
+    };
+    const Case cases[] = {
+        {&track, 0, "0 L", true},     {&track, 32, "0.5", false}, {&track, 64, "1 S", true},
+        {&track, 128, "2.5 9", true}, {&track, 200, "2.5", false}, {&track, -5, "0", false},
+        {&empty, 10, "", false},      {nullptr, 10, "", false},
+    };
+    for (const Case& c : cases) {
+        TrackerCell cell = trackerCell(c.track, c.row);
+        EXPECT_EQ(cell.key, c.key) << c.row;
+        EXPECT_EQ(trackerCellText(cell), c.text) << c.row;
+    }
+}
+
+TEST(Strip, RowsAlongTheWidthAndClicksBack)
+{
+    StripLayout strip = layoutStrip(1000, 600);
+    EXPECT_EQ(strip.width, 1000);
+    EXPECT_EQ(strip.height, STRIP_HEIGHT);
+    EXPECT_GT(strip.y, 0); // the error line stays below it
+    const Row song = SONG_ROWS;
+    struct Case {
+        Row row;
+        double x;
+    };
+    for (const Case& c : {Case{0.0, 0.0}, Case{song / 2, 500.0}, Case{song, 1000.0}, Case{-10.0, 0.0},
+                          Case{song * 2, 1000.0}})
+        EXPECT_DOUBLE_EQ(stripX(strip, c.row, song), c.x) << c.row;
+    EXPECT_DOUBLE_EQ(stripRowAt(strip, 250, song), song / 4);
+    EXPECT_DOUBLE_EQ(stripRowAt(strip, -40, song), 0.0);
+    EXPECT_DOUBLE_EQ(stripRowAt(strip, 5000, song), song);
+    EXPECT_TRUE(insideStrip(strip, 10, strip.y));
+    EXPECT_FALSE(insideStrip(strip, 10, strip.y + strip.height));
+    EXPECT_FALSE(insideStrip(strip, 10, strip.y - 1));
+    // A tiny window keeps the strip inside it.
+    StripLayout tiny = layoutStrip(50, 40);
+    EXPECT_LE(tiny.y + tiny.height, 40);
+}
+
+TEST(Waveform, PeaksPerColumnOfBothChannels)
+{
+    // Four frames a column; the right channel holds the peaks of column 1.
+    std::vector<int16_t> samples = {
+        100, 0,  -200, 0, 300, 0,  0, 0,          // column 0: left 300 / -200
+        0,   32767, 0, -32768, 0, 5, 0, 0,         // column 1: right full scale
+    };
+    Waveform wave = reduceWaveform(samples.data(), 8, 2);
+    ASSERT_EQ(wave.high.size(), 2u);
+    EXPECT_FLOAT_EQ(wave.high[0], 300.0f / 32767.0f);
+    EXPECT_FLOAT_EQ(wave.low[0], -200.0f / 32768.0f);
+    EXPECT_FLOAT_EQ(wave.high[1], 1.0f);
+    EXPECT_FLOAT_EQ(wave.low[1], -1.0f);
+    // More columns than frames: every column names a frame, none reads past the end.
+    Waveform wide = reduceWaveform(samples.data(), 8, 20);
+    ASSERT_EQ(wide.high.size(), 20u);
+    EXPECT_FLOAT_EQ(wide.high[19], 0.0f);
+    EXPECT_TRUE(reduceWaveform(samples.data(), 0, 4).high == std::vector<float>(4, 0.0f));
+    EXPECT_TRUE(reduceWaveform(samples.data(), 8, 0).high.empty());
+}
+
+} // namespace

@@ -1,0 +1,196 @@
+#include "preview_authoring.h"
+
+#include "row_grid.h"
+#include "track_names.h"
+#include "track_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+struct NamedSteps {
+    const char* name;
+    ValueSteps steps;
+};
+
+// Sized by what the show's timeline holds: camera positions in the set's
+// units over a few units, rotations over tens of degrees, "text" over tens
+// of thousands of path steps.
+const NamedSteps STEPS[] = {
+    {"glasses", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
+    {"scene", {ValueKind::Whole, 1.0, 10.0, 0.0, 777.0, 0}},
+    {"fade", {ValueKind::Continuous, 0.05, 0.25, 0, 0, 0}},
+    {"cam.x", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
+    {"cam.y", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
+    {"cam.z", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
+    {"cam.rx", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
+    {"cam.ry", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
+    {"cam.rz", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
+    {"cam.s", {ValueKind::BitMask, 1.0, 8.0, 0.0, 63.0, 6}},
+    {"rgbs", {ValueKind::Whole, 1.0, 1.0, 0.0, 4.0, 0}},
+    {"logo.x", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
+    {"logo.y", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
+    {"logo.s", {ValueKind::Continuous, 0.01, 0.1, 0, 0, 0}},
+    {"text", {ValueKind::Continuous, 10.0, 100.0, 0, 0, 0}},
+    {"left", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
+    {"z", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
+};
+
+constexpr ValueSteps OTHER_STEPS = {ValueKind::Continuous, 0.01, 0.1, 0, 0, 0};
+
+std::string printed(float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", double(value));
+    return text;
+}
+
+} // namespace
+
+int nextTrack(int track, int step)
+{
+    int next = (track + step) % SHOW_TRACK_COUNT;
+    return next < 0 ? next + SHOW_TRACK_COUNT : next;
+}
+
+ValueSteps valueSteps(const std::string& name)
+{
+    for (const NamedSteps& named : STEPS)
+        if (name == named.name)
+            return named.steps;
+    return OTHER_STEPS;
+}
+
+float steppedValue(const ValueSteps& steps, float value, int direction, bool coarse)
+{
+    double moved = double(value) + direction * (coarse ? steps.coarse : steps.fine);
+    if (steps.kind == ValueKind::Continuous)
+        return float(std::round(moved * 1e6) / 1e6);
+    moved = std::round(moved);
+    return float(std::clamp(moved, steps.minimum, steps.maximum));
+}
+
+float toggledBit(float value, int bit)
+{
+    long whole = std::lround(double(value));
+    return float(whole ^ (1L << bit));
+}
+
+int snappedRow(Row row, bool toBeat)
+{
+    double unit = toBeat ? ROWS_PER_BEAT : 1.0;
+    double snapped = std::round(row / unit) * unit;
+    return snapped > 0.0 ? int(snapped) : 0;
+}
+
+int32_t nextShape(int32_t shape)
+{
+    switch (shape) {
+    case Hold: return Linear;
+    case Linear: return SmoothStep;
+    case SmoothStep: return EaseIn;
+    default: return Hold;
+    }
+}
+
+bool keyRowFrom(const Track* track, Row row, int direction, int& found)
+{
+    if (track == nullptr)
+        return false;
+    constexpr double ON_KEY = 0.001;
+    for (int32_t i = 0; i < track->keyCount; ++i) {
+        int32_t index = direction > 0 ? i : track->keyCount - 1 - i;
+        double keyRow = track->keys[index].row;
+        if ((direction > 0 && keyRow > row + ON_KEY) || (direction < 0 && keyRow < row - ON_KEY)) {
+            found = int(keyRow);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why)
+{
+    std::string text = history.text;
+    bool edited = false;
+    switch (edit.kind) {
+    case TimelineEdit::SetKey:
+        edited = setKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+        break;
+    case TimelineEdit::DeleteKey:
+        edited = deleteKey(text, edit.track, edit.row, why);
+        break;
+    case TimelineEdit::SetCamera:
+        edited = setCameraKey(text, edit.row, edit.eye, edit.target, KeyShape(edit.shape), why);
+        break;
+    }
+    return edited && writeTimeline(history, text, why);
+}
+
+std::string describeEdit(const TimelineEdit& edit)
+{
+    std::string row = std::to_string(edit.row);
+    switch (edit.kind) {
+    case TimelineEdit::SetKey:
+        return "set " + edit.track + " " + row + " " + printed(edit.value) + " " + shapeName(edit.shape);
+    case TimelineEdit::DeleteKey:
+        return "delete " + edit.track + " " + row;
+    case TimelineEdit::SetCamera:
+        return "camera " + row + " eye " + printed(float(edit.eye.x)) + " " + printed(float(edit.eye.y)) + " " +
+               printed(float(edit.eye.z)) + " at " + printed(float(edit.target.x)) + " " +
+               printed(float(edit.target.y)) + " " + printed(float(edit.target.z)) + " " + shapeName(edit.shape);
+    }
+    return "";
+}
+
+bool parseGoTo(const std::string& text, Row& row)
+{
+    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
+        return false;
+    if (text.find(':') != std::string::npos) {
+        // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
+        int32_t whole = 0;
+        if (!parseRowField(text.back() == ':' ? text + "1" : text, whole) || whole < 0)
+            return false;
+        row = whole;
+        return true;
+    }
+    char* end = nullptr;
+    double value = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size() || !(value >= 0.0) || !std::isfinite(value))
+        return false;
+    row = value;
+    return true;
+}
+
+void toggleBookmark(std::vector<int>& bookmarks, int row)
+{
+    auto at = std::lower_bound(bookmarks.begin(), bookmarks.end(), row);
+    if (at != bookmarks.end() && *at == row)
+        bookmarks.erase(at);
+    else
+        bookmarks.insert(at, row);
+}
+
+bool bookmarkFrom(const std::vector<int>& bookmarks, Row now, int direction, int& found)
+{
+    constexpr double ON_MARK = 0.001;
+    if (direction > 0) {
+        for (int row : bookmarks)
+            if (row > now + ON_MARK) {
+                found = row;
+                return true;
+            }
+    } else {
+        for (auto it = bookmarks.rbegin(); it != bookmarks.rend(); ++it)
+            if (*it < now - ON_MARK) {
+                found = *it;
+                return true;
+            }
+    }
+    return false;
+}

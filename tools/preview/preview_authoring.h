@@ -1,0 +1,90 @@
+// Setting keys from the preview's window: the track cursor, the value steps
+// of each track, where a key goes (the row or the beat), the shape cycle,
+// the jumps between keys, and the one function that writes an edit into the
+// timeline text through timeline_edit.h. Pure but for writeEdit, which
+// writes the file; no OpenGL, no window.
+#pragma once
+
+#include "camera_rig.h"
+#include "timeline_edit.h"
+#include "tracks.h"
+
+#include <string>
+#include <vector>
+
+// The track after (step 1) or before (step -1) `track` among the show's
+// seventeen, wrapping round.
+int nextTrack(int track, int step);
+
+// How a track's value moves under the value keys.
+enum class ValueKind {
+    Continuous, // plain numbers: positions, degrees, opacity
+    Whole,      // whole numbers within 0 .. maximum: pages, colour schemes
+    BitMask,    // whole numbers within 0 .. 2^bits - 1, bits toggled one by one
+};
+
+struct ValueSteps {
+    ValueKind kind;
+    double fine;    // one press
+    double coarse;  // one press with Shift
+    double minimum; // Whole and BitMask only
+    double maximum; // Whole and BitMask only
+    int bits;       // BitMask only
+};
+
+// The steps of the show's track `name` (rotations in degrees, "scene" in
+// pages, "cam.s" as six tint bits); a name the show does not read moves by
+// 0.01 and 0.1.
+ValueSteps valueSteps(const std::string& name);
+
+// `value` moved by one step up (direction 1) or down (-1), coarse or fine,
+// kept within the track's range, rounded to a millionth so that it reads as
+// written.
+float steppedValue(const ValueSteps& steps, float value, int direction, bool coarse);
+
+// `value` with bit `bit` (0-based) of its whole number flipped.
+float toggledBit(float value, int bit);
+
+// The row a key set at `row` goes to: the nearest whole row, or with
+// `toBeat` the nearest beat's first row; never before 0.
+int snappedRow(Row row, bool toBeat);
+
+// hold → linear → smooth → ease-in → hold; other shape bytes go to hold.
+int32_t nextShape(int32_t shape);
+
+// The row of the track's last key before `row` (direction -1) or first key
+// after it (direction 1), false when there is none. Rows within a
+// thousandth of a key count as on it, so that a jump from a key moves on.
+bool keyRowFrom(const Track* track, Row row, int direction, int& found);
+
+// One change to the timeline text.
+struct TimelineEdit {
+    enum Kind { SetKey, DeleteKey, SetCamera } kind;
+    std::string track; // SetKey, DeleteKey
+    int row;
+    float value;       // SetKey
+    int32_t shape;     // SetKey, SetCamera
+    Point3 eye, target; // SetCamera
+};
+
+// Applies `edit` to the history's text and writes it (writeTimeline: a file
+// changed on disk since it was read is refused). False with the reason, the
+// file untouched, when the edit or the write fails.
+bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why);
+
+// "set cam.x 1024 0.5 smooth" and the like, for the screen and stdout.
+std::string describeEdit(const TimelineEdit& edit);
+
+// The go-to prompt's text as a row: "1024" or "1024.5" (rows), BAR:BEAT as
+// the timeline writes rows ("16:1", "16:2+4"; bars from 0, beats from 1, as
+// the heads-up display counts them) or "16:" (the bar's first row). False
+// for anything else, a beat outside 1 .. 4 included.
+bool parseGoTo(const std::string& text, Row& row);
+
+// Bookmarks: whole rows, ascending. Sets one at `row`, or clears it when
+// there is one.
+void toggleBookmark(std::vector<int>& bookmarks, int row);
+
+// The last bookmark before `now` (direction -1) or the first after it (1),
+// as keyRowFrom does for keys.
+bool bookmarkFrom(const std::vector<int>& bookmarks, Row now, int direction, int& found);

@@ -1,0 +1,53 @@
+// The preview's editing: keys from the window into the timeline text (the
+// track cursor, set, step, shape, delete, jump, undo, redo), the free camera
+// (fly, store the shot, return), the go-to prompt and bookmarks. Its state
+// is one record, private to preview_editing.cpp; the program hands it the
+// show's seventeen track records, its track watch and two hooks, and asks it
+// what to show.
+//
+// stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
+// "edit undo"), "refused WHY" for an edit not written. Main thread, with the
+// context current (flying writes the camera records).
+#pragma once
+
+#include "display_window.h"
+#include "track_watch.h"
+#include "tracks.h"
+
+#include <string>
+#include <vector>
+
+struct EditingHooks {
+    void (*seek)(Row row);           // move the transport and the music there
+    void (*reloaded)(bool swapped);  // a reload of ours happened: report it
+};
+
+// `timeline` empty: the preview watches res/, and every edit is refused
+// with a message. `tracks` are in ShowTracks order; `watch` reloads them.
+void startEditing(const std::string& timeline, const std::vector<const Track*>& tracks, TrackWatch* watch,
+                  EditingHooks hooks);
+
+// A key pressed at `pressedAt` (seconds, monotonic) while the clock shows
+// `now`. True when editing used it; other keys are the transport's.
+bool editingKey(KeyPress press, Row now, double pressedAt);
+void editingKeyUp(KeyPress press);
+
+// The mouse while flying (a drag turns the camera). True when used.
+bool editingMouse(const MouseEvent& event);
+
+// Escape closes the prompt, or ends flying. True when used; false: quit.
+bool editingEscape();
+
+// Once a frame before drawing: `swapped` when the watch swapped in a save
+// this frame (an outside save: the undo steps go); the free camera moves.
+void editingFrame(double now, bool swapped);
+
+// What the window shows of it.
+int editingCursor();                            // index into the tracks
+std::string editingStatus();                    // the prompt, flying, the last edit (top right)
+const std::string& editingError();              // a refused edit, until the next edit (red)
+const std::vector<int>& editingBookmarks();     // ascending rows
+
+// True once after a write of ours, with when its key was pressed, so that
+// the program can time the write to the screen.
+bool takeEditToShow(double& pressedAt);

@@ -1,0 +1,136 @@
+// The preview's tracker view and strip.
+//
+// The tracker view is a panel at the right of the window with a column per
+// track around the current row: the row numbers down the left (bar:beat at
+// each beat), beat and bar lines, each key with its value and shape, the
+// interpolated value on the rows between, the row playing in the middle and
+// the track cursor's column marked. The strip runs along the bottom of the
+// window over the whole song: the music's waveform, bar and beat lines, the
+// sections, the loop, the keys of the cursor's track, bookmarks and the play
+// position; a click or a drag on it seeks.
+//
+// The layout and the cells are data (preview_tracker_layout.cpp, no
+// OpenGL), so that tests can read them; preview_tracker.cpp draws them on
+// the main thread with the context current, in a few batches, leaving every
+// OpenGL state it touches as it found it.
+#pragma once
+
+#include "preview_hud.h"
+#include "tracks.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr int STRIP_HEIGHT = 56;       // pixels
+constexpr int TRACKER_ROW_PIXELS = 16; // one row of the tracker
+constexpr int TRACKER_ROW_LABEL_PIXELS = 120; // "71:4 4592" and a gap
+
+// Where the tracker's columns and rows go in a window (OpenGL window
+// coordinates, y up).
+struct TrackerLayout {
+    bool shown;            // false: the window is too small for a column
+    int x, y, width, height; // the panel
+    int firstTrack;        // the first track column shown
+    int trackColumns;      // how many are shown
+    int columnWidth;       // pixels of a track column
+    int firstRow;          // the row at the top
+    int rowCount;          // rows shown
+    int currentRow;        // the row in the middle (whole row playing)
+    int currentLineY;      // baseline of the current row's line
+};
+
+// The panel for a window of width × height, above the strip, with
+// `columnWidth` pixels a track column, `trackCount` tracks, the cursor's
+// track always among the columns shown and row floor(now) in the middle.
+TrackerLayout layoutTracker(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth);
+
+// Baseline of the tracker line for `row`.
+int trackerLineY(const TrackerLayout& layout, int row);
+
+// What a row's line starts with.
+enum class RowMark {
+    Plain,
+    Beat, // a beat's first row
+    Bar,  // a bar's first row
+};
+
+RowMark rowMark(int row);
+
+// "1024" for plain rows, "16:1 1024" at a beat (bar:beat, bars from 0 as the
+// heads-up display counts them, beats from 1).
+std::string rowLabel(int row);
+
+// One cell: a key of the track on the row, or the value between keys.
+struct TrackerCell {
+    bool key;      // the track has a key on this row
+    bool keyed;    // the track has any key at all
+    float value;   // the key's value, or the interpolated value at the row
+    int32_t shape; // the key's shape (key only)
+};
+
+TrackerCell trackerCell(const Track* track, int row);
+
+// "0.5 S" for a key ("H" hold, "L" linear, "S" smooth, "E" ease-in, the
+// number for others), "0.5" for a value between keys, "" for a track with
+// no keys at all.
+std::string trackerCellText(const TrackerCell& cell);
+
+// The strip's place: the whole width, STRIP_HEIGHT high, just above the
+// error line.
+struct StripLayout {
+    int x, y, width, height;
+};
+
+StripLayout layoutStrip(int width, int height);
+
+// The x of `row` on the strip over a song of `songRows`, and the row under
+// x (clamped to the song).
+double stripX(const StripLayout& strip, Row row, Row songRows);
+Row stripRowAt(const StripLayout& strip, int x, Row songRows);
+
+bool insideStrip(const StripLayout& strip, int x, int y);
+
+// The music's waveform reduced to `columns` columns: per column the highest
+// and lowest sample (of either channel) as fractions of full scale.
+struct Waveform {
+    std::vector<float> high, low;
+};
+
+Waveform reduceWaveform(const int16_t* samples, int64_t frames, int columns);
+
+// What the strip marks besides the grid and the sections.
+struct StripMarks {
+    Row now;
+    Row songRows;
+    bool looping;
+    Row loopStart, loopEnd;
+    const Track* keysOf; // the cursor's track: a tick per key
+    std::vector<int> bookmarks;
+};
+
+// The drawing side (preview_tracker.cpp).
+
+// The heads-up font's glyphs copied once into a texture (16 × 16 cells of
+// GLYPH_CELL pixels), so that a panel's text goes out as one batch of
+// textured quads instead of a display list call per word. Built from what
+// the lists draw into the back buffer, which needs a window of at least
+// 320 × 320 pixels at the time; the next frame clears it.
+constexpr int GLYPH_CELL = 20;
+
+struct GlyphAtlas {
+    unsigned texture; // 0: not built
+    float advance[256];
+};
+
+GlyphAtlas buildGlyphAtlas(const HudFont& font);
+
+// Draws the tracker view for the tracks (in ShowTracks order), the cursor
+// on `cursorTrack`.
+void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
+                 int width, int height);
+
+// The waveform as a texture, made once (0 for an empty waveform).
+unsigned uploadWaveform(const Waveform& waveform);
+
+void drawStrip(const GlyphAtlas& atlas, unsigned waveformTexture, const StripMarks& marks, int width, int height);

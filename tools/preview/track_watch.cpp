@@ -1,0 +1,172 @@
+#include "track_watch.h"
+
+#include "outside_file.h"
+#include "track_text.h"
+
+#include <cstring>
+
+namespace {
+
+
+std::vector<std::string> watchedPaths(const TrackWatch& watch)
+{
+    if (!watch.timeline.empty())
+        return {watch.timeline};
+    std::vector<std::string> paths;
+    for (const Track* track : watch.tracks)
+        paths.push_back(trackFilePath(watch.base.c_str(), track->name.c_str()));
+    return paths;
+}
+
+FileStamp stampOf(const std::string& path)
+{
+    std::error_code error;
+    FileStamp stamp = {};
+    stamp.exists = std::filesystem::exists(path, error);
+    if (!stamp.exists)
+        return stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    stamp.written = std::filesystem::last_write_time(path, error);
+    return stamp;
+}
+
+std::vector<FileStamp> stampsOf(const std::vector<std::string>& paths)
+{
+    std::vector<FileStamp> stamps;
+    for (const std::string& path : paths)
+        stamps.push_back(stampOf(path));
+    return stamps;
+}
+
+bool sameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].exists != b[i].exists || a[i].size != b[i].size || a[i].written != b[i].written)
+            return false;
+    }
+    return true;
+}
+
+
+// The keys of each track, in the order of watch.tracks, from res/, read as
+// the show reads them.
+bool readTrackFiles(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys)
+{
+    for (const Track* track : watch.tracks) {
+        std::string path = trackFilePath(watch.base.c_str(), track->name.c_str());
+        std::vector<TrackKey>& out = keys.emplace_back();
+        Track read;
+        TrackFileReport report = {};
+        if (readTrackFile(path.c_str(), &read, &report) != 0) {
+            if (report.missing)
+                continue;
+            watch.error = path + ": cannot read the file (" + report.reason + ")";
+            return false;
+        }
+        // A file shorter than its count says is what a copy caught half way
+        // looks like; the show would read the keys present, the preview waits
+        // for the rest.
+        if (report.announced > 0 && int64_t(report.announced) > report.inFile) {
+            watch.error = path + ": cut short (" + std::to_string(report.inFile) + " of " +
+                          std::to_string(report.announced) + " keys announced)";
+            return false;
+        }
+        out.assign(read.keys.get(), read.keys.get() + read.keyCount);
+    }
+    return true;
+}
+
+// The keys of each track, in the order of watch.tracks, from the timeline.
+bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys, std::string& notice)
+{
+    // Opened without blocking, and only a regular file is read: a FIFO in
+    // the timeline's place (or one that takes its place later) would
+    // otherwise stop the preview in open.
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem)) {
+        watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
+        return false;
+    }
+    std::string text(bytes.begin(), bytes.end());
+    std::vector<TrackText> parsed;
+    std::string error;
+    // Only the show's names: a misspelt section is an error with its line.
+    TrackTextOptions options;
+    options.showNamesOnly = true;
+    if (!parseTrackText(text, watch.timeline, parsed, error, nullptr, options)) {
+        watch.error = error;
+        return false;
+    }
+    std::vector<bool> used(parsed.size(), false);
+    for (const Track* track : watch.tracks) {
+        std::vector<TrackKey>& out = keys.emplace_back();
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            if (parsed[i].name == track->name) {
+                out = parsed[i].keys;
+                used[i] = true;
+            }
+        }
+    }
+    for (size_t i = 0; i < parsed.size(); ++i) {
+        if (used[i])
+            continue;
+        if (parsed[i].name.empty()) {
+            watch.error = watch.timeline + ":1: keys before the first \"[name]\" line belong to no track";
+            return false;
+        }
+        if (!notice.empty())
+            notice += "; ";
+        notice += watch.timeline + ": no track of the show is called \"" + parsed[i].name + "\"";
+    }
+    return true;
+}
+
+} // namespace
+
+TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, const std::string& timeline)
+{
+    TrackWatch watch = {};
+    watch.tracks = std::move(tracks);
+    watch.base = base;
+    watch.timeline = timeline;
+    watch.lastPoll = -1e300;
+    return watch;
+}
+
+bool reloadTracks(TrackWatch& watch)
+{
+    std::vector<std::string> paths = watchedPaths(watch);
+    std::vector<FileStamp> before = stampsOf(paths);
+    // Seen, whatever comes of it: a broken file is reported once, not at
+    // every poll.
+    watch.stamps = before;
+
+    std::string notice;
+    std::vector<std::vector<TrackKey>> keys;
+    bool read = watch.timeline.empty() ? readTrackFiles(watch, keys) : compileTimeline(watch, keys, notice);
+
+    // Written to while being read: the next poll reads it again.
+    if (!sameStamps(before, stampsOf(paths)))
+        watch.stamps.clear();
+    if (!read)
+        return false;
+    for (size_t i = 0; i < watch.tracks.size(); ++i)
+        replaceTrackKeys(watch.tracks[i], keys[i].data(), int32_t(keys[i].size()));
+    watch.error.clear();
+    watch.notice = notice;
+    watch.reloads++;
+    return true;
+}
+
+bool pollTrackWatch(TrackWatch& watch, double seconds)
+{
+    if (seconds < watch.lastPoll + WATCH_INTERVAL)
+        return false;
+    watch.lastPoll = seconds;
+    if (sameStamps(watch.stamps, stampsOf(watchedPaths(watch))))
+        return false;
+    return reloadTracks(watch);
+}
