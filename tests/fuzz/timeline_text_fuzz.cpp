@@ -44,10 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (keyed)
             continue;
-        // A new section comes with lines of its own; otherwise the one line goes again.
+        // A new section comes with lines of its own; otherwise the one line
+        // goes again. (A track that only shorthands key has no section.)
         bool hadSection = false;
-        for (const TrackText& track : tracks)
-            hadSection = hadSection || track.name == name;
+        for (const TrackText& track : tracks) {
+            if (track.name != name)
+                continue;
+            for (const KeyPlace& place : track.places)
+                hadSection = hadSection || place.source == KeySource::Plain;
+        }
         if (!deleteKey(edited, name, row, why))
             std::abort();
         if (hadSection && edited != text && !(text.empty() || text.back() != '\n'))

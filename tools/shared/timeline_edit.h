@@ -17,11 +17,14 @@
 // - Keys that come from a shorthand (a repeat, a [pages] line, a [camera]
 //   line) are not plain keys: setKey and deleteKey refuse them and say which
 //   line writes them, so an edit never hides behind a shorthand or splits it.
-// - Values are written so that they read back to the same float (the
-//   shortest decimal that does).
+// - Values are written so that they read back to the same float
+//   (formatFloat: the fewest decimals that do).
+// - Every edit parses its result before keeping it: a text that does not
+//   compile, before or after, is refused with the parse error.
 //
 // Failures return false, leave the text as it was and set `why` to one line
-// in lower case without a full stop.
+// in lower case without a full stop. Rows are whole rows (the preview snaps
+// its row before it writes).
 //
 // Portable: no OpenGL, no window; the file functions go through
 // output_files.h.
@@ -51,8 +54,9 @@ bool deleteKey(std::string& text, const std::string& track, int row, std::string
 // missing), replacing a [camera] line on the same row. trackc expands it into
 // the six camera tracks with cameraLookingAt (cam.rz 0), the same shape on
 // all six. Plain keys on `row` in the six camera sections would clash with
-// it, so their lines are removed; nothing else changes. Coordinates are
-// written with up to nine significant digits.
+// it, so their lines (and their comments) are removed; nothing else
+// changes. Coordinates are written as the fewest decimals that read back to
+// the same float. A camera track keyed by a repeat on that row is refused.
 bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShape shape, std::string& why);
 
 // Removes the [camera] line at `row`; false with a reason when there is none.
@@ -104,6 +108,8 @@ FileMark markOfText(const std::string& text);
 
 // The preview's writes to one timeline file, undoable. Whole texts are kept
 // (a timeline is some tens of kilobytes; 200 steps are a few megabytes).
+// Several edits applied to one text and written once (a retime: delete,
+// then set) are one step.
 struct TimelineHistory {
     std::string path;                 // the timeline file
     std::string text;                 // its text as last read or written
