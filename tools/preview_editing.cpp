@@ -83,15 +83,27 @@ bool canWrite()
     return false;
 }
 
+// An edit that leaves the text as it was writes nothing and is no undo
+// step: it is said, not reloaded.
+void unchanged(const std::string& what)
+{
+    editing.editError.clear();
+    editing.status = what + ": no change";
+    report("unchanged " + what);
+}
+
 void edit(const TimelineEdit& change, double pressedAt)
 {
     if (!canWrite())
         return;
     std::string why;
-    if (writeEdit(editing.history, change, why))
-        afterWrite(describeEdit(change), pressedAt);
-    else
+    std::string before = editing.history.text;
+    if (!writeEdit(editing.history, change, why))
         refuse(why);
+    else if (editing.history.text == before)
+        unchanged(describeEdit(change));
+    else
+        afterWrite(describeEdit(change), pressedAt);
 }
 
 // The key under the cursor: the cursor's track on the row the clock shows.
@@ -154,6 +166,10 @@ void pageKey(KeyPress press, int row, double pressedAt)
             refuse(why.empty() ? "the timeline has no page turn to move" : why);
             return;
         }
+        if (change.fromRow == row) {
+            refuse("the nearest page turn is on row " + std::to_string(row) + " already");
+            return;
+        }
         change.kind = TimelineEdit::MovePage;
     } else {
         change.kind = TimelineEdit::SetPage;
@@ -168,12 +184,15 @@ void repaceKey(double pressedAt)
 {
     if (!canWrite())
         return;
-    std::string text = editing.history.text;
+    const std::string before = editing.history.text;
+    std::string text = before;
     std::string why;
-    if (repaceGreetings(text, GreetingsPace{}, why) && writeTimeline(editing.history, text, why))
-        afterWrite("greetings paced", pressedAt);
-    else
+    if (!repaceGreetings(text, GreetingsPace{}, why) || !writeTimeline(editing.history, text, why))
         refuse(why);
+    else if (text == before)
+        unchanged("greetings paced");
+    else
+        afterWrite("greetings paced", pressedAt);
 }
 
 // Keys for the track cursor and the keys under it. True when used.
