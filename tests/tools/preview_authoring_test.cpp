@@ -229,6 +229,69 @@ TEST(WriteEdit, IntoTheFileUndoneAndRefusedAfterAnOutsideSave)
     EXPECT_EQ(readFile("show.tracks"), editors);
 }
 
+TEST(Pages, TheNextPageAndTheNearestPageTurn)
+{
+    struct PageCase {
+        float scene;
+        int expected;
+    };
+    for (const PageCase& c : {PageCase{0, 1}, PageCase{1, 2}, PageCase{4.4f, 5}, PageCase{12, 12}, PageCase{555, 12},
+                              PageCase{-3, 1}})
+        EXPECT_EQ(nextPage(c.scene, 12), c.expected) << c.scene;
+
+    std::vector<TimelineKey> keys = {{0, 0, Hold, 3, KeySource::Plain},
+                                     {512, 1, Hold, 9, KeySource::Page},
+                                     {1024, 2, Hold, 10, KeySource::Page},
+                                     {1100, 3, Hold, 4, KeySource::Plain}};
+    struct NearCase {
+        int row;
+        int expected;
+    };
+    for (const NearCase& c : {NearCase{0, 512}, NearCase{768, 512}, NearCase{769, 1024}, NearCase{1100, 1024}})
+    {
+        int found = -1;
+        EXPECT_TRUE(nearestPageRow(keys, c.row, found));
+        EXPECT_EQ(found, c.expected) << c.row;
+    }
+    int found = -1;
+    EXPECT_FALSE(nearestPageRow({{0, 0, Hold, 3, KeySource::Plain}}, 10, found));
+}
+
+// Page turns from the window: set, retimed with their comment, removed.
+TEST(WriteEdit, PageTurnsSetMovedAndRemoved)
+{
+    TempDir dir;
+    writeFile("show.tracks", "[pages]\n0 page 1\n1024 page 2   # the second page\n");
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+
+    TimelineEdit set = {};
+    set.kind = TimelineEdit::SetPage;
+    set.row = 2048;
+    set.page = 3;
+    ASSERT_TRUE(writeEdit(history, set, why)) << why;
+    EXPECT_NE(readFile("show.tracks").find("\n2048 page 3\n"), std::string::npos) << readFile("show.tracks");
+
+    TimelineEdit move = {};
+    move.kind = TimelineEdit::MovePage;
+    move.fromRow = 1024;
+    move.row = 1100;
+    ASSERT_TRUE(writeEdit(history, move, why)) << why;
+    std::string moved = readFile("show.tracks");
+    EXPECT_NE(moved.find("1100 page 2   # the second page\n"), std::string::npos) << moved;
+    EXPECT_EQ(moved.find("1024 page"), std::string::npos) << moved;
+    EXPECT_EQ(describeEdit(move), "page 1024 to 1100");
+
+    TimelineEdit remove = {};
+    remove.kind = TimelineEdit::DeletePage;
+    remove.row = 1100;
+    ASSERT_TRUE(writeEdit(history, remove, why)) << why;
+    EXPECT_EQ(readFile("show.tracks").find("page 2"), std::string::npos);
+    remove.row = 7;
+    EXPECT_FALSE(writeEdit(history, remove, why));
+}
+
 // The flown camera, stored at a row and compiled, is the camera the show
 // has at that row: all six values within 1e-4.
 TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)

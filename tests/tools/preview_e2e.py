@@ -18,6 +18,8 @@ preview runs on its own clock.
                  sought, plus what it played since, within a row
   KeysFromTheWindow  a key set and changed with key presses goes into the
                  timeline file and onto the screen; undo takes it back out
+  FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
+                 has its [camera] line and the track camera shows the shot
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
                  a bookmark seek; Escape closes the prompt first
   SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
@@ -346,6 +348,43 @@ class KeysFromTheWindow(unittest.TestCase):
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
             # (The top line says what the last edit did.)
             wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class FlyAndStoreTheCamera(unittest.TestCase):
+    def test_a_stored_shot_is_the_camera_flown(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            window = preview.window()
+            preview.keys("h")
+            time.sleep(1.0)
+            still = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+            # Fly back a little and turn: the picture moves.
+            preview.keys("f")
+            xdotool(os.environ, "keydown", "s")
+            time.sleep(0.4)
+            xdotool(os.environ, "keyup", "s")
+            width, height, x, y = window
+            xdotool(os.environ, "mousedown", "1")
+            xdotool(os.environ, "mousemove_relative", "--", "30", "10")
+            xdotool(os.environ, "mouseup", "1")
+            time.sleep(1.0)
+            flown = wait_for_shot(self, window, lambda shot: shot[32:-32] != still[32:-32], "the flown camera")
+            preview.keys("Return")
+            # A shot where the camera has no keys is smooth.
+            preview.wait_for(r"^edit camera 1000 eye ")
+            self.assertRegex(preview.read_timeline(), r"\[camera\]\n1000 eye \S+ \S+ \S+ at \S+ \S+ \S+ smooth\n")
+            preview.wait_for(r"^shown ")
+            time.sleep(0.5)
+            flown = window_shot(window)
+            # Back on the track camera, which now holds the stored shot: the
+            # same picture (the top line says what the last edit did).
+            preview.keys("f")
+            time.sleep(1.0)
+            tracks = window_shot(window)
+            self.assertLess(mean_difference(tracks[32:-32], flown[32:-32]), 0.5)
+            self.assertGreater(mean_difference(tracks[32:-32], still[32:-32]), 1.0)
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

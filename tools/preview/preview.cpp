@@ -14,7 +14,8 @@
 // "reloaded N" after each swap of tracks, after each seek one line
 // "seek TARGET row ROW after MS" with the row the clock gives at the next
 // frame and the milliseconds since the seek, "edit WHAT" after each write
-// into the timeline (also "undo", "redo"), "refused WHY" for an edit not
+// into the timeline (also "undo", "redo"), "unchanged WHAT" for an edit
+// that changes nothing, "refused WHY" for an edit not
 // written, and "shown MS" once the frame after a write is presented, with
 // the milliseconds from the key press; stderr gets one line per failed
 // reload.

@@ -127,6 +127,15 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
     case TimelineEdit::SetCamera:
         edited = setCameraKey(text, edit.row, edit.eye, edit.target, KeyShape(edit.shape), why);
         break;
+    case TimelineEdit::SetPage:
+        edited = setPageLine(text, edit.row, edit.page, why);
+        break;
+    case TimelineEdit::MovePage:
+        edited = movePageLine(text, edit.fromRow, edit.row, why);
+        break;
+    case TimelineEdit::DeletePage:
+        edited = deletePageLine(text, edit.row, why);
+        break;
     }
     return edited && writeTimeline(history, text, why);
 }
@@ -143,8 +152,34 @@ std::string describeEdit(const TimelineEdit& edit)
         return "camera " + row + " eye " + printed(float(edit.eye.x)) + " " + printed(float(edit.eye.y)) + " " +
                printed(float(edit.eye.z)) + " at " + printed(float(edit.target.x)) + " " +
                printed(float(edit.target.y)) + " " + printed(float(edit.target.z)) + " " + shapeName(edit.shape);
+    case TimelineEdit::SetPage:
+        return "page " + row + " " + std::to_string(edit.page);
+    case TimelineEdit::MovePage:
+        return "page " + std::to_string(edit.fromRow) + " to " + row;
+    case TimelineEdit::DeletePage:
+        return "delete page " + row;
     }
     return "";
+}
+
+int nextPage(float scene, int lastPage)
+{
+    long showing = std::lround(double(scene));
+    return int(std::clamp(showing + 1, 1L, long(std::max(1, lastPage))));
+}
+
+bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found)
+{
+    bool any = false;
+    for (const TimelineKey& key : sceneKeys) {
+        if (key.source != KeySource::Page)
+            continue;
+        if (!any || std::abs(key.row - row) < std::abs(found - row)) {
+            found = key.row;
+            any = true;
+        }
+    }
+    return any;
 }
 
 bool parseGoTo(const std::string& text, Row& row)

@@ -59,13 +59,23 @@ bool keyRowFrom(const Track* track, Row row, int direction, int& found);
 
 // One change to the timeline text.
 struct TimelineEdit {
-    enum Kind { SetKey, DeleteKey, SetCamera } kind;
+    enum Kind { SetKey, DeleteKey, SetCamera, SetPage, MovePage, DeletePage } kind;
     std::string track; // SetKey, DeleteKey
-    int row;
+    int row;           // MovePage: where the page line goes
     float value;       // SetKey
     int32_t shape;     // SetKey, SetCamera
     Point3 eye, target; // SetCamera
+    int page = 0;      // SetPage
+    int fromRow = 0;   // MovePage: the page line's row now
 };
+
+// The page a page turn at a row shows: the one after the page showing
+// there ("scene" rounded), 1 where none shows, at most `lastPage`.
+int nextPage(float scene, int lastPage);
+
+// The row of the [pages] line nearest to `row` among the keys of "scene"
+// (timelineKeys), the earlier one on a tie; false when there is none.
+bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found);
 
 // Applies `edit` to the history's text and writes it (writeTimeline: a file
 // changed on disk since it was read is refused). False with the reason, the

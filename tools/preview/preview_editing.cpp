@@ -1,7 +1,9 @@
 #include "preview_editing.h"
 
+#include "greetings_pacing.h"
 #include "preview_authoring.h"
 #include "preview_fly.h"
+#include "texture_ids.h"
 #include "track_names.h"
 
 #include <algorithm>
@@ -81,15 +83,27 @@ bool canWrite()
     return false;
 }
 
+// An edit that leaves the text as it was writes nothing and is no undo
+// step: it is said, not reloaded.
+void unchanged(const std::string& what)
+{
+    editing.editError.clear();
+    editing.status = what + ": no change";
+    report("unchanged " + what);
+}
+
 void edit(const TimelineEdit& change, double pressedAt)
 {
     if (!canWrite())
         return;
     std::string why;
-    if (writeEdit(editing.history, change, why))
-        afterWrite(describeEdit(change), pressedAt);
-    else
+    std::string before = editing.history.text;
+    if (!writeEdit(editing.history, change, why))
         refuse(why);
+    else if (editing.history.text == before)
+        unchanged(describeEdit(change));
+    else
+        afterWrite(describeEdit(change), pressedAt);
 }
 
 // The key under the cursor: the cursor's track on the row the clock shows.
@@ -129,17 +143,72 @@ void seekTo(Row row)
     editing.hooks.seek(row);
 }
 
+const Track* namedTrack(const char* name)
+{
+    return editing.tracks[size_t(showTrackIndex(name))];
+}
+
+// P: a page turn on the row (the page after the one showing before it);
+// Shift+P: the nearest page turn moved onto the row; Ctrl+P: the page turn
+// on the row removed.
+void pageKey(KeyPress press, int row, double pressedAt)
+{
+    if (!canWrite())
+        return;
+    TimelineEdit change = {};
+    change.row = row;
+    if (press.ctrl) {
+        change.kind = TimelineEdit::DeletePage;
+    } else if (press.shift) {
+        std::vector<TimelineKey> keys;
+        std::string why;
+        if (!timelineKeys(editing.history.text, "scene", keys, why) || !nearestPageRow(keys, row, change.fromRow)) {
+            refuse(why.empty() ? "the timeline has no page turn to move" : why);
+            return;
+        }
+        if (change.fromRow == row) {
+            refuse("the nearest page turn is on row " + std::to_string(row) + " already");
+            return;
+        }
+        change.kind = TimelineEdit::MovePage;
+    } else {
+        change.kind = TimelineEdit::SetPage;
+        change.page = nextPage(trackValue(namedTrack("scene"), std::max(0, row - 1)), TEXT_PAGE_COUNT);
+    }
+    edit(change, pressedAt);
+}
+
+// R: the greetings ("text") paced again to the camera and logo tracks as
+// the text has them now.
+void repaceKey(double pressedAt)
+{
+    if (!canWrite())
+        return;
+    const std::string before = editing.history.text;
+    std::string text = before;
+    std::string why;
+    if (!repaceGreetings(text, GreetingsPace{}, why) || !writeTimeline(editing.history, text, why))
+        refuse(why);
+    else if (text == before)
+        unchanged("greetings paced");
+    else
+        afterWrite("greetings paced", pressedAt);
+}
+
 // Keys for the track cursor and the keys under it. True when used.
 bool authoringKey(KeyPress press, Row now, double pressedAt)
 {
     int row = snappedRow(now, false);
     const Track* track = editing.tracks[size_t(editing.cursorTrack)];
     if (press.ctrl) {
-        if (press.key == KEY_Z)
+        if (press.key == KEY_P) {
+            if (!press.repeat)
+                pageKey(press, row, pressedAt);
+        } else if (press.key == KEY_Z) {
             undoOrRedo(!press.shift, pressedAt);
-        else if (press.key == KEY_Y)
+        } else if (press.key == KEY_Y) {
             undoOrRedo(false, pressedAt);
-        else if (press.key >= KEY_1 && press.key <= KEY_9) {
+        } else if (press.key >= KEY_1 && press.key <= KEY_9) {
             ValueSteps steps = valueSteps(track->name);
             int bit = press.key - KEY_1;
             if (steps.kind != ValueKind::BitMask || bit >= steps.bits) {
@@ -155,6 +224,14 @@ bool authoringKey(KeyPress press, Row now, double pressedAt)
         return true;
     }
     switch (press.key) {
+    case KEY_P:
+        if (!press.repeat)
+            pageKey(press, row, pressedAt);
+        return true;
+    case KEY_R:
+        if (!press.repeat)
+            repaceKey(pressedAt);
+        return true;
     case KEY_TAB:
         editing.cursorTrack = nextTrack(editing.cursorTrack, press.shift ? -1 : 1);
         return true;

@@ -6,7 +6,8 @@
 // what to show.
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
-// "edit undo"), "refused WHY" for an edit not written. Main thread, with the
+// "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
+// "refused WHY" for an edit not written. Main thread, with the
 // context current (flying writes the camera records).
 #pragma once
 
