@@ -8,6 +8,7 @@
 #include "pages/page_text.h"
 #include "set_layout.h"
 #include "show.h"
+#include "song_sections.h"
 #include "tracks.h"
 
 #include <gtest/gtest.h>
