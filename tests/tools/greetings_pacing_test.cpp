@@ -199,6 +199,7 @@ TEST(GreetingsPacing, RefusesWhatCannotBePaced)
     tooLong.until = MAX_PACED_ROWS + 1;
     GreetingsPace noSuchPart;
     noSuchPart.explain = int(splitGreetingNames().lengths.size());
+    const Track none[PACING_TRACK_COUNT];
     const std::string parts = "the part to explain is one from 0 to " + std::to_string(noSuchPart.explain - 1);
     const Case cases[] = {
         {"a text that does not compile", "[text]\n0 0\n", GreetingsPace{},
@@ -213,5 +214,11 @@ TEST(GreetingsPacing, RefusesWhatCannotBePaced)
         EXPECT_FALSE(repaceGreetings(text, c.pace, why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what;
         EXPECT_EQ(text, c.text) << c.what;
+        // The planner alone plans nothing for a pace it refuses.
+        std::string refused;
+        if (!checkPace(c.pace, refused)) {
+            EXPECT_EQ(refused, c.why) << c.what;
+            EXPECT_TRUE(paceGreetings(pacingTracks(none), c.pace).keys.empty()) << c.what;
+        }
     }
 }

@@ -178,6 +178,9 @@ bool checkPace(const GreetingsPace& pace, std::string& why)
 
 PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& pace)
 {
+    std::string why;
+    if (!checkPace(pace, why))
+        return {};
     const GreetingNames names = splitGreetingNames();
     const int parts = int(names.lengths.size());
     const int end = pace.until;

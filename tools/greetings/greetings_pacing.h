@@ -21,8 +21,8 @@
 //   nearest such place when the camera brings letters into view.
 //
 // For greetings_pace and for the preview, which re-paces the timeline's
-// [text] section when the shots change. Portable; a few seconds for the
-// whole show.
+// [text] section when the shots change. Portable; some seconds for the
+// whole show (it tries every place on the path for each part it places).
 #pragma once
 
 #include "greetings_reading.h"
@@ -65,6 +65,7 @@ constexpr int PACING_TRACK_COUNT = 12;
 extern const char* const PACING_TRACK_NAMES[PACING_TRACK_COUNT];
 GreetingsTracks pacingTracks(const Track (&tracks)[PACING_TRACK_COUNT]);
 
+// Nothing (no keys) for a pace checkPace refuses.
 PacedGreetings paceGreetings(const GreetingsTracks& tracks, const GreetingsPace& pace);
 
 // The [text] section as greetings_pace prints it.
