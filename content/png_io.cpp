@@ -19,7 +19,8 @@ void flushNothing(png_structp) {}
 } // namespace
 
 bool encodePng(int width, int height, PngKind kind, const std::vector<uint8_t>& pixels,
-               const std::vector<uint8_t>& palette, std::vector<uint8_t>& bytes) {
+               const std::vector<uint8_t>& palette, const std::vector<uint8_t>& alphas,
+               std::vector<uint8_t>& bytes) {
     bytes.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -38,6 +39,8 @@ bool encodePng(int width, int height, PngKind kind, const std::vector<uint8_t>& 
         for (size_t i = 0; i < entries.size(); ++i)
             entries[i] = {palette[i * 3], palette[i * 3 + 1], palette[i * 3 + 2]};
         png_set_PLTE(png, info, entries.data(), static_cast<int>(entries.size()));
+        if (!alphas.empty())
+            png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
     }
     // Up alone: a little larger than the adaptive choice, much faster to undo.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
@@ -52,9 +55,9 @@ bool encodePng(int width, int height, PngKind kind, const std::vector<uint8_t>& 
 }
 
 bool writePng(const std::string& path, int width, int height, PngKind kind, const std::vector<uint8_t>& pixels,
-              const std::vector<uint8_t>& palette) {
+              const std::vector<uint8_t>& palette, const std::vector<uint8_t>& alphas) {
     std::vector<uint8_t> bytes;
-    if (!encodePng(width, height, kind, pixels, palette, bytes)) {
+    if (!encodePng(width, height, kind, pixels, palette, alphas, bytes)) {
         std::fprintf(stderr, "png: cannot encode \"%s\"\n", path.c_str());
         return false;
     }

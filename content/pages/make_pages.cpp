@@ -45,7 +45,7 @@ Style styleOf(LineStyle s)
     switch (s) {
     case LineStyle::BODY: return {22.0f, 42.0f, WHITE, CYAN, 0.55f};
     case LineStyle::ACCENT: return {22.0f, 42.0f, AMBER, ORANGE, 0.7f};
-    case LineStyle::SMALL: return {14.0f, 30.0f, CYAN, CYAN, 0.35f};
+    case LineStyle::SMALL: return {19.0f, 38.0f, CYAN, CYAN, 0.4f};
     case LineStyle::GAP: break;
     }
     return {0.0f, 18.0f, WHITE, WHITE, 0.0f};
@@ -159,7 +159,7 @@ void drawFooter(Canvas& c, int page)
 {
     char number[8];
     std::snprintf(number, sizeof number, "%d/%d", page, PAGE_COUNT);
-    const float cap = 11.0f, baseline = SIZE - MARGIN - 4.0f;
+    const float cap = 19.0f, baseline = SIZE - MARGIN - 4.0f;
     Mask left = textMask("CHROMATIDE 2027", cap, 1.0f, 0);
     Mask right = textMask(number, cap, 1.0f, 0);
     stampMask(c, left, MARGIN + 34.0f, baseline - left.baseline, CYAN, 0.8f);
@@ -174,11 +174,11 @@ Canvas paintPage(int page)
     if (page == 1) {
         drawSun(c, SIZE * 0.5f, 106.0f, 62.0f);
         drawLine(c, p.title, SIZE * 0.5f, 226.0f, 42.0f, hex(0xffe6f6), PINK, 0.9f, page);
-        drawBody(c, p, 246.0f, 458.0f, page);
+        drawBody(c, p, 252.0f, 452.0f, page);
     } else {
         drawLine(c, p.title, SIZE * 0.5f, 82.0f, 32.0f, hex(0xffe6f6), PINK, 0.9f, page);
         drawRule(c, 104.0f);
-        drawBody(c, p, 122.0f, 468.0f, page);
+        drawBody(c, p, 122.0f, 452.0f, page);
     }
     drawFooter(c, page);
     // The last of the glows' tails that reach the edge band.

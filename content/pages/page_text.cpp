@@ -14,12 +14,10 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
     // 1: the welcome; the painter sets the event's name large under a sun.
     {"CHROMATIDE",
      {{A, "6 - 8 AUGUST 2027"},
-      {G, ""},
       {B, "A DEMOPARTY"},
       {B, "BY THE NIGHT SEA"},
-      {G, ""},
-      {S, "THREE NIGHTS OF CODE, PIXELS"},
-      {S, "AND SOUND ON THE SHORE"}}},
+      {S, "CODE, PIXELS + SOUND"},
+      {S, "ON THE SHORE"}}},
     // 2: when and where.
     {"WHEN + WHERE",
      {{A, "FRI 6 - SUN 8 AUG"},
@@ -29,7 +27,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {A, "THE LANTERN HALL"},
       {B, "AT THE END OF THE"},
       {B, "OLD PIER, KELPWICK"},
-      {S, "FOLLOW THE LIGHTS DOWN THE PIER"}}},
+      {S, "FOLLOW THE LIGHTS"}}},
     // 3: the compos at a glance.
     {"THE COMPOS",
      {{B, "DEMO"},
@@ -48,7 +46,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {B, "COMPO PC: LINUX"},
       {B, "OR WINDOWS, ONE"},
       {B, "MODERN GPU"},
-      {S, "8/16-BIT GEAR: BRING IT OR ASK US"},
+      {S, "OLD GEAR: ASK US"},
       {A, "DUE SAT 14:00"}}},
     // 5: the music compos.
     {"MUSIC",
@@ -58,7 +56,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {A, "STREAMED"},
       {B, "ONE FILE, 4 MIN"},
       {B, "NO SAMPLE PACKS"},
-      {S, "PLAYED LOUD ON THE HALL RIG"},
+      {S, "PLAYED LOUD IN HALL"},
       {A, "DUE SAT 12:00"}}},
     // 6: graphics.
     {"GRAPHICS",
@@ -68,7 +66,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {A, "FREESTYLE"},
       {B, "ANY TOOL, 4K"},
       {G, ""},
-      {S, "THEME OF BOTH: THE NIGHT SEA"},
+      {S, "THEME: THE NIGHT SEA"},
       {A, "DUE SAT 16:00"}}},
     // 7: the other compos.
     {"AND MORE",
@@ -79,7 +77,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {B, "25 MIN A ROUND"},
       {A, "256 BYTE INTRO"},
       {B, "ANY PLATFORM"},
-      {S, "SIGN UP AT THE INFO DESK"}}},
+      {S, "SIGN UP AT THE DESK"}}},
     // 8: entrance and tickets.
     {"ENTRANCE",
      {{A, "WEEKEND 40 EUR"},
@@ -89,7 +87,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {A, "SUPPORTER 80"},
       {B, "WITH A T-SHIRT"},
       {G, ""},
-      {S, "UNDER 16 FREE WITH AN ADULT"}}},
+      {S, "UNDER 16 GO FREE"}}},
     // 9: sleeping and food.
     {"SLEEP + FOOD",
      {{A, "SLEEPING HALL"},
@@ -99,7 +97,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {G, ""},
       {A, "HOT FOOD ALL DAY"},
       {B, "VEGAN TOO"},
-      {S, "FREE TEA AND TOAST AT 4 AM"}}},
+      {S, "FREE TEA AT 4 AM"}}},
     // 10: remote entries and deadlines.
     {"REMOTE ENTRIES",
      {{B, "WELCOME IN ALL"},
@@ -108,8 +106,8 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {G, ""},
       {A, "HAND IN BY"},
       {A, "FRI 23:59"},
-      {S, "VIA THE PARTY NETWORK OR THE DESK"},
-      {S, "NO RELEASES BEFORE THE COMPO"}}},
+      {S, "NET OR INFO DESK"},
+      {S, "UNRELEASED WORK ONLY"}}},
     // 11: contact.
     {"CONTACT",
      {{B, "ORGAS AT THE"},
@@ -119,7 +117,7 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {A, "MAIL THE CREW:"},
       {B, "ORGAS@"},
       {B, "CHROMATIDE.INVALID"},
-      {S, "OR SHOUT ACROSS THE PIER"}}},
+      {S, "OR SHOUT ON THE PIER"}}},
     // 12: see you there, and who made this invitation.
     {"SEE YOU THERE!",
      {{A, "6-8 AUG 2027"},
@@ -128,6 +126,5 @@ const PageText PAGE_TEXTS[PAGE_COUNT] = {
       {S, "THIS INVITATION BY"},
       {B, "CODE  BRINEWRIGHT"},
       {B, "GFX  TIDEWITCH"},
-      {B, "MUSIC  VANTREL"},
-      {S, "FONT: HERO OF FOOLS"}}},
+      {B, "MUSIC  VANTREL"}}},
 };

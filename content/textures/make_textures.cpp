@@ -1,6 +1,7 @@
 // Paints the 72 embedded images into a directory as texture_01.png ..
 // texture_72.png, lettering them with our own font.
 // usage: make_textures FONT.ttf OUTDIR [ID...]   (no ids: all of them)
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,13 +38,23 @@ int main(int argc, char** argv) {
         } else if (format.kind == PngKind::RGBA) {
             ok = writePng(path, c.width, c.height, format.kind, toRgba8(c));
         } else {
-            // A grey ramp palette: the index is the grey level.
-            std::vector<uint8_t> palette, index;
-            for (int i = 0; i < 256; ++i) palette.insert(palette.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
-            for (uint8_t v : toRgb8(c)) index.push_back(v);
-            std::vector<uint8_t> grey;
-            for (size_t i = 0; i < index.size(); i += 3) grey.push_back(index[i]);
-            ok = writePng(path, c.width, c.height, format.kind, grey, palette);
+            // White on black with soft edges into the clear: entries 0..127
+            // are black at rising opacity, 128..255 opaque greys.
+            std::vector<uint8_t> palette, alphas, index;
+            for (int i = 0; i < 128; ++i) {
+                palette.insert(palette.end(), {0, 0, 0});
+                alphas.push_back(uint8_t(std::lround(i * 255.0 / 127.0)));
+            }
+            for (int i = 0; i < 128; ++i) {
+                uint8_t grey = uint8_t(std::lround(i * 255.0 / 127.0));
+                palette.insert(palette.end(), {grey, grey, grey});
+            }
+            for (size_t i = 0; i < c.px.size(); i += 4) {
+                float grey = clamp01(c.px[i]), alpha = clamp01(c.px[i + 3]);
+                index.push_back(alpha < 0.996f ? uint8_t(std::lround(alpha * 127.0f))
+                                               : uint8_t(128 + std::lround(grey * 127.0f)));
+            }
+            ok = writePng(path, c.width, c.height, format.kind, index, palette, alphas);
         }
         if (!ok) return 1;
     }

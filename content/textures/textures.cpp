@@ -718,16 +718,23 @@ void paintDrum(Canvas& c) {
 }
 
 // ---------------------------------------------------------------- overlays
+// The panel's quad is 2 units wide at 2 units from the eye and the page
+// covers u 0.55..0.95 of it, so the backing is clear on its left half, where
+// the set shows through, darkens over a soft edge towards the page and is
+// dark under it, with a neon rail beside the page's right edge. The last
+// column is clear again: the texture repeats, and a dark last column would
+// bleed into the clear first one.
 void paintPanelBacking(Canvas& c) {
     forRect(c, 0, 0, c.width, c.height, [&](int x, int y, float u, float v) {
-        float edge = std::fmin(u, 1 - u);
-        float a = 0.74f + 0.12f * std::pow(std::fabs(v - 0.5f) * 2, 2.0f) + ((y % 2) ? 0.03f : 0.0f);
+        float under = smoothstep(0.40f, 0.53f, u) * (1.0f - smoothstep(0.975f, 0.995f, u));
+        float a = under * (0.72f + 0.10f * std::pow(std::fabs(v - 0.5f) * 2, 2.0f) + ((y % 2) ? 0.03f : 0.0f));
         Rgb col = mix(hex(0x0a0818), hex(0x050410), v);
-        // Neon rails at both side edges.
-        float rail = neon(edge * c.width - 0.5f, 0.5f, 1.0f);
-        col = col + mix(CYAN, PINK, v) * (rail * 0.9f);
+        // A faint neon line where the shade begins and a rail at its right.
+        float edge = neon((u - 0.47f) * c.width, 0.5f, 1.0f) * 0.35f;
+        float rail = neon((u - 0.965f) * c.width, 0.5f, 1.0f);
+        col = col + mix(CYAN, PINK, v) * (rail * 0.9f + edge);
         c.blend(x, y, col, 1.0f);
-        c.at(x, y)[3] = clamp01(a + rail * 0.2f);
+        c.at(x, y)[3] = clamp01(a + (rail + edge) * 0.3f);
     });
 }
 
@@ -787,7 +794,10 @@ void paintLogo(Canvas& c) {
             else col = mix(hex(0x2a0a4a), hex(0xff8ad8), (t - 0.52f) / 0.48f);
             c.blend(static_cast<int>(nx) + i, static_cast<int>(ny) + j, col, a);
         }
-    drawText(c, "DEMOPARTY BY THE NIGHT SEA", W * 0.5f, 0.875f * W, 0.032f * W, hex(0x9af4ff), 0.8f, hex(0x19b8ff),
+    drawText(c, "DEMOPARTY BY THE NIGHT SEA", W * 0.5f, 0.865f * W, 0.032f * W, hex(0x9af4ff), 0.8f, hex(0x19b8ff),
+             0.004f * W);
+    // The date and the place, so that they are on the picture with the logo.
+    drawText(c, "6-8 AUG 2027, KELPWICK BAY", W * 0.5f, 0.935f * W, 0.032f * W, hex(0xffc04a), 0.8f, hex(0xff6a1e),
              0.004f * W);
     // A few sparkles on the chrome and the sky.
     sparkle(c, 0.2f * W, 0.7f * W, 0.04f * W, hex(0xffffff), 1.0f);
@@ -850,9 +860,21 @@ void paintCable(Canvas& c, int s) {
 }
 
 // ---------------------------------------------------------------- exit card
+// The card hangs from 0.3 below the picture's middle past its bottom edge:
+// only its top two thirds are on the picture. So the card is a shape in that
+// part (a black rounded plate with a thin light frame) with the hint in its
+// middle, and clear around it. Alpha goes into the palette (make_textures).
 void paintExitCard(Canvas& c) {
-    forRect(c, 0, 0, c.width, c.height, [&](int x, int y, float, float) { c.blend(x, y, {0, 0, 0}, 1.0f); });
-    drawText(c, "PRESS ESCAPE TO EXIT", c.width * 0.5f, c.height * 0.5f, 22.0f, {1, 1, 1}, 0.0f, {0, 0, 0}, 1.0f);
+    const float W = static_cast<float>(c.width);
+    const float cx = 0.5f * W, cy = 0.31f * W, hw = 0.46f * W, hh = 0.25f * W;
+    forRect(c, 0, 0, W, W, [&](int x, int y, float, float) {
+        float d = sdBox(x + 0.5f, y + 0.5f, cx, cy, hw, hh, 0.05f * W);
+        float frame = cover(std::fabs(d + 0.03f * W) - 1.5f);
+        Rgb col = Rgb{1, 1, 1} * (0.55f * frame);
+        c.blend(x, y, col, 1.0f);
+        c.at(x, y)[3] = cover(d);
+    });
+    drawText(c, "PRESS ESCAPE TO EXIT", cx, cy, 22.0f, {1, 1, 1}, 0.0f, {0, 0, 0}, 1.0f);
 }
 
 }  // namespace

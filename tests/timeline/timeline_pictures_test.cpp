@@ -13,12 +13,18 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <limits>
 #include <ostream>
 #include <vector>
 
 namespace {
+
+// The intro's first picture is the black the show starts from (checked
+// below); its set is up once the pad has swelled, by this row.
+constexpr Row INTRO_SET_UP_ROW = 128;
 
 // A pixel is lit when one of its channels is at least this bright (of 255):
 // well above the black of the sky and the bars, below the set's dimmest lit
@@ -50,7 +56,7 @@ class FirstRow : public testing::TestWithParam<Section> {};
 
 TEST_P(FirstRow, IsNotBlack)
 {
-    Row row = firstRowOf(GetParam());
+    Row row = std::max(firstRowOf(GetParam()), INTRO_SET_UP_ROW);
     EXPECT_GT(litShare(row), 0.1) << "at row " << row;
 }
 
@@ -127,6 +133,175 @@ TEST(Pages, NoPartOfTheSetCoversAPage)
         EXPECT_GE(nearest, PAGE_DISTANCE) << "row " << row << " (page " << scene << ")";
     }
     EXPECT_GT(shown, 0) << "no page is shown at any row";
+}
+
+// ------------------------------------------------ brightness and motion
+
+// The picture's band as luma, 0..255 (Rec. 601 weights), bottom row first.
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<float> luma;
+    float at(int x, int y) const { return luma[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Picture pictureAt(Row row)
+{
+    drawFrame(row);
+    drawFrame(row);
+    glFinish();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    Picture p;
+    p.width = viewport[2];
+    p.height = viewport[3];
+    std::vector<unsigned char> rgb(size_t(p.width) * size_t(p.height) * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(viewport[0], viewport[1], p.width, p.height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    p.luma.resize(size_t(p.width) * size_t(p.height));
+    for (size_t i = 0; i < p.luma.size(); ++i)
+        p.luma[i] = 0.299f * rgb[3 * i] + 0.587f * rgb[3 * i + 1] + 0.114f * rgb[3 * i + 2];
+    return p;
+}
+
+// Mean luma over a rectangle of the picture (fractions of its size), or
+// outside it.
+double meanLuma(const Picture& p, double x0 = 0, double x1 = 1, double y0 = 0, double y1 = 1, bool outside = false)
+{
+    double sum = 0;
+    size_t count = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x) {
+            double u = (x + 0.5) / p.width, v = (y + 0.5) / p.height;
+            bool in = u >= x0 && u < x1 && v >= y0 && v < y1;
+            if (in != outside) {
+                sum += p.at(x, y);
+                ++count;
+            }
+        }
+    return count ? sum / double(count) : 0.0;
+}
+
+double meanChange(const Picture& a, const Picture& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.luma.size(); ++i)
+        sum += std::fabs(a.luma[i] - b.luma[i]);
+    return sum / double(a.luma.size());
+}
+
+// Where a square at `distance` from the eye, `half` units each side of
+// (cx, cy), lies on the picture, in fractions of its width and height.
+struct Span {
+    double x0, x1, y0, y1;
+};
+Span onPicture(double cx, double cy, double half, double distance)
+{
+    const double halfHeight = distance * std::tan(22.5 * 3.14159265358979323846 / 180.0);
+    const double halfWidth = halfHeight * 1.77777;
+    return {0.5 + (cx - half) / halfWidth / 2, 0.5 + (cx + half) / halfWidth / 2,
+            0.5 + (cy - half) / halfHeight / 2, 0.5 + (cy + half) / halfHeight / 2};
+}
+
+constexpr double FULL_BRIGHTNESS = 255.0;
+
+TEST(Brightness, TheShowStartsFromBlack)
+{
+    double start = meanLuma(pictureAt(0));
+    std::printf("row 0: mean luma %.2f\n", start);
+    EXPECT_LE(start, 0.02 * FULL_BRIGHTNESS);
+}
+
+// Dark in the gap before each hit, bright on it: the mean over the 8 rows
+// after at least 1.5 times the mean over the 8 rows before.
+TEST(Brightness, HitsGoFromDarkToBright)
+{
+    for (int hit : {1024, 2560, 4352}) {
+        double before = 0, after = 0;
+        for (int k = 1; k <= 8; ++k) {
+            before += meanLuma(pictureAt(hit - k)) / 8;
+            after += meanLuma(pictureAt(hit + k - 1)) / 8;
+        }
+        std::printf("hit %d: mean luma %.1f before, %.1f after (%.1f times)\n", hit, before, after, after / before);
+        EXPECT_GE(after, 1.5 * before) << "at the hit on row " << hit;
+    }
+}
+
+// The exit card stays readable while the rest of the picture darkens: the
+// mean outside the card at row 4590 at most a third of that at 4360.
+TEST(Brightness, TheEndDarkensAroundTheCard)
+{
+    Span card = onPicture(0.0, -0.7, 0.4, 2.0);
+    Picture end = pictureAt(4590);
+    double atHit = meanLuma(pictureAt(4360), card.x0, card.x1, card.y0, card.y1, true);
+    double atEnd = meanLuma(end, card.x0, card.x1, card.y0, card.y1, true);
+    std::printf("outside the card: mean luma %.1f at 4360, %.1f at 4590\n", atHit, atEnd);
+    EXPECT_LE(atEnd, atHit / 3.0);
+    // The hint: white letters on the black card.
+    float brightest = 0;
+    for (int y = 0; y < end.height; ++y)
+        for (int x = 0; x < end.width; ++x) {
+            double u = (x + 0.5) / end.width, v = (y + 0.5) / end.height;
+            if (u >= card.x0 && u < card.x1 && v >= card.y0 && v < card.y1)
+                brightest = std::max(brightest, end.at(x, y));
+        }
+    EXPECT_GE(brightest, 200.0f) << "no white hint on the card at row 4590";
+}
+
+// With the panel in, the picture left of the page keeps at least 70% of the
+// brightness it has with the panel out (the same frame drawn with "left" at
+// 2.6, out of sight).
+TEST(Brightness, ThePanelLetsTheSetThrough)
+{
+    Track out;
+    out.keys = std::make_unique<TrackKey[]>(1);
+    out.keys[0] = {0, 2.6f, Hold};
+    out.keyCount = 1;
+    int checked = 0;
+    double worst = 1.0;
+    for (Row row = 0; row < 4608; row += 64) {
+        float scene = trackValue(showTracks.scene, row);
+        float left = trackValue(showTracks.left, row);
+        if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT) || left > 0.46f)
+            continue;
+        Span page = onPicture(left + 0.5, 0.0, PAGE_HALF, PAGE_DISTANCE);
+        double in = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
+        Track* saved = showTracks.left;
+        showTracks.left = &out;
+        double without = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
+        showTracks.left = saved;
+        ++checked;
+        worst = std::min(worst, in / without);
+        EXPECT_GE(in, 0.7 * without) << "row " << row;
+    }
+    std::printf("panel in: the picture left of the page keeps %.0f%% of its brightness at worst (%d rows)\n",
+                100.0 * worst, checked);
+    EXPECT_GT(checked, 0);
+}
+
+// In the full sections the beat shows in the whole picture: the mean change
+// from one frame to the next (half a row apart, as at 60 frames a second)
+// on the kick rows at least twice that on the rows between.
+TEST(Motion, KicksMoveTheWholePicture)
+{
+    const int bars[] = {18, 26, 42, 50, 57, 61};
+    double onKicks = 0, between = 0;
+    int kicks = 0, others = 0;
+    for (int bar : bars)
+        for (int beat = 0; beat < 4; ++beat) {
+            int kick = bar * 64 + beat * 16;
+            onKicks += meanChange(pictureAt(kick - 0.5), pictureAt(kick));
+            ++kicks;
+            for (int offset : {6, 11}) {
+                between += meanChange(pictureAt(kick + offset - 0.5), pictureAt(kick + offset));
+                ++others;
+            }
+        }
+    onKicks /= kicks;
+    between /= others;
+    std::printf("frame-to-frame change: %.2f on the kicks, %.2f between (%.1f times)\n", onKicks, between,
+                onKicks / between);
+    EXPECT_GE(onKicks, 2.0 * between);
 }
 
 void runTestsInContext()

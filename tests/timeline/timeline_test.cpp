@@ -5,12 +5,15 @@
 // greetings that never read).
 #include "asset_set.h"
 #include "greetings_reading.h"
+#include "pages/page_text.h"
 #include "set_layout.h"
 #include "show.h"
+#include "song_sections.h"
 #include "tracks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <map>
@@ -23,6 +26,8 @@
 
 namespace {
 
+// The full sections: drive A, drive B and the finale.
+bool inFullSection(int row) { return SECTIONS[sectionIndexAt(row)].full; }
 // The last audible sample of the music, and where its clock stops.
 constexpr double LAST_SOUND_ROW = 4584.0;
 constexpr double LATEST_END_ROW = 4600.0;
@@ -280,7 +285,9 @@ std::string cutsAndChangesOnBarLines(const Timeline& t)
             const TrackKey& key = track->keys[k];
             const TrackKey& next = track->keys[k + 1];
             bool turn = key.shape == Hold && next.value != key.value && next.value < EXIT_CARD_SCENE;
-            if (turn && next.row % ROWS_PER_BAR != 0)
+            // The kick punches: cam.z jumps on every beat of the full sections.
+            bool punch = std::string(name) == "cam.z" && next.row % ROWS_PER_BEAT == 0 && inFullSection(next.row);
+            if (turn && !punch && next.row % ROWS_PER_BAR != 0)
                 wrong << name << " jumps at row " << next.row << "; ";
         }
     }
@@ -302,41 +309,121 @@ std::string cameraNeverInsideTheSet(const Timeline& t)
     return "";
 }
 
-// The greetings read where the camera sees their path the right way round:
-// the opening sentence for most of the intro, the greeting line and the
-// closing line for a second or more each, and half of the group names for
-// a quarter of a second or more.
+// The greetings, by the measure greetings_pace places them with
+// (tools/greetings_reading.h), on every row: every part (the opening
+// sentence, the greeting line's two parts, the 21 names, the closing line)
+// reads for a second or more, and letters pile up on the picture for two
+// seconds of the show at most.
+constexpr int READ_ROWS = 31;
+constexpr int MOST_PILE_ROWS = 62;
+
 std::string greetingsRead(const Timeline& t)
 {
     GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
                            t.get("cam.rz")},
-                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")}};
+                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")},
+                          t.get("left"),
+                          t.get("scene")};
     GreetingNames names = splitGreetingNames();
     std::vector<int> rowsRead(names.lengths.size(), 0);
+    int pileRows = 0;
     for (int row = 0; row < SHOW_END_ROW; ++row) {
-        GreetingsReading reading = readGreetingsAt(shown, row, t.at("text", row), names);
-        if (reading.reads() && reading.name >= 0)
-            ++rowsRead[size_t(reading.name)];
+        GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
+        if (view.part >= 0)
+            ++rowsRead[size_t(view.part)];
+        pileRows += view.piles > 0;
     }
-    // The opening sentence, the greeting line in two parts, the names, the
-    // closing line.
-    const size_t count = rowsRead.size();
-    if (count < 5)
-        return "the text has " + std::to_string(count) + " parts, not the opening, greeting, names and closing";
+    if (rowsRead.size() != 25)
+        return "the text has " + std::to_string(rowsRead.size()) + " parts, not 25";
     std::ostringstream wrong;
-    auto atLeast = [&](size_t part, int rows, const char* what) {
-        if (rowsRead[part] < rows)
-            wrong << what << " reads for " << rowsRead[part] << " rows, not " << rows << "; ";
-    };
-    atLeast(0, 256, "the opening sentence");
-    atLeast(1, 31, "the greeting's first part");
-    atLeast(2, 31, "the greeting's second part");
-    atLeast(count - 1, 31, "the closing line");
-    size_t namesRead = 0, nameCount = count - 4;
-    for (size_t i = 3; i + 1 < count; ++i)
-        namesRead += rowsRead[i] >= 8;
-    if (namesRead * 2 < nameCount)
-        wrong << "only " << namesRead << " of " << nameCount << " names read for 8 rows or more";
+    for (size_t part = 0; part < rowsRead.size(); ++part)
+        if (rowsRead[part] < READ_ROWS)
+            wrong << "part " << part << " (\""
+                  << std::string(scrollText + names.first[part],
+                                 size_t(std::min(names.last[part] - names.first[part] + 1, 16)))
+                  << "\") reads for " << rowsRead[part] << " rows; ";
+    if (pileRows > MOST_PILE_ROWS)
+        wrong << "letters pile up on " << pileRows << " rows";
+    return wrong.str();
+}
+
+// The hits (drop 1, drop 2, the final hit): the logo at full opacity within
+// two rows, slammed in from at least four times its settled size, and a cut
+// (a jump of the camera) on the hit row.
+const int HIT_ROWS[] = {1024, 2560, 4352};
+
+bool cameraJumpsAt(const Timeline& t, int row)
+{
+    const char* camera[] = {"cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz"};
+    for (const char* name : camera)
+        if (std::fabs(t.at(name, row) - t.at(name, row - FINE_STEP)) > 0.05f)
+            return true;
+    return false;
+}
+
+std::string hitsSlamTheLogoInOnACut(const Timeline& t)
+{
+    std::ostringstream wrong;
+    for (int hit : HIT_ROWS) {
+        if (!(t.at("fade", hit - 1) < 0.01f && t.at("fade", hit + 2) >= 1.0f))
+            wrong << "the logo is not faded in within two rows of " << hit << "; ";
+        if (!(t.at("logo.s", hit) >= 4.0f * t.at("logo.s", hit + 16)))
+            wrong << "the logo does not slam in from large at " << hit << "; ";
+        if (!cameraJumpsAt(t, hit))
+            wrong << "no cut on " << hit << "; ";
+    }
+    return wrong.str();
+}
+
+// The crashes get a cut, a scheme change or a punch of the camera.
+std::string crashesCutOrChange(const Timeline& t)
+{
+    const int crashes[] = {1536, 2048, 3072, 3584, 3840, 4096};
+    std::ostringstream wrong;
+    for (int crash : crashes) {
+        bool scheme = colourScheme(t.at("rgbs", crash)) != colourScheme(t.at("rgbs", crash - 1));
+        if (!scheme && !cameraJumpsAt(t, crash))
+            wrong << "nothing happens on the crash at " << crash << "; ";
+    }
+    return wrong.str();
+}
+
+// The riser (from 4288) and the gap build to the final hit with the panel
+// already gone.
+std::string panelGoneBeforeTheRiser(const Timeline& t)
+{
+    for (double row = 4288.0; row < 4352.0; row += FINE_STEP)
+        if (pageSquareVisible(t, row) || t.at("left", row) < 2.6f)
+            return "the panel is in at row " + std::to_string(row);
+    return "";
+}
+
+// Pages turn on the music's phrase lines (every four bars from a section's
+// start: every 256 rows here), and a page of more than six lines stays in
+// the picture for most of a phrase.
+constexpr int ROWS_PER_PHRASE = 256;
+constexpr int MIN_LONG_PAGE_ROWS = 224;
+
+std::string pagesTurnOnPhraseLines(const Timeline& t)
+{
+    std::ostringstream wrong;
+    const Track* scene = t.get("scene");
+    for (int k = 1; k < scene->keyCount; ++k) {
+        const TrackKey& key = scene->keys[k];
+        bool page = key.value >= 1.0f && key.value <= 12.0f;
+        if (page && key.value != scene->keys[k - 1].value && key.row % ROWS_PER_PHRASE != 0)
+            wrong << "page " << key.value << " turns at row " << key.row << "; ";
+    }
+    std::map<int, int> rowsShown;
+    for (int row = 0; row <= int(SHOW_END_ROW); ++row)
+        ++rowsShown[pageShown(t, row)];
+    for (int page = 1; page <= PAGE_COUNT; ++page) {
+        int lines = 0;
+        for (const PageLine& line : PAGE_TEXTS[page - 1].lines)
+            lines += line.text && line.style != LineStyle::GAP;
+        if (lines > 6 && rowsShown[page] < MIN_LONG_PAGE_ROWS)
+            wrong << "page " << page << " has " << lines << " lines and is up for " << rowsShown[page] << " rows; ";
+    }
     return wrong.str();
 }
 
@@ -359,6 +446,10 @@ const Case CASES[] = {
     {"cuts, scheme changes and page turns on bar lines", cutsAndChangesOnBarLines},
     {"the camera never inside the set", cameraNeverInsideTheSet},
     {"the greetings read", greetingsRead},
+    {"the hits slam the logo in on a cut", hitsSlamTheLogoInOnACut},
+    {"the crashes get a cut or a scheme change", crashesCutOrChange},
+    {"the panel is gone before the riser", panelGoneBeforeTheRiser},
+    {"pages turn on phrase lines and long ones stay a phrase", pagesTurnOnPhraseLines},
 };
 
 class Structure : public testing::TestWithParam<Case> {};

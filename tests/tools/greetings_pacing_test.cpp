@@ -1,6 +1,7 @@
 // Re-pacing the greetings inside a timeline text, as the preview does on a
-// reload or a key: [text] gets the keys the pacing gives for the text's own
-// camera and logo tracks, and nothing else of the text changes.
+// reload or a key: [text] gets the keys the planner gives for the text's own
+// camera, logo, panel and scene tracks, and nothing else of the text
+// changes; the keys as data and as printed.
 #include "greetings_pacing.h"
 #include "timeline_edit.h"
 #include "track_names.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -40,37 +43,53 @@ std::string otherLines(const std::string& text)
     return out;
 }
 
+// The planner's tracks from a timeline text.
+struct TimelineTracks {
+    Track tracks[PACING_TRACK_COUNT];
+    GreetingsTracks shown;
+    explicit TimelineTracks(const std::vector<TrackText>& compiled)
+    {
+        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
+            tracks[i].name = PACING_TRACK_NAMES[i];
+            useTimelineKeys(compiled, {&tracks[i]});
+        }
+        shown = pacingTracks(tracks);
+    }
+};
+
 } // namespace
 
 TEST(GreetingsPacing, RepacingRewritesOnlyTheTextKeys)
 {
-    const std::string timeline = readFile(TIMELINE_FILE);
+    // Planned up to the first name's time, so that the keys from there on
+    // stand for the hand-written ones; a stray key that the planner would not
+    // set must go.
     GreetingsPace pace;
-    pace.slow = 5.0; // not the timeline's pace, so the keys change
+    pace.until = 1300;
+    std::string timeline = readFile(TIMELINE_FILE);
+    std::string why;
+    ASSERT_TRUE(setKey(timeline, "text", 300, 123.0f, Linear, why)) << why;
 
     std::string text = timeline;
-    std::string why;
     ASSERT_TRUE(repaceGreetings(text, pace, why)) << why;
     EXPECT_EQ(otherLines(text), otherLines(timeline));
 
-    // The keys are the pacing's for the timeline's own tracks, then the
-    // hand-written ones after --until.
+    // The keys are the planner's for the timeline's own tracks, then the
+    // ones from the --until row on.
     std::vector<TrackText> tracks;
     ASSERT_TRUE(parseTrackText(timeline, "t", tracks, why)) << why;
-    Track shown[10];
-    const char* names[10] = {"cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz", "logo.x", "logo.y", "logo.s",
-                             "fade"};
-    GreetingsTracks greetings;
-    for (int i = 0; i < 10; ++i) {
-        shown[i].name = names[i];
-        useTimelineKeys(tracks, {&shown[i]});
-        (i < 6 ? greetings.camera[i] : greetings.logo[i - 6]) = &shown[i];
-    }
-    std::vector<TrackKey> expected = paceGreetings(greetings, pace).keys;
+    TimelineTracks shown(tracks);
+    std::vector<TrackKey> expected = paceGreetings(shown.shown, pace).keys;
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.back().row, pace.until - 1);
+    size_t hand = 0;
     for (const TrackKey& key : *findTrackKeys(tracks, "text")) {
-        if (key.row > pace.until)
+        if (key.row >= pace.until) {
             expected.push_back(key);
+            ++hand;
+        }
     }
+    EXPECT_GT(hand, 0u);
     std::vector<TimelineKey> keys;
     ASSERT_TRUE(timelineKeys(text, "text", keys, why)) << why;
     ASSERT_EQ(keys.size(), expected.size());
@@ -79,11 +98,91 @@ TEST(GreetingsPacing, RepacingRewritesOnlyTheTextKeys)
         EXPECT_EQ(keys[k].value, expected[k].value) << k;
         EXPECT_EQ(keys[k].shape, expected[k].shape) << k;
     }
+    EXPECT_NE(text, timeline);
 
     // Once paced, pacing again changes nothing.
     std::string again = text;
     ASSERT_TRUE(repaceGreetings(again, pace, why)) << why;
     EXPECT_EQ(again, text);
+}
+
+// The committed timeline is planned as the planner plans it now: a shot
+// changed without re-planning the text fails here.
+TEST(GreetingsPacing, TheTimelineIsPlannedAsThePlannerPlansIt)
+{
+    const std::string timeline = readFile(TIMELINE_FILE);
+    std::string text = timeline, why;
+    ASSERT_TRUE(repaceGreetings(text, GreetingsPace{}, why)) << why;
+    EXPECT_EQ(text, timeline);
+}
+
+TEST(GreetingsPacing, KeysMarkEveryChangeOfPace)
+{
+    const std::string timeline = readFile(TIMELINE_FILE);
+    std::vector<TrackText> tracks;
+    std::string why;
+    ASSERT_TRUE(parseTrackText(timeline, "t", tracks, why)) << why;
+    TimelineTracks shown(tracks);
+    GreetingsPace pace;
+    pace.until = 1300;
+    PacedGreetings paced = paceGreetings(shown.shown, pace);
+
+    ASSERT_GE(paced.keys.size(), 2u);
+    EXPECT_EQ(paced.keys.front().row, 0);
+    EXPECT_EQ(paced.keys.back().row, pace.until - 1);
+    EXPECT_EQ(paced.keys.back().shape, Hold);
+    for (size_t k = 0; k + 1 < paced.keys.size(); ++k) {
+        const TrackKey& key = paced.keys[k];
+        const TrackKey& next = paced.keys[k + 1];
+        ASSERT_LT(key.row, next.row) << k;
+        // Values to a tenth, as the timeline writes them.
+        EXPECT_FLOAT_EQ(key.value * 10.0f, std::round(key.value * 10.0f)) << k;
+        // A jump holds to the row before it; a crawl goes forwards at 6
+        // steps a row at most.
+        if (key.shape == Hold) {
+            EXPECT_EQ(next.row, key.row + 1) << k;
+        } else {
+            ASSERT_EQ(key.shape, Linear) << k;
+            double step = (next.value - key.value) / (next.row - key.row);
+            EXPECT_GE(step, 0.0) << k;
+            EXPECT_LE(step, 6.0 + 1e-3) << k;
+        }
+    }
+    // The opening and the greeting line are due before row 1300 and read.
+    ASSERT_GE(paced.rowsRead.size(), 4u);
+    EXPECT_GT(paced.rowsRead[0], 0);
+    EXPECT_GT(paced.rowsRead[1], 0);
+    EXPECT_EQ(paced.lastHead, double(paced.keys.back().value));
+    EXPECT_TRUE(paced.report.empty());
+
+    // Explaining a part leaves the plan as it is and reports its chances,
+    // a line every 8 rows of its time (rows 512 to 699 for part 1).
+    pace.explain = 1;
+    PacedGreetings explained = paceGreetings(shown.shown, pace);
+    EXPECT_EQ(formatPacedGreetings(explained), formatPacedGreetings(paced));
+    EXPECT_EQ(std::count(explained.report.begin(), explained.report.end(), '\n'), (700 - 512 + 7) / 8);
+    EXPECT_EQ(explained.report.rfind("row 512: reads ", 0), 0u) << explained.report;
+}
+
+TEST(GreetingsPacing, PrintsKeysAndFigures)
+{
+    PacedGreetings paced;
+    paced.keys = {{0, 0.0f, Linear}, {123, 0.0f, Hold}, {124, 3869.0f, Linear}, {4599, 77040.5f, Hold}};
+    paced.rowsRead.assign(splitGreetingNames().lengths.size(), 0);
+    paced.rowsRead[1] = 140;
+    paced.pileRows = 3;
+    paced.lastHead = 77040.0;
+    EXPECT_EQ(formatPacedGreetings(paced), "[text]\n"
+                                           "0     0.0      linear\n"
+                                           "123   0.0      hold\n"
+                                           "124   3869.0   linear\n"
+                                           "4599  77040.5  hold\n");
+    std::string figures = formatPacingFigures(paced);
+    EXPECT_NE(figures.find("\ngreetings_pace: part  1 \""), std::string::npos) << figures;
+    EXPECT_NE(figures.find("\" reads for 140 rows\n"), std::string::npos) << figures;
+    EXPECT_EQ(std::count(figures.begin(), figures.end(), '\n'), long(paced.rowsRead.size()) + 1);
+    const std::string last = "greetings_pace: piles on 3 rows; the head at 77040 at the last row\n";
+    EXPECT_EQ(figures.substr(figures.size() - last.size()), last);
 }
 
 TEST(GreetingsPacing, RefusesWhatCannotBePaced)
@@ -94,16 +193,20 @@ TEST(GreetingsPacing, RefusesWhatCannotBePaced)
         GreetingsPace pace;
         const char* why;
     };
-    GreetingsPace slowTooHigh;
-    slowTooHigh.slow = 100.0;
-    GreetingsPace startLate;
-    startLate.start = 5000;
+    GreetingsPace tooShort;
+    tooShort.until = 64;
+    GreetingsPace tooLong;
+    tooLong.until = MAX_PACED_ROWS + 1;
+    GreetingsPace noSuchPart;
+    noSuchPart.explain = int(splitGreetingNames().lengths.size());
+    const Track none[PACING_TRACK_COUNT];
+    const std::string parts = "the part to explain is one from 0 to " + std::to_string(noSuchPart.explain - 1);
     const Case cases[] = {
         {"a text that does not compile", "[text]\n0 0\n", GreetingsPace{},
          "the timeline does not compile: timeline:2: expected \"ROW VALUE SHAPE\", found 2 fields"},
-        {"a target the slow pace passes", "[text]\n", slowTooHigh, "the target is below what the slow pace alone reaches"},
-        {"a start after the end", "[text]\n", startLate,
-         "the pace wants --slow above 0, --dwell from 0 and 0 <= --start < the row of --until"},
+        {"too few rows", "[text]\n", tooShort, "--until wants a row from 65 to 100000"},
+        {"too many rows", "[text]\n", tooLong, "--until wants a row from 65 to 100000"},
+        {"no such part to explain", "[text]\n", noSuchPart, parts.c_str()},
     };
     for (const Case& c : cases) {
         std::string text = c.text;
@@ -111,5 +214,11 @@ TEST(GreetingsPacing, RefusesWhatCannotBePaced)
         EXPECT_FALSE(repaceGreetings(text, c.pace, why)) << c.what;
         EXPECT_EQ(why, c.why) << c.what;
         EXPECT_EQ(text, c.text) << c.what;
+        // The planner alone plans nothing for a pace it refuses.
+        std::string refused;
+        if (!checkPace(c.pace, refused)) {
+            EXPECT_EQ(refused, c.why) << c.what;
+            EXPECT_TRUE(paceGreetings(pacingTracks(none), c.pace).keys.empty()) << c.what;
+        }
     }
 }

@@ -1,6 +1,6 @@
-// Whether the greetings read: the same stretch of the path seen close and
-// the right way round, from behind (the names backwards), from far away
-// (the letters bunched) and behind the logo.
+// Whether the greetings read and whether their letters pile up: a name on
+// the same stretch of the path seen close and the right way round, from
+// behind, from far away, behind the logo or the panel, and end on.
 #include "greetings_reading.h"
 
 #include "asset_set.h"
@@ -41,36 +41,59 @@ void lookAt(Vec eye, Vec target, double m[16])
     m[15] = 1.0;
 }
 
-TEST(GreetingsReading, OnlyCloseAndTheRightWayRound)
+// A name placed on the greetings' last climb (path steps 2828 back), seen
+// from the front right across it, close: it reads. From behind it runs
+// backwards, from far away its letters bunch, and behind the logo or cut by
+// the picture's edge it does not read.
+TEST(GreetingsReading, ANameReadsOnlyCloseWholeAndTheRightWayRound)
 {
-    // The head at 1400: the start of the opening sentence lies along the
-    // back of the set (path steps 920 to 1400), where the path runs from
-    // right to left seen from the front.
-    const Vec back = {0.2, 0.85, -0.3};
+    GreetingNames names = splitGreetingNames();
+    const int name = 3; // "Quarry Owls"
+    const double text = 2828.0 + 20.0 * names.first[name];
+    const Vec target = {-0.99, 1.62, 1.56};
     const PictureRect nothing = {};
     const PictureRect everything = {0, 1920, 0, 1080};
+    const PictureRect leftHalf = {0, 960, 0, 1080};
     struct Case {
         const char* what;
         Vec eye;
         PictureRect hidden;
         bool reads;
-        bool onThePicture; // some neighbouring letters are
     } cases[] = {
-        {"from the front, close", {-0.5, 1.0, 1.8}, nothing, true, true},
-        {"from behind: backwards", {0.2, 1.0, -2.6}, nothing, false, true},
-        {"from far in front: bunched", {-0.5, 1.5, 9.0}, nothing, false, true},
-        {"from the front, behind the logo", {-0.5, 1.0, 1.8}, everything, false, false},
+        {"from the front right, close", {1.24, 1.65, 3.17}, nothing, true},
+        {"from behind: backwards", {-3.2, 1.6, -0.1}, nothing, false},
+        {"from far away: bunched", {6.0, 2.4, 9.0}, nothing, false},
+        {"behind the logo", {1.24, 1.65, 3.17}, everything, false},
+        {"half behind the panel", {1.24, 1.65, 3.17}, leftHalf, false},
     };
-    GreetingNames names = splitGreetingNames();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         double modelview[16];
-        lookAt(c.eye, back, modelview);
-        GreetingsReading reading = readGreetings(modelview, 1400.0, names, c.hidden);
-        EXPECT_EQ(reading.reads(), c.reads) << reading.legible << " of " << reading.pairs << " pairs legible";
-        EXPECT_EQ(reading.pairs >= 5, c.onThePicture) << reading.pairs << " pairs on the picture";
-        EXPECT_EQ(reading.name, 0);
+        lookAt(c.eye, target, modelview);
+        EXPECT_EQ(partReads(modelview, text, names, name, &c.hidden, 1), c.reads);
+        GreetingsView view = viewGreetings(modelview, text, names, &c.hidden, 1);
+        EXPECT_EQ(view.part == name, c.reads);
     }
+}
+
+// Letters pile up where the path runs towards the eye: seen end on, the
+// name's letters stack on each other. Seen from the side they do not.
+TEST(GreetingsReading, LettersPileWhereThePathRunsAtTheEye)
+{
+    GreetingNames names = splitGreetingNames();
+    const double text = 2828.0 + 20.0 * names.first[3];
+    double modelview[16];
+    lookAt({1.24, 1.65, 3.17}, {-0.99, 1.62, 1.56}, modelview);
+    EXPECT_EQ(viewGreetings(modelview, text, names, nullptr, 0).piles, 0);
+    // Along the path from beyond its end, back down the climb.
+    const float* a = ScrollPath[2848];
+    const float* b = ScrollPath[2648];
+    Vec along = {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
+    Vec eye = {a[0] + 3 * along.x, a[1] + 3 * along.y, a[2] + 3 * along.z};
+    lookAt(eye, {b[0], b[1], b[2]}, modelview);
+    GreetingsView endOn = viewGreetings(modelview, text, names, nullptr, 0);
+    EXPECT_GT(endOn.piles, 0) << endOn.letters << " letters on the picture";
+    EXPECT_NE(endOn.part, 3);
 }
 
 TEST(GreetingsReading, NamesAreTheRunsBetweenWideGaps)
@@ -80,6 +103,7 @@ TEST(GreetingsReading, NamesAreTheRunsBetweenWideGaps)
     GreetingNames names = splitGreetingNames();
     ASSERT_EQ(names.lengths.size(), 25u);
     EXPECT_EQ(names.lengths[3], 10);
+    EXPECT_EQ(names.last[3] - names.first[3] + 1, 11);
     EXPECT_EQ(names.nameOfLetter[0], 0);
     EXPECT_EQ(names.nameOfLetter[SCROLL_TEXT_LENGTH - 1], 24);
 }
@@ -87,11 +111,11 @@ TEST(GreetingsReading, NamesAreTheRunsBetweenWideGaps)
 TEST(GreetingsReading, NothingBeforeTheTextStarts)
 {
     double modelview[16];
-    lookAt({-0.5, 1.0, 1.8}, {0.2, 0.85, -0.3}, modelview);
-    GreetingsReading reading = readGreetings(modelview, 0.0, splitGreetingNames(), {});
-    EXPECT_EQ(reading.pairs, 0);
-    EXPECT_FALSE(reading.reads());
-    EXPECT_EQ(reading.name, -1);
+    lookAt({1.24, 1.65, 3.17}, {-0.99, 1.62, 1.56}, modelview);
+    GreetingsView view = viewGreetings(modelview, 0.0, splitGreetingNames(), nullptr, 0);
+    EXPECT_EQ(view.letters, 0);
+    EXPECT_EQ(view.piles, 0);
+    EXPECT_EQ(view.part, -1);
 }
 
 } // namespace

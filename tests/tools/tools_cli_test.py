@@ -119,7 +119,11 @@ class Timeline(unittest.TestCase):
         from_text = run("greetings_pace", "--timeline", text)
         self.assertEqual(from_text.returncode, 0, from_text.stderr)
         self.assertEqual(from_text.stdout, from_res.stdout)
-        self.assertTrue(from_text.stdout.startswith("[text]\n0     0       linear\n"), from_text.stdout)
+        self.assertEqual(from_text.stderr, from_res.stderr)  # the rows each part reads, the piles
+        self.assertTrue(from_text.stdout.startswith("[text]\n0     0.0      linear\n"), from_text.stdout)
+        self.assertTrue(from_text.stdout.endswith("hold\n"), from_text.stdout)
+        self.assertIn("greetings_pace: part  0 ", from_text.stderr)
+        self.assertRegex(from_text.stderr, r"greetings_pace: piles on \d+ rows; the head at \d+ at the last row\n$")
 
     def test_greetings_pace_writes_the_text_section_in_place(self):
         text = self.file("show.tracks")
@@ -159,31 +163,42 @@ class Timeline(unittest.TestCase):
         first = read()
         self.assertEqual(other_lines(first), other_lines(before))
 
-        paced = run("greetings_pace", "--timeline", text, "--slow", "5")
+        # Planned only up to row 1300: the keys before it change (the last
+        # one holds on row 1299), the keys from it on stay as written.
+        paced = run("greetings_pace", "--timeline", text, "--until", "1300")
         self.assertEqual(paced.returncode, 0, paced.stderr)
-        r = run("greetings_pace", "--timeline", text, "--write", "--slow", "5")
+        r = run("greetings_pace", "--timeline", text, "--write", "--until", "1300")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertIn("rewritten", r.stderr)
         written = read()
-        # The paced keys up to row 4352, then the hand-written ones as they
+        # The planned keys before row 1300, then the later ones as they
         # were; every comment and every other section as it was.
-        hand = [key for key in text_keys(before) if key[0] > 4352]
+        hand = [key for key in text_keys(before) if key[0] >= 1300]
         self.assertTrue(hand)
         self.assertEqual(text_keys(written), text_keys(paced.stdout.splitlines()) + hand)
         self.assertNotEqual(text_keys(written), text_keys(first))
         self.assertEqual(other_lines(written), other_lines(before))
-        # The default pace again gives the same keys.
+        # The whole plan again gives the same keys, and once more changes nothing.
         r = run("greetings_pace", "--timeline", text, "--write")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(text_keys(read()), text_keys(first))
+        again = read()
+        r = run("greetings_pace", "--timeline", text, "--write")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("was already paced so", r.stderr)
+        self.assertEqual(read(), again)
 
     def test_greetings_pace_usage_errors(self):
         cases = [
             ((), "give either RES_DIR or --timeline FILE"),
             (("res", "--timeline", "x.tracks"), "give either RES_DIR or --timeline FILE"),
             (("res", "--write"), "--write rewrites a timeline text"),
-            (("res", "--slow", "fast"), '--slow wants a number, not "fast"'),
-            (("res", "--until", "4352", "10"), "the target is below what the slow pace alone reaches"),
+            (("res", "--until", "fast"), '--until wants a row, not "fast"'),
+            (("res", "--until", "64"), "--until wants a row from 65 to 100000"),
+            (("res", "--until", "4352", "10"), 'unexpected argument "10"'),
+            (("res", "--slow", "5"), 'unexpected argument "--slow"'),
+            (("res", "--why", "99"), "the part to explain is one from 0 to "),
+            (("res", "--why", "-1"), '--why wants a part, not "-1"'),
             (("res", "--bogus"), 'unexpected argument "--bogus"'),
         ]
         for args, message in cases:

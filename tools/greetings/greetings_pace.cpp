@@ -1,9 +1,9 @@
-// greetings_pace: paces the greetings ("text") to the camera (see
-// greetings_pacing.h) with the camera and logo tracks of a res/ folder or of
-// a timeline text. It prints the [text] section, or with --write rewrites
-// the [text] section of the timeline in place: the paced keys up to the
-// --until row are replaced, later keys written by hand and every comment
-// stay.
+// greetings_pace: places the greetings ("text") for the camera (see
+// greetings_pacing.h) with the camera, logo, panel and scene tracks of a
+// res/ folder or of a timeline text. It prints the [text] section, or with
+// --write rewrites the [text] section of the timeline in place: the keys
+// before the --until row are replaced, later keys written by hand and every
+// comment stay. On stderr: the rows each part read and the rows with piles.
 #include "greetings_pacing.h"
 #include "output_files.h"
 #include "outside_file.h"
@@ -21,20 +21,20 @@
 namespace {
 
 const char* USAGE =
-    "usage: greetings_pace RES_DIR [PACE]              print the [text] section paced to the tracks in RES_DIR\n"
-    "       greetings_pace --timeline FILE [PACE]      the same with the tracks of the timeline text FILE\n"
-    "       greetings_pace --timeline FILE --write [PACE]\n"
-    "                                                  rewrite FILE's [text] section in place (keys after\n"
-    "                                                  the --until row and every comment stay)\n"
+    "usage: greetings_pace RES_DIR [--until ROW] [--why PART]\n"
+    "                                        print the [text] section planned for the tracks in RES_DIR\n"
+    "       greetings_pace --timeline FILE [--until ROW] [--why PART]\n"
+    "                                        the same with the tracks of the timeline text FILE\n"
+    "       greetings_pace --timeline FILE --write [--until ROW] [--why PART]\n"
+    "                                        rewrite FILE's [text] section in place (keys from the\n"
+    "                                        --until row on and every comment stay)\n"
     "       greetings_pace --help\n"
-    "  PACE: [--slow STEPS] [--dwell ROWS] [--start ROW] [--until ROW VALUE]\n"
-    "  defaults: --slow 6 steps a row, --dwell 6 rows a letter, --start 48, --until 4352 77600\n";
+    "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600)\n"
+    "  --why PART   also print, every 8 rows of that part's time, the most rows it could read from\n"
+    "               there (GREETINGS_WHY=PART in the environment does the same)\n"
+    "  On stderr: the rows each part reads and the rows where letters pile.\n";
 
-// The six camera tracks, then the logo's, in GreetingsTracks' order.
-const char* const TRACK_NAMES[10] = {CAMERA_TRACK_NAMES[0], CAMERA_TRACK_NAMES[1], CAMERA_TRACK_NAMES[2],
-                                     CAMERA_TRACK_NAMES[3], CAMERA_TRACK_NAMES[4], CAMERA_TRACK_NAMES[5],
-                                     "logo.x", "logo.y", "logo.s", "fade"};
-Track tracks[10];
+Track tracks[PACING_TRACK_COUNT];
 
 int usageError(const std::string& message)
 {
@@ -46,13 +46,6 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "greetings_pace: %s\n", message.c_str());
     return 1;
-}
-
-bool parseNumber(const char* text, double& value)
-{
-    char* end = nullptr;
-    value = std::strtod(text, &end);
-    return end != text && *end == '\0';
 }
 
 bool parseWhole(const char* text, int& value)
@@ -74,24 +67,20 @@ int main(int argc, char** argv)
         return 0;
     }
     GreetingsPace pace;
+    if (const char* why = std::getenv("GREETINGS_WHY")) {
+        if (!parseWhole(why, pace.explain))
+            return usageError(std::string("GREETINGS_WHY wants a part, not \"") + why + "\"");
+    }
     std::string res, timelinePath;
     bool write = false;
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
-        if (std::strcmp(argv[i], "--slow") == 0 && hasValue) {
-            if (!parseNumber(argv[++i], pace.slow))
-                return usageError(std::string("--slow wants a number, not \"") + argv[i] + "\"");
-        } else if (std::strcmp(argv[i], "--dwell") == 0 && hasValue) {
-            if (!parseNumber(argv[++i], pace.dwell))
-                return usageError(std::string("--dwell wants a number, not \"") + argv[i] + "\"");
-        } else if (std::strcmp(argv[i], "--start") == 0 && hasValue) {
-            if (!parseWhole(argv[++i], pace.start))
-                return usageError(std::string("--start wants a row, not \"") + argv[i] + "\"");
-        } else if (std::strcmp(argv[i], "--until") == 0 && i + 2 < argc) {
-            if (!parseWhole(argv[i + 1], pace.until) || !parseNumber(argv[i + 2], pace.target))
-                return usageError(std::string("--until wants a row and a value, not \"") + argv[i + 1] + " " +
-                                  argv[i + 2] + "\"");
-            i += 2;
+        if (std::strcmp(argv[i], "--until") == 0 && hasValue) {
+            if (!parseWhole(argv[++i], pace.until))
+                return usageError(std::string("--until wants a row, not \"") + argv[i] + "\"");
+        } else if (std::strcmp(argv[i], "--why") == 0 && hasValue) {
+            if (!parseWhole(argv[++i], pace.explain))
+                return usageError(std::string("--why wants a part, not \"") + argv[i] + "\"");
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             timelinePath = argv[++i];
         } else if (std::strcmp(argv[i], "--write") == 0) {
@@ -115,23 +104,19 @@ int main(int argc, char** argv)
         std::string error;
         if (!readTimelineFile(timelinePath, timeline, error))
             return fail(error);
-        for (int i = 0; i < 10; ++i) {
-            tracks[i].name = TRACK_NAMES[i];
+        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
+            tracks[i].name = PACING_TRACK_NAMES[i];
             useTimelineKeys(timeline, {&tracks[i]});
         }
     } else {
-        for (int i = 0; i < 10; ++i) {
-            std::string path = trackFileName(res, SHOW_TRACK_BASE, TRACK_NAMES[i]);
+        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
+            std::string path = trackFileName(res, SHOW_TRACK_BASE, PACING_TRACK_NAMES[i]);
             if (loadTrackFile(path.c_str(), &tracks[i]) != 0)
                 return fail("cannot read \"" + path + "\"");
         }
     }
-    GreetingsTracks shown;
-    for (int i = 0; i < 6; ++i)
-        shown.camera[i] = &tracks[i];
-    for (int i = 0; i < 4; ++i)
-        shown.logo[i] = &tracks[6 + i];
-    PacedGreetings paced = paceGreetings(shown, pace);
+    PacedGreetings paced = paceGreetings(pacingTracks(tracks), pace);
+    std::fputs(paced.report.c_str(), stderr);
 
     if (write) {
         TimelineHistory history;
@@ -145,7 +130,6 @@ int main(int argc, char** argv)
     } else {
         std::fputs(formatPacedGreetings(paced).c_str(), stdout);
     }
-    std::fprintf(stderr, "greetings_pace: %.2f steps a row, %.0f while a name reads (%d rows)\n", paced.fast,
-                 pace.slow, paced.crawlRows);
+    std::fputs(formatPacingFigures(paced).c_str(), stderr);
     return 0;
 }

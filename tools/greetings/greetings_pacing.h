@@ -1,16 +1,28 @@
-// Pacing the greetings ("text") to the camera: the glyphs keep their pixel
-// size while the letters sit 20 path steps (0.08 units) apart, and the first
-// letter leads, so a name reads only where the camera sees that part of the
-// path broadside, near, and running from right to left on the picture
-// (greetings_reading.h). The pacing walks the show row by row with the
-// camera and logo tracks and lets the text crawl while the name on the
-// picture reads (each letter at least 32 pixels right of the one before at
-// 1920x1080, not behind the logo), for a number of rows per letter of each
-// name, and run at one faster pace everywhere else, chosen so that the head
-// reaches a given value at a given row.
+// Placing the greetings ("text") for the camera.
+//
+// The glyphs keep their pixel size while the letters sit 20 path steps
+// (0.08 units) apart, so a part of the text reads only where the camera sees
+// that stretch of the path broadside, near, and running from right to left
+// (greetings_reading.h). The parts lie about 3,000 steps apart, so while
+// one of them is on the middle of the path the others are off it. The
+// planner walks the show row by row with the camera, logo, panel and scene
+// tracks and, for each part in turn from its earliest row:
+// - when it does not read, the text jumps (between two rows, a cut for the
+//   text) to the place on the path where the part reads longest from here
+//   (a name) or to the nearest place onward where it reads for a while (a
+//   long part, which is read in order), if nothing piles up there;
+// - then it crawls (6 steps a row for the long parts, 2 for the names; the
+//   closing line, as wide as the stretches where it reads, stands still),
+//   also through up to 16 rows where it does not read, until a name has
+//   read for 46 rows or a long part has run off the path;
+// - a part that has not had its rows by the time the next one is due
+//   gives way to it;
+// - otherwise the text waits where no letter is seen, jumping on to the
+//   nearest such place when the camera brings letters into view.
 //
 // For greetings_pace and for the preview, which re-paces the timeline's
-// [text] section when the shots change. Portable; some tenths of a second.
+// [text] section when the shots change. Portable; some seconds for the
+// whole show (it tries every place on the path for each part it places).
 #pragma once
 
 #include "greetings_reading.h"
@@ -19,39 +31,58 @@
 #include <vector>
 
 struct GreetingsPace {
-    double slow = 6.0;        // path steps a row while a name reads
-    double dwell = 6.0;       // rows a name may crawl, for each of its letters
-    int start = 48;           // the row the text starts to move
-    int until = 4352;         // the row at which the head reaches `target`
-    double target = 77600.0;  // path steps
+    int until = 4600;  // rows 0 to until - 1 are planned
+    int explain = -1;  // a part to report the chances of (PacedGreetings::report), or -1
 };
 
-// False with a reason when the pace cannot be met (a slow pace that is not
-// positive, a start outside 0..until, a target the slow pace alone reaches).
+// The rows `until` may take: more than 64 (the first part is due at 124),
+// at most MAX_PACED_ROWS.
+constexpr int MIN_PACED_ROWS = 65;
+constexpr int MAX_PACED_ROWS = 100000;
+
+// False with a reason when the pace cannot be planned (`until` out of
+// range, `explain` not a part of the text).
 bool checkPace(const GreetingsPace& pace, std::string& why);
 
 struct PacedGreetings {
-    // "text" from row 0 to `until`: a key wherever the pace changes (values
-    // to a tenth of a step, as the timeline writes them), the last on the
-    // target; every shape linear.
+    // "text" from row 0 to `until` - 1: a key wherever the pace changes
+    // (linear), a jump as a hold key and the next row's key, the last a
+    // hold on `until` - 1; values to a tenth of a step, as the timeline
+    // writes them.
     std::vector<TrackKey> keys;
-    double fast = 0.0;  // path steps a row while no name reads
-    int crawlRows = 0;  // rows at the slow pace
+    std::vector<int> rowsRead;  // per part, the rows it reads
+    int pileRows = 0;           // rows where letters pile
+    double lastHead = 0.0;      // the head on the last row planned
+    // For `explain`: every 8 rows of that part's time, the most rows it
+    // could read from there and the piles there, one line each. For
+    // choosing shots.
+    std::string report;
 };
 
+// The tracks the planner reads, in GreetingsTracks' order: the six camera
+// tracks, logo.x, logo.y, logo.s, fade, left, scene.
+constexpr int PACING_TRACK_COUNT = 12;
+extern const char* const PACING_TRACK_NAMES[PACING_TRACK_COUNT];
+GreetingsTracks pacingTracks(const Track (&tracks)[PACING_TRACK_COUNT]);
+
+// Nothing (no keys) for a pace checkPace refuses.
 PacedGreetings paceGreetings(const GreetingsTracks& tracks, const GreetingsPace& pace);
 
-// The [text] section of `timeline` as greetings_pace prints it.
+// The [text] section as greetings_pace prints it.
 std::string formatPacedGreetings(const PacedGreetings& paced);
 
+// The rows each part read and the rows with piles, a line each, as
+// greetings_pace prints them on stderr.
+std::string formatPacingFigures(const PacedGreetings& paced);
+
 // Rewrites the [text] section of a timeline text through the writer
-// (timeline_edit.h): its keys up to `until` become `paced`, keys after it
-// (written by hand: the closing line after the final hit) and every comment
-// stay. A key already at the paced value keeps its line as it is.
+// (timeline_edit.h): its keys before `until` become `paced`, keys from it
+// on (written by hand) and every comment stay. A key already at the paced
+// value keeps its line as it is.
 bool writePacedGreetings(std::string& text, const PacedGreetings& paced, const GreetingsPace& pace,
                          std::string& why);
 
 // All of it for the preview: compiles `text`, paces the greetings to its
-// camera and logo tracks and rewrites its [text] section. False with a
-// reason (the text does not compile, the pace cannot be met).
+// tracks and rewrites its [text] section. False with a reason (the pace
+// cannot be planned, the text does not compile).
 bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& why);
