@@ -30,7 +30,9 @@ import sys
 import tempfile
 import threading
 import time
-import wave
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 RATE = 44100
 CLICKS = (2.0, 4.0, 6.0)
@@ -41,19 +43,7 @@ CHUNK = 256  # bytes asked of parec per read: 64 frames
 def make_clicks(path):
     """An MP3 of silence with a 2 ms burst at each click, encoded by lame
     (whose delay the library trims: stream frame n is source frame n)."""
-    samples = array.array("h", bytes(2 * 2 * int(SECONDS * RATE)))
-    for at in CLICKS:
-        start = int(at * RATE)
-        for i in range(start, start + RATE // 500):
-            samples[2 * i] = samples[2 * i + 1] = 24000 if (i - start) % 8 < 4 else -24000
-    wav = path + ".wav"
-    with wave.open(wav, "wb") as w:
-        w.setnchannels(2)
-        w.setsampwidth(2)
-        w.setframerate(RATE)
-        w.writeframes(samples.tobytes())
-    subprocess.run(["lame", "--quiet", "-b", "192", wav, path], check=True)
-    os.remove(wav)
+    e2e.make_click_music(path, SECONDS, CLICKS)
 
 
 class Recorder:

@@ -20,6 +20,8 @@ import tempfile
 import time
 import unittest
 import zlib
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 WINE = []
 PREFLIGHT = LIBRARY = LIBRARY_WITHOUT_START = MUSIC = PAGES = None
@@ -248,12 +250,10 @@ class PreflightTests(unittest.TestCase):
 
 def main():
     global PREFLIGHT, LIBRARY, LIBRARY_WITHOUT_START, MUSIC, PAGES
-    args = sys.argv[1:]
-    if args[:1] == ["--wine"]:
-        WINE.append(args[1])
-        args = args[2:]
-    PREFLIGHT, LIBRARY, LIBRARY_WITHOUT_START, MUSIC, PAGES = (os.path.abspath(a) for a in args[:5])
-    unittest.main(argv=[sys.argv[0], "-v", *args[5:]])
+    args = e2e.parse_command_line(sys.argv[1:], 5)
+    WINE.extend(args.wine)
+    PREFLIGHT, LIBRARY, LIBRARY_WITHOUT_START, MUSIC, PAGES = (os.path.abspath(a) for a in args.values)
+    e2e.run_tests(args.rest)
 
 
 if __name__ == "__main__":

@@ -21,6 +21,8 @@ import tempfile
 import threading
 import time
 import unittest
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 PROBE = []  # the command that starts the probe: [probe] or [wine, probe.exe]
 TIMEOUT = 60  # seconds; generous, the machine is shared
@@ -454,12 +456,10 @@ class WineDesktop(OnSharedDisplay, unittest.TestCase):
 
 
 def main():
-    args = sys.argv[1:]
-    if args[:1] == ["--wine"]:
-        PROBE.append(args[1])
-        args = args[2:]
-    PROBE.append(os.path.abspath(args[0]))
-    unittest.main(argv=[sys.argv[0], "-v", *args[1:]])
+    args = e2e.parse_command_line(sys.argv[1:], 1)
+    PROBE.extend(args.wine)
+    PROBE.append(os.path.abspath(args.values[0]))
+    e2e.run_tests(args.rest)
 
 
 if __name__ == "__main__":

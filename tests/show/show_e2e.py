@@ -22,6 +22,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
 from display_e2e import (ask_window_to_close, band_mismatch, screenshot, viewable_window,  # noqa: E402
                          wait_for_window, xdotool)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
@@ -185,12 +187,10 @@ class Closing(unittest.TestCase):
 
 def main():
     global PROGRAM, AUDIO_LIBRARY, MUSIC
-    args = sys.argv[1:]
-    if args[:1] == ["--wine"]:
-        WINE.append(args[1])
-        args = args[2:]
-    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(a) for a in args[:3])
-    unittest.main(argv=[sys.argv[0], "-v", *args[3:]])
+    args = e2e.parse_command_line(sys.argv[1:], 3)
+    WINE.extend(args.wine)
+    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(a) for a in args.values)
+    e2e.run_tests(args.rest)
 
 
 if __name__ == "__main__":

@@ -22,19 +22,33 @@ import wave
 RATE = 44100
 
 
-def parse_command_line(argv, positional):
-    """Splits `argv` (without the script's name) into the Wine command (a
-    list, empty for the native build), the `positional` arguments and the
-    rest (test case names for unittest). Exits with a usage line when too
-    few are given."""
-    wine = []
-    if argv[:1] == ["--wine"]:
+class CommandLine:
+    """What parse_command_line found."""
+
+    def __init__(self, wine, values, named, rest):
+        self.wine = wine      # [WINE] for the Windows build, [] for the native one
+        self.values = values  # the positional arguments, as given
+        self.named = named    # {"--option": value} for the options the script takes
+        self.rest = rest      # test case names for unittest
+
+
+def parse_command_line(argv, positional, options=()):
+    """Splits `argv` (without the script's name): leading `--wine WINE` and
+    `--OPTION VALUE` pairs for the options named in `options`, then the
+    `positional` arguments, then test case names. Exits with one line when
+    an option lacks its value or too few arguments are given."""
+    wine, named = [], {}
+    while argv[:1] and (argv[0] == "--wine" or argv[0] in options):
         if len(argv) < 2:
-            sys.exit("--wine wants the Wine program")
-        wine, argv = [argv[1]], argv[2:]
+            sys.exit(f"{os.path.basename(sys.argv[0])}: {argv[0]} wants a value")
+        if argv[0] == "--wine":
+            wine = [argv[1]]
+        else:
+            named[argv[0]] = argv[1]
+        argv = argv[2:]
     if len(argv) < positional:
         sys.exit(f"{os.path.basename(sys.argv[0])}: wants {positional} arguments, got {len(argv)}")
-    return wine, argv[:positional], argv[positional:]
+    return CommandLine(wine, argv[:positional], named, argv[positional:])
 
 
 def run_tests(rest):

@@ -40,6 +40,8 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shell"))
 from display_e2e import ask_window_to_close, probe_window, screenshot, viewable_window, xdotool  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
@@ -475,20 +477,16 @@ class SeekToACutShowsTheCut(unittest.TestCase):
 
 def main():
     global PROGRAM, AUDIO_LIBRARY, MUSIC, CAPTURE, SHOW_DIR, SHOW_TIMELINE
-    args = sys.argv[1:]
-    while args[:1] and args[0].startswith("--"):
-        option, value = args[0], args[1]
-        if option == "--wine":
-            WINE.append(value)
-        elif option == "--capture":
-            CAPTURE = os.path.abspath(value)
-        elif option == "--show":
-            SHOW_DIR = os.path.abspath(value)
-        elif option == "--timeline":
-            SHOW_TIMELINE = os.path.abspath(value)
-        args = args[2:]
-    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(arg) for arg in args[:3])
-    unittest.main(argv=[sys.argv[0], "-v", *args[3:]])
+    args = e2e.parse_command_line(sys.argv[1:], 3, options=("--capture", "--show", "--timeline"))
+    WINE.extend(args.wine)
+    if "--capture" in args.named:
+        CAPTURE = os.path.abspath(args.named["--capture"])
+    if "--show" in args.named:
+        SHOW_DIR = os.path.abspath(args.named["--show"])
+    if "--timeline" in args.named:
+        SHOW_TIMELINE = os.path.abspath(args.named["--timeline"])
+    PROGRAM, AUDIO_LIBRARY, MUSIC = (os.path.abspath(arg) for arg in args.values)
+    e2e.run_tests(args.rest)
 
 
 if __name__ == "__main__":

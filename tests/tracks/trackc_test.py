@@ -12,6 +12,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import e2e  # noqa: E402
 
 TRACKC = []  # the command that runs trackc: [trackc] or [wine, trackc.exe]
 TIMEOUT = 60  # seconds; a hang is a failure, not a stuck test run
@@ -359,12 +361,10 @@ class TrackcTest(unittest.TestCase):
 
 
 def main():
-    args = sys.argv[1:]
-    if args[:1] == ["--wine"]:
-        TRACKC.append(args[1])
-        args = args[2:]
-    TRACKC.append(os.path.abspath(args[0]))
-    unittest.main(argv=[sys.argv[0], "-v", *args[1:]])
+    args = e2e.parse_command_line(sys.argv[1:], 1)
+    TRACKC.extend(args.wine)
+    TRACKC.append(os.path.abspath(args.values[0]))
+    e2e.run_tests(args.rest)
 
 
 if __name__ == "__main__":
