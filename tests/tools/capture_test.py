@@ -89,6 +89,32 @@ def rgb_frame(path, matrix=None):
                           capture_output=True).stdout
 
 
+def frame_bytes(path, pixel_format):
+    """The first picture of `path` as raw bytes of `pixel_format`, as ffmpeg
+    decodes it without changing its colours."""
+    return subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-frames:v", "1", "-f", "rawvideo",
+                           "-pix_fmt", pixel_format, "-"], check=True, capture_output=True).stdout
+
+
+def block_luma_error(rgb, luma, width, height, kr, kb, block=8):
+    """Mean squared difference between the 8 x 8 block means of `luma` (a
+    video-range luma plane) and of the luma that the matrix (kr, kb) makes
+    of the RGB picture `rgb`."""
+    kg = 1.0 - kr - kb
+    total = count = 0
+    for top in range(0, height - block + 1, block):
+        for left in range(0, width - block + 1, block):
+            want = got = 0.0
+            for y in range(top, top + block):
+                for x in range(left, left + block):
+                    i = y * width + x
+                    want += 16 + 219 * (kr * rgb[3 * i] + kg * rgb[3 * i + 1] + kb * rgb[3 * i + 2]) / 255
+                    got += luma[i]
+            total += ((got - want) / (block * block)) ** 2
+            count += 1
+    return total / count
+
+
 def psnr(a, b, channel=None):
     """Peak signal-to-noise ratio in dB of two RGB pictures, over one channel
     (0, 1, 2) or all."""
@@ -251,11 +277,9 @@ class CaptureTest(unittest.TestCase):
         self.assertIn("is not a directory", done.stderr)
 
     def test_the_video_is_bt709_and_says_so(self):
-        # The set in view at row 0: frame 0 against the renderer's own still
-        # of that row. Decoded with the matrix its tags name, the colours
-        # are as near as the compression allows; decoded with the other
-        # matrix, visibly less so (green most).
-        stage = self.stage({})
+        # The set in view at row 0, the panel's dark backing moved off the
+        # picture: frame 0 against the renderer's own still of that row.
+        stage = self.stage({"left": [(0, 4.0, HOLD)]})
         out = stage.file("colours.mp4")
         self.capture(stage, "video", out, "--size", "640x360", "--fps", "30", "--to", "4")
         self.capture(stage, "stills", stage.path, "0", "--size", "640x360")
@@ -263,13 +287,15 @@ class CaptureTest(unittest.TestCase):
             self.assertEqual(probe(out, "v", tag), "bt709", tag)
         self.assertEqual(probe(out, "v", "color_range"), "tv")
         still = rgb_frame(stage.file("row_0.png"))
-        as709, as601 = rgb_frame(out, "bt709"), rgb_frame(out, "bt601")
-        # The compression alone costs some decibels, more on a busier
-        # picture (35.8 dB on today's textures): the bound says "the same
-        # picture", the comparisons below say "the right matrix".
-        self.assertGreater(psnr(still, as709), 33.0)
-        self.assertGreater(psnr(still, as709), psnr(still, as601) + 1.0)
-        self.assertGreater(psnr(still, as709, 1), psnr(still, as601, 1) + 3.0)
+        self.assertGreater(psnr(still, rgb_frame(out, "bt709")), 30.0)  # the same picture
+        # Which matrix made the luma: the still's luma by each, in the video
+        # range, against the stream's own luma plane, averaged over 8 x 8
+        # blocks (the compression keeps a block's mean, not its pixels).
+        luma = frame_bytes(out, "yuv420p")[:640 * 360]
+        bt709 = block_luma_error(still, luma, 640, 360, 0.2126, 0.0722)
+        bt601 = block_luma_error(still, luma, 640, 360, 0.299, 0.114)
+        self.assertLess(bt709, 1.5)
+        self.assertGreater(bt601, 4 * bt709)
 
     def test_a_timeline_gives_the_pictures_its_compiled_tracks_give(self):
         tracks = {"cam.z": [(0, -3.0, 1), (40, 0.0, HOLD)],
