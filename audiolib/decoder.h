@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct Pcm {
@@ -39,15 +40,15 @@ struct Mp3Info;
 struct FrameDecoder;
 
 // Null, with `why` set, when the platform cannot decode this kind of file.
-FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why);
+FrameDecoder* openFrameDecoder(const Mp3Info& info, std::string& why);
 
 // Decodes `size` more bytes, appending what comes out to `samples`; `last`:
 // no more bytes follow, give out everything held. False, with `why` set, on
 // a failure of the decoder itself.
 bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, bool last,
-                      std::vector<int16_t>* samples, const char** why);
+                      std::vector<int16_t>* samples, std::string& why);
 
 // Forgets all bytes fed so far, ready for the bytes of another frame.
-bool resetFrameDecoder(FrameDecoder* decoder, const char** why);
+bool resetFrameDecoder(FrameDecoder* decoder, std::string& why);
 
 void closeFrameDecoder(FrameDecoder* decoder);

@@ -26,7 +26,7 @@ struct AcmStream {
     DWORD held; // bytes in `input` not yet taken by the decoder
 };
 
-bool openAcm(AcmStream* acm, const Mp3Info& info, const char** why)
+bool openAcm(AcmStream* acm, const Mp3Info& info, std::string& why)
 {
     MPEGLAYER3WAVEFORMAT source = {};
     source.wfx.wFormatTag = WAVE_FORMAT_MPEGLAYER3;
@@ -54,14 +54,14 @@ bool openAcm(AcmStream* acm, const Mp3Info& info, const char** why)
     acm->held = 0;
     if (acmStreamOpen(&acm->stream, nullptr, &source.wfx, &pcm, nullptr, 0, 0, ACM_STREAMOPENF_NONREALTIME)
         != MMSYSERR_NOERROR) {
-        *why = "the system has no MP3 decoder for this format (acmStreamOpen failed)";
+        why = "the system has no MP3 decoder for this format (acmStreamOpen failed)";
         return false;
     }
     DWORD outputBytes = 0;
     if (acmStreamSize(acm->stream, SOURCE_BLOCK, &outputBytes, ACM_STREAMSIZEF_SOURCE) != MMSYSERR_NOERROR
         || outputBytes == 0) {
         acmStreamClose(acm->stream, 0);
-        *why = "acmStreamSize failed";
+        why = "acmStreamSize failed";
         return false;
     }
     acm->output.resize(outputBytes);
@@ -73,7 +73,7 @@ bool openAcm(AcmStream* acm, const Mp3Info& info, const char** why)
     acm->header.cbDstLength = outputBytes;
     if (acmStreamPrepareHeader(acm->stream, &acm->header, 0) != MMSYSERR_NOERROR) {
         acmStreamClose(acm->stream, 0);
-        *why = "acmStreamPrepareHeader failed";
+        why = "acmStreamPrepareHeader failed";
         return false;
     }
     return true;
@@ -93,7 +93,7 @@ struct FrameDecoder {
     AcmStream acm;
 };
 
-FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why)
+FrameDecoder* openFrameDecoder(const Mp3Info& info, std::string& why)
 {
     FrameDecoder* decoder = new FrameDecoder{};
     decoder->info = info;
@@ -105,7 +105,7 @@ FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why)
 }
 
 bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, bool last,
-                      std::vector<int16_t>* samples, const char** why)
+                      std::vector<int16_t>* samples, std::string& why)
 {
     AcmStream& acm = decoder->acm;
     const uint8_t* next = bytes;
@@ -122,7 +122,7 @@ bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, 
         // Whole frames while input remains; at the end, whatever the decoder still holds.
         DWORD flags = flush ? ACM_STREAMCONVERTF_END : ACM_STREAMCONVERTF_BLOCKALIGN;
         if (acmStreamConvert(acm.stream, &acm.header, flags) != MMSYSERR_NOERROR) {
-            *why = "acmStreamConvert failed";
+            why = "acmStreamConvert failed";
             return false;
         }
         const int16_t* decoded = reinterpret_cast<const int16_t*>(acm.output.data());
@@ -137,13 +137,13 @@ bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, 
             return true; // the rest waits for more input
         // A full buffer that the decoder will not take would never drain.
         if (stuck && acm.held == SOURCE_BLOCK) {
-            *why = "the decoder stopped taking input";
+            why = "the decoder stopped taking input";
             return false;
         }
     }
 }
 
-bool resetFrameDecoder(FrameDecoder* decoder, const char** why)
+bool resetFrameDecoder(FrameDecoder* decoder, std::string& why)
 {
     closeAcm(&decoder->acm);
     return openAcm(&decoder->acm, decoder->info, why);

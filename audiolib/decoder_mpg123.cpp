@@ -14,12 +14,12 @@ struct FrameDecoder {
 
 namespace {
 
-bool openFeed(FrameDecoder* decoder, const Mp3Info& info, const char** why)
+bool openFeed(FrameDecoder* decoder, const Mp3Info& info, std::string& why)
 {
     int error = 0;
     decoder->handle = mpg123_new(nullptr, &error);
     if (!decoder->handle) {
-        *why = mpg123_plain_strerror(error);
+        why = mpg123_plain_strerror(error);
         return false;
     }
     mpg123_handle* handle = decoder->handle;
@@ -30,7 +30,7 @@ bool openFeed(FrameDecoder* decoder, const Mp3Info& info, const char** why)
     mpg123_format_none(handle);
     mpg123_format(handle, info.sampleRate, info.channels == 1 ? MPG123_MONO : MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open_feed(handle) != MPG123_OK) {
-        *why = mpg123_strerror(handle);
+        why = mpg123_strerror(handle);
         mpg123_delete(handle);
         decoder->handle = nullptr;
         return false;
@@ -40,11 +40,11 @@ bool openFeed(FrameDecoder* decoder, const Mp3Info& info, const char** why)
 
 } // namespace
 
-FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why)
+FrameDecoder* openFrameDecoder(const Mp3Info& info, std::string& why)
 {
     static const int initialised = mpg123_init();
     if (initialised != MPG123_OK) {
-        *why = mpg123_plain_strerror(initialised);
+        why = mpg123_plain_strerror(initialised);
         return nullptr;
     }
     FrameDecoder* decoder = new FrameDecoder{};
@@ -57,7 +57,7 @@ FrameDecoder* openFrameDecoder(const Mp3Info& info, const char** why)
 }
 
 bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, bool, std::vector<int16_t>* samples,
-                      const char** why)
+                      std::string& why)
 {
     unsigned char block[32768];
     size_t got = 0;
@@ -72,13 +72,13 @@ bool decodeFrameBytes(FrameDecoder* decoder, const uint8_t* bytes, size_t size, 
     // Feeding ends with the decoder asking for more input; it holds back
     // nothing once that is said, so the last bytes need no flush.
     if (result != MPG123_NEED_MORE && result != MPG123_DONE) {
-        *why = mpg123_plain_strerror(result);
+        why = mpg123_plain_strerror(result);
         return false;
     }
     return true;
 }
 
-bool resetFrameDecoder(FrameDecoder* decoder, const char** why)
+bool resetFrameDecoder(FrameDecoder* decoder, std::string& why)
 {
     mpg123_delete(decoder->handle);
     return openFeed(decoder, decoder->info, why);

@@ -291,11 +291,11 @@ bool startMixer(bool outputDevice)
     std::thread(decodeAhead).detach();
     // The device may call fillOutput as soon as it opens, so the lock is not
     // held across opening it.
-    const char* why = "no device wanted";
-    bool device = outputDevice && openOutput(&why);
+    std::string why = "no device wanted";
+    bool device = outputDevice && openOutput(why);
     if (!device) {
         if (outputDevice)
-            std::fprintf(stderr, "audiolib: no audio output device (%s); playing silently in real time\n", why);
+            std::fprintf(stderr, "audiolib: no audio output device (%s); playing silently in real time\n", why.c_str());
         std::lock_guard<std::mutex> hold(M.lock);
         M.silent = true;
         clockRunFree(&M.clock, monotonicNanoseconds());

@@ -3,9 +3,11 @@
 // stereo and, from its own thread, calls fillOutput for every buffer.
 #pragma once
 
+#include <string>
+
 // Opens the default output device and starts it at once. False, with `why`
 // set, when there is no device; then fillOutput is never called.
-bool openOutput(const char** why);
+bool openOutput(std::string& why);
 
 // Stops the device and closes it, after the backend's last call of
 // fillOutput has returned. Called at most once, only on a device that

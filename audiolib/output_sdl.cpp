@@ -57,11 +57,11 @@ void feed(void*, Uint8* stream, int bytes)
 
 } // namespace
 
-bool openOutput(const char** why)
+bool openOutput(std::string& why)
 {
     silenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *why = SDL_GetError();
+        why = SDL_GetError();
         return false;
     }
     SDL_AudioSpec want = {};
@@ -77,7 +77,7 @@ bool openOutput(const char** why)
     // once it is stored and the device unpaused.
     Device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (Device == 0) {
-        *why = SDL_GetError();
+        why = SDL_GetError();
         return false;
     }
     const char* driver = SDL_GetCurrentAudioDriver();

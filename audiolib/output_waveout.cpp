@@ -82,10 +82,10 @@ DWORD WINAPI feed(void*)
 
 } // namespace
 
-bool openOutput(const char** why)
+bool openOutput(std::string& why)
 {
     if (waveOutGetNumDevs() == 0) {
-        *why = "waveOut has no device";
+        why = "waveOut has no device";
         return false;
     }
     WAVEFORMATEX format = {};
@@ -98,7 +98,7 @@ bool openOutput(const char** why)
     W.done = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (!W.done || waveOutOpen(&W.device, WAVE_MAPPER, &format, DWORD_PTR(W.done), 0, CALLBACK_EVENT)
                        != MMSYSERR_NOERROR) {
-        *why = "waveOutOpen failed";
+        why = "waveOutOpen failed";
         return false;
     }
     for (int i = 0; i < BUFFER_COUNT; ++i) {
@@ -109,7 +109,7 @@ bool openOutput(const char** why)
     }
     W.thread = CreateThread(nullptr, 0, feed, nullptr, 0, nullptr);
     if (!W.thread) {
-        *why = "no thread for the output";
+        why = "no thread for the output";
         return false;
     }
     SetThreadPriority(W.thread, THREAD_PRIORITY_TIME_CRITICAL);

@@ -131,7 +131,7 @@ void appendRaw(StreamDecoder* d)
 
 // Feeds the decoder one block of the file. False, with `why` set, when the
 // decoder failed (the stream has then ended).
-bool decodeMore(StreamDecoder* d, const char** why)
+bool decodeMore(StreamDecoder* d, std::string& why)
 {
     uint8_t block[FEED_BYTES];
     uint64_t end = d->info.audioEnd;
@@ -143,7 +143,7 @@ bool decodeMore(StreamDecoder* d, const char** why)
     appendRaw(d);
     if (!ok && d->rawNext > d->skip) {
         std::fprintf(stderr, "audiolib: \"%s\" cannot be decoded after %.1f s (%s); the rest is silence\n",
-                     d->name.c_str(), double(d->rawNext - d->skip) / d->info.sampleRate, *why);
+                     d->name.c_str(), double(d->rawNext - d->skip) / d->info.sampleRate, why.c_str());
     }
     if (!ok || last)
         finish(d);
@@ -267,10 +267,10 @@ StreamDecoder* openSource(StreamDecoder* d)
         delete d;
         return nullptr;
     }
-    const char* why = "";
-    d->frames = openFrameDecoder(d->info, &why);
+    std::string why;
+    d->frames = openFrameDecoder(d->info, why);
     if (!d->frames) {
-        std::fprintf(stderr, "audiolib: cannot decode \"%s\": %s\n", name, why);
+        std::fprintf(stderr, "audiolib: cannot decode \"%s\": %s\n", name, why.c_str());
         delete d;
         return nullptr;
     }
@@ -287,8 +287,8 @@ StreamDecoder* openSource(StreamDecoder* d)
     // The first frames decode, or the stream is refused now rather than
     // playing silence later.
     while (!d->ended && producibleEnd(d) <= 0) {
-        if (!decodeMore(d, &why) && d->rawNext <= d->skip) {
-            std::fprintf(stderr, "audiolib: cannot decode \"%s\": %s\n", name, why);
+        if (!decodeMore(d, why) && d->rawNext <= d->skip) {
+            std::fprintf(stderr, "audiolib: cannot decode \"%s\": %s\n", name, why.c_str());
             closeStream(d);
             return nullptr;
         }
@@ -347,8 +347,8 @@ int64_t readStream(StreamDecoder* d, int16_t* out, int64_t frames)
         if (ready <= 0) {
             if (d->ended)
                 break;
-            const char* why = "";
-            decodeMore(d, &why);
+            std::string why;
+            decodeMore(d, why);
             continue;
         }
         int64_t count = ready < frames - produced ? ready : frames - produced;
@@ -393,7 +393,7 @@ void seekStream(StreamDecoder* d, int64_t frame)
     int64_t first = target - prerollFrames(d->info);
     if (first < 0)
         first = 0;
-    const char* why = "";
+    std::string why;
     d->src.clear();
     d->srcStart = needed;
     d->dropBelow = needed;
@@ -401,8 +401,8 @@ void seekStream(StreamDecoder* d, int64_t frame)
     d->rawNext = first * perFrame;
     d->nextByte = frameOffset(d, first);
     d->ended = false;
-    if (!resetFrameDecoder(d->frames, &why)) {
-        std::fprintf(stderr, "audiolib: cannot decode \"%s\" after a seek: %s\n", d->name.c_str(), why);
+    if (!resetFrameDecoder(d->frames, why)) {
+        std::fprintf(stderr, "audiolib: cannot decode \"%s\" after a seek: %s\n", d->name.c_str(), why.c_str());
         d->nextByte = d->info.audioEnd;
         finish(d);
     }

@@ -2,8 +2,6 @@
 
 - Their command line: `SCRIPT [--wine WINE] ARG... [TESTCASE...]`, the
   Windows build's programs run under WINE (`parse_command_line`).
-- Starting a program of ours, under Wine where asked, and ending it whatever
-  happens to it (`start`, `finish`).
 - The click music the timing tests play: silence with short bursts at known
   moments, encoded by lame (`make_click_music`).
 
@@ -54,26 +52,6 @@ def parse_command_line(argv, positional, options=()):
 def run_tests(rest):
     """unittest over the test cases named in `rest` (all when empty)."""
     unittest.main(argv=[sys.argv[0], "-v", *rest])
-
-
-def start(wine, program, args=(), cwd=None, env=None):
-    """Starts `program` (under `wine` when it is not empty) with pipes for
-    its output, as text."""
-    return subprocess.Popen([*wine, program, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-
-
-def finish(process, timeout):
-    """Waits up to `timeout` seconds for `process` to end, killing it after
-    that; returns (exit code or None when it had to be killed, stdout,
-    stderr)."""
-    try:
-        out, err = process.communicate(timeout=timeout)
-        return process.returncode, out, err
-    except subprocess.TimeoutExpired:
-        process.kill()
-        out, err = process.communicate()
-        return None, out, err
 
 
 def make_click_music(path, seconds, clicks):
