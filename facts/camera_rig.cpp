@@ -124,6 +124,38 @@ CameraPose cameraLookingAt(Point3 eye, Point3 target)
     return pose;
 }
 
+CameraPose cameraLookingAt(Point3 eye, Point3 target, double rollDegrees)
+{
+    if (rollDegrees == 0.0)
+        return cameraLookingAt(eye, target);
+    Point3 f = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
+    double length = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+    f = length == 0.0 ? Point3{0.0, 0.0, -1.0} : Point3{f.x / length, f.y / length, f.z / length};
+    // The upright camera's right and up, then both turned about f.
+    Point3 right = {-f.z, 0.0, f.x};
+    double across = std::sqrt(right.x * right.x + right.z * right.z);
+    right = across < 1e-12 ? Point3{1.0, 0.0, 0.0} : Point3{right.x / across, 0.0, right.z / across};
+    Point3 up = {right.y * f.z - right.z * f.y, right.z * f.x - right.x * f.z, right.x * f.y - right.y * f.x};
+    double c = std::cos(rollDegrees * DEGREES), s = std::sin(rollDegrees * DEGREES);
+    Point3 r = {c * right.x + s * up.x, c * right.y + s * up.y, c * right.z + s * up.z};
+    Point3 u = {c * up.x - s * right.x, c * up.y - s * right.y, c * up.z - s * right.z};
+    // The view's rows are right, up and -f; as Rx(a)·Ry(b)·Rz(c) its first
+    // row ends in sin b, its second and third in -sin a cos b and cos a cos b,
+    // its first begins cos b cos c, -cos b sin c.
+    double b = std::asin(std::fmax(-1.0, std::fmin(1.0, r.z)));
+    double a = std::atan2(-u.z, -f.z);
+    double roll = std::atan2(-r.y, r.x);
+    CameraPose pose = {0.0f, 0.0f, 0.0f, float(a / DEGREES), float(b / DEGREES), float(roll / DEGREES)};
+    double m[16];
+    cameraRotation(pose, m);
+    Point3 t = {m[0] * eye.x + m[4] * eye.y + m[8] * eye.z, m[1] * eye.x + m[5] * eye.y + m[9] * eye.z,
+                m[2] * eye.x + m[6] * eye.y + m[10] * eye.z};
+    pose.x = float(-t.x);
+    pose.y = float(-t.y);
+    pose.z = float(-t.z + CAMERA_SET_DISTANCE);
+    return pose;
+}
+
 Point3 toEyeSpace(const double m[16], Point3 p)
 {
     return {m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12], m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],

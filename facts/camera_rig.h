@@ -48,5 +48,12 @@ Point3 cameraForward(const CameraPose& pose);
 // looks along -Z.
 CameraPose cameraLookingAt(Point3 eye, Point3 target);
 
+// The same camera turned `rollDegrees` about its line of sight,
+// anticlockwise as the camera sees it (its right side rises), so the set
+// turns clockwise on the picture; cam.rx, cam.ry and cam.rz are the
+// rotation Rx·Ry·Rz that equals the rolled view. A roll of 0 is exactly
+// cameraLookingAt(eye, target).
+CameraPose cameraLookingAt(Point3 eye, Point3 target, double rollDegrees);
+
 // `p` (set units) through `modelview` into eye space.
 Point3 toEyeSpace(const double modelview[16], Point3 p);

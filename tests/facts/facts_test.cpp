@@ -129,6 +129,39 @@ TEST(CameraRig, LookingAtPutsTheEyeThereAndTheTargetAhead)
     }
 }
 
+// A rolled camera: the eye there, the target straight ahead, and a point
+// above the target (set's +Y) seen turned by the roll: for a roll of r
+// degrees it lies at r degrees clockwise from straight up on the picture.
+TEST(CameraRig, RolledLookingAtTurnsThePictureClockwise)
+{
+    struct Case {
+        Point3 eye, target;
+        double roll;
+    };
+    const Case cases[] = {
+        {{0, 0, 5.5}, {0, 0, 0}, 30.0},       {{0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, -20.0},
+        {{3, 2, 4}, {0, 0.5, 0}, 90.0},       {{-0.4, 1.3, 4.5}, {-0.9, 1.8, 4.2}, -17.5},
+        {{1, 1, 1}, {-1, 0.2, 1.3}, 0.0},
+    };
+    for (const Case& c : cases) {
+        CameraPose pose = cameraLookingAt(c.eye, c.target, c.roll);
+        EXPECT_LT(distance(cameraEye(pose), c.eye), 1e-4) << c.roll;
+        double m[16];
+        cameraModelview(pose, m);
+        Point3 t = toEyeSpace(m, c.target);
+        double ahead = distance(c.eye, c.target);
+        EXPECT_LT(std::hypot(t.x, t.y), 1e-4 * ahead) << c.roll;
+        Point3 above = toEyeSpace(m, {c.target.x, c.target.y + 0.1, c.target.z});
+        double clockwise = std::atan2(above.x - t.x, above.y - t.y) * 180.0 / 3.14159265358979;
+        EXPECT_NEAR(clockwise, c.roll, 0.01) << c.eye.x << " " << c.roll;
+    }
+    // No roll is the upright camera, key for key.
+    CameraPose upright = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0});
+    CameraPose unrolled = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, 0.0);
+    EXPECT_EQ(std::vector<float>({upright.x, upright.y, upright.z, upright.rx, upright.ry, upright.rz}),
+              std::vector<float>({unrolled.x, unrolled.y, unrolled.z, unrolled.rx, unrolled.ry, unrolled.rz}));
+}
+
 TEST(ScrollLetters, StandTwentyStepsApartFromTheHeadBack)
 {
     struct Case {

@@ -107,18 +107,20 @@ TEST(TimelineShorthand, CameraLineKeysTheSixTracks)
         const char* line;
         Point3 eye, target;
         int32_t shape;
+        double roll;
     };
     const Case cases[] = {
-        {"0 eye 0.35 0.28 2.3 at -0.3 0.2 1.25 smooth", {0.35, 0.28, 2.3}, {-0.3, 0.2, 1.25}, SmoothStep},
+        {"0 eye 0.35 0.28 2.3 at -0.3 0.2 1.25 smooth", {0.35, 0.28, 2.3}, {-0.3, 0.2, 1.25}, SmoothStep, 0.0},
         {"16:1 eye (0, 0.8, 1.9) at (0.1, 0.8, -0.3) linear # as the comments write it", {0, 0.8, 1.9},
-         {0.1, 0.8, -0.3}, Linear},
-        {"2000 eye 1 2 3 at 1 2 3 hold", {1, 2, 3}, {1, 2, 3}, Hold},
+         {0.1, 0.8, -0.3}, Linear, 0.0},
+        {"2000 eye 1 2 3 at 1 2 3 hold", {1, 2, 3}, {1, 2, 3}, Hold, 0.0},
+        {"128 eye 0.5 1.3 2.8 at -1.2 2.2 2.2 roll -12.5 linear", {0.5, 1.3, 2.8}, {-1.2, 2.2, 2.2}, Linear, -12.5},
     };
     for (const Case& c : cases) {
         std::vector<TrackText> tracks;
         std::string error;
         ASSERT_TRUE(parseTrackText(std::string("[camera]\n") + c.line + "\n", "t", tracks, error)) << error;
-        CameraPose pose = cameraLookingAt(c.eye, c.target);
+        CameraPose pose = cameraLookingAt(c.eye, c.target, c.roll);
         const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
         ASSERT_EQ(tracks.size(), 6u) << c.line;
         for (int i = 0; i < 6; ++i) {
@@ -158,8 +160,10 @@ TEST(TimelineShorthand, ErrorsNameTheLine)
         {"[pages]\n64 page 1\n0 page 2\n", "t:3: row 0 does not come after row 64"},
         {"[scene]\n512 3 hold\n[pages]\n8:1 page 1\n", "t:4: row 512 of \"scene\" is keyed on line 2 too"},
         {"[pages]\n8:1 page 1\n11:1 page 2\n[z]\n703 0 hold\n", "t:5: row 703 of \"z\" is keyed on line 3 too"},
-        {"[camera]\n0 eye 1 2 3 at 4 5 smooth\n", "t:2: expected \"ROW eye X Y Z at X Y Z SHAPE\""},
-        {"[camera]\n0 eye 1 2 3 to 4 5 6 smooth\n", "t:2: expected \"ROW eye X Y Z at X Y Z SHAPE\""},
+        {"[camera]\n0 eye 1 2 3 at 4 5 smooth\n", "t:2: expected \"ROW eye X Y Z at X Y Z [roll R] SHAPE\""},
+        {"[camera]\n0 eye 1 2 3 to 4 5 6 smooth\n", "t:2: expected \"ROW eye X Y Z at X Y Z [roll R] SHAPE\""},
+        {"[camera]\n0 eye 1 2 3 at 4 5 6 tilt 5 smooth\n", "t:2: expected \"ROW eye X Y Z at X Y Z [roll R] SHAPE\""},
+        {"[camera]\n0 eye 1 2 3 at 4 5 6 roll nan smooth\n", "t:2: coordinate \"nan\" is not a finite number"},
         {"[camera]\n0 eye 1 2 x at 4 5 6 smooth\n", "t:2: coordinate \"x\" is not a finite number"},
         {"[camera]\n0 eye 1 2 inf at 4 5 6 smooth\n", "t:2: coordinate \"inf\" is not a finite number"},
         {"[camera]\n0 eye 1 2 3 at 4 5 6 wobble\n", "t:2: unknown shape \"wobble\" (hold, linear, smooth, ease-in, or -128..127)"},

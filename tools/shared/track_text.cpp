@@ -327,21 +327,24 @@ bool parseTrackText(const std::string& text, const std::string& source,
         }
 
         if (section == Section::Camera) {
-            if (fields.size() != 10 || fields[1] != "eye" || fields[5] != "at")
-                return fail("expected \"ROW eye X Y Z at X Y Z SHAPE\"");
+            // An optional "roll R" before the shape turns the camera about
+            // its line of sight.
+            bool rolled = fields.size() == 12 && fields[9] == "roll";
+            if ((fields.size() != 10 && !rolled) || fields[1] != "eye" || fields[5] != "at")
+                return fail("expected \"ROW eye X Y Z at X Y Z [roll R] SHAPE\"");
             int32_t row, shape;
-            if (!parseRow(fields[0], row) || !parseShapeField(fields[9], shape) || !shorthandRow(row))
+            if (!parseRow(fields[0], row) || !parseShapeField(fields.back(), shape) || !shorthandRow(row))
                 return false;
-            double coordinates[6];
-            for (int i = 0; i < 6; ++i) {
-                const std::string& field = fields[size_t(i < 3 ? 2 + i : 3 + i)];
+            double coordinates[7] = {0, 0, 0, 0, 0, 0, 0};
+            for (int i = 0; i < (rolled ? 7 : 6); ++i) {
+                const std::string& field = fields[size_t(i < 3 ? 2 + i : i < 6 ? 3 + i : 10)];
                 char* fieldEnd = nullptr;
                 coordinates[i] = std::strtod(field.c_str(), &fieldEnd);
                 if (fieldEnd == field.c_str() || *fieldEnd != '\0' || !std::isfinite(coordinates[i]))
                     return fail("coordinate \"" + field + "\" is not a finite number");
             }
             CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
-                                              Point3{coordinates[3], coordinates[4], coordinates[5]});
+                                              Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
             const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
             for (int i = 0; i < 6; ++i) {
                 if (!addShorthandKey(CAMERA_TRACK_NAMES[i], row, values[i], shape, KeySource::Camera))

@@ -19,8 +19,9 @@
 // - a [pages] section: "ROW page N" keys "scene" (and, where a page turns
 //   over another page, the slide of "z"); "ROW scene V" a scene without a
 //   page;
-// - a [camera] section: "ROW eye X Y Z at X Y Z SHAPE" keys the six camera
-//   tracks with the pose that looks from the eye at the target.
+// - a [camera] section: "ROW eye X Y Z at X Y Z [roll R] SHAPE" keys the six
+//   camera tracks with the pose that looks from the eye at the target,
+//   turned R degrees about its line of sight.
 #pragma once
 
 #include "tracks.h"
