@@ -145,7 +145,18 @@ CameraPose cameraLookingAt(Point3 eye, Point3 target, double rollDegrees)
     double b = std::asin(std::fmax(-1.0, std::fmin(1.0, r.z)));
     double a = std::atan2(-u.z, -f.z);
     double roll = std::atan2(-r.y, r.x);
-    CameraPose pose = {0.0f, 0.0f, 0.0f, float(a / DEGREES), float(b / DEGREES), float(roll / DEGREES)};
+    // The same rotation is also Rx(a + 180°)·Ry(180° - b)·Rz(c + 180°); take
+    // the form whose cam.rz is the smaller turn, as the upright camera's is
+    // 0, so that a rolled key lies near its unrolled neighbours and the
+    // tracks interpolate between them without swinging round.
+    if (std::fabs(roll) > PI / 2) {
+        a += PI;
+        b = PI - b;
+        roll += PI;
+    }
+    auto wrapped = [](double angle) { return std::remainder(angle, 2 * PI); };
+    CameraPose pose = {0.0f, 0.0f, 0.0f, float(wrapped(a) / DEGREES), float(wrapped(b) / DEGREES),
+                       float(wrapped(roll) / DEGREES)};
     double m[16];
     cameraRotation(pose, m);
     Point3 t = {m[0] * eye.x + m[4] * eye.y + m[8] * eye.z, m[1] * eye.x + m[5] * eye.y + m[9] * eye.z,

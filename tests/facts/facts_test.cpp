@@ -155,6 +155,17 @@ TEST(CameraRig, RolledLookingAtTurnsThePictureClockwise)
         double clockwise = std::atan2(above.x - t.x, above.y - t.y) * 180.0 / 3.14159265358979;
         EXPECT_NEAR(clockwise, c.roll, 0.01) << c.eye.x << " " << c.roll;
     }
+    // Rolled keys along a tilt from the sky down to the set lie near each
+    // other track by track (the form with the small cam.rz), so that the
+    // tracks interpolate between them without swinging round.
+    CameraPose previous = cameraLookingAt({-0.42, 2.16, 0.15}, {-1.7, 6.0, 1.26}, 2.5);
+    for (double y = 5.9; y > 1.0; y -= 0.1) {
+        CameraPose pose = cameraLookingAt({-0.42, 2.16, 0.15}, {-1.7, y, 1.26}, 2.5);
+        EXPECT_LT(std::fabs(pose.rx - previous.rx) + std::fabs(pose.ry - previous.ry) + std::fabs(pose.rz - previous.rz),
+                  10.0f) << "target height " << y;
+        EXPECT_LT(std::fabs(pose.rz), 10.0f) << "target height " << y;
+        previous = pose;
+    }
     // No roll is the upright camera, key for key.
     CameraPose upright = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0});
     CameraPose unrolled = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, 0.0);

@@ -304,6 +304,90 @@ TEST(Motion, KicksMoveTheWholePicture)
     EXPECT_GE(onKicks, 2.0 * between);
 }
 
+// ------------------------------------------------ dead stretches
+
+// The set's distance from the eye at each pixel of the picture (the set
+// alone, the overlays left out), with infinity where nothing is drawn.
+std::vector<double> setDistances(Row row)
+{
+    drawFrame(row);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    placeCamera(row);
+    glPushMatrix();
+    drawScene(row);
+    glPopMatrix();
+    glFinish();
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLdouble projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    std::vector<float> depth(size_t(viewport[2]) * size_t(viewport[3]));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    std::vector<double> distance(depth.size());
+    for (size_t i = 0; i < depth.size(); ++i)
+        distance[i] = depth[i] >= 1.0f ? std::numeric_limits<double>::infinity()
+                                       : projection[14] / (2.0 * depth[i] - 1.0 + projection[10]);
+    return distance;
+}
+
+// A dead picture shows nothing but one surface: a wall or the floor seen
+// close, or a texture magnified until it blurs. Measured on the set's
+// depth: most of the picture (DEAD_SHARE) lies within CLOSE of the eye, or
+// the set fills the whole picture within a narrow band of distance (the
+// far tenth of it less than DEPTH_SPREAD times the near tenth away).
+constexpr double CLOSE = 0.9, DEAD_SHARE = 0.6, DEPTH_SPREAD = 1.6;
+
+struct DeadFigures {
+    double closeShare, spread, drawnShare;
+};
+
+DeadFigures deadFigures(Row row)
+{
+    std::vector<double> d = setDistances(row);
+    size_t close = 0, drawn = 0;
+    for (double v : d) {
+        close += v < CLOSE;
+        drawn += std::isfinite(v);
+    }
+    std::vector<double> sorted(d.begin(), d.end());
+    std::sort(sorted.begin(), sorted.end());
+    double nearTenth = sorted[sorted.size() / 10], farTenth = sorted[sorted.size() * 9 / 10];
+    return {double(close) / double(d.size()), farTenth / nearTenth, double(drawn) / double(d.size())};
+}
+
+bool isDead(const DeadFigures& f)
+{
+    return f.closeShare >= DEAD_SHARE || (f.drawnShare >= 0.999 && f.spread < DEPTH_SPREAD);
+}
+
+// No shot shows a dead picture for more than a beat: sampled every quarter
+// beat, no run of dead samples spans more than 16 rows.
+TEST(Shots, NoDeadStretchLongerThanABeat)
+{
+    const int STEP = 4, BEAT = 16;
+    int runStart = -1, longest = 0, longestAt = 0;
+    bool verbose = std::getenv("SHOTS_VERBOSE") != nullptr;
+    for (int row = 0; row < 4608; row += STEP) {
+        DeadFigures f = deadFigures(row);
+        if (verbose)
+            std::printf("row %d: close %.2f spread %.2f drawn %.2f%s\n", row, f.closeShare, f.spread, f.drawnShare,
+                        isDead(f) ? " dead" : "");
+        if (isDead(f)) {
+            if (runStart < 0)
+                runStart = row;
+            if (row - runStart + STEP > longest) {
+                longest = row - runStart + STEP;
+                longestAt = runStart;
+            }
+        } else {
+            runStart = -1;
+        }
+    }
+    std::printf("the longest dead stretch: %d rows from row %d\n", longest, longestAt);
+    EXPECT_LE(longest, BEAT) << "from row " << longestAt;
+}
+
 void runTestsInContext()
 {
     startShowWithoutMusic();

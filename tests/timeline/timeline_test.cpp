@@ -312,8 +312,9 @@ std::string cameraNeverInsideTheSet(const Timeline& t)
 // The greetings, by the measure greetings_pace places them with
 // (tools/greetings_reading.h), on every row: every part (the opening
 // sentence, the greeting line's two parts, the 21 names, the closing line)
-// reads for a second or more, and letters pile up on the picture for two
-// seconds of the show at most.
+// reads for a second or more, every letter of the long parts is read in a
+// run on some row (a sentence read whole, as one line), and letters pile up
+// on the picture for two seconds of the show at most.
 constexpr int READ_ROWS = 31;
 constexpr int MOST_PILE_ROWS = 62;
 
@@ -326,11 +327,20 @@ std::string greetingsRead(const Timeline& t)
                           t.get("scene")};
     GreetingNames names = splitGreetingNames();
     std::vector<int> rowsRead(names.lengths.size(), 0);
+    std::vector<bool> letterRead(size_t(SCROLL_TEXT_LENGTH), false);
     int pileRows = 0;
     for (int row = 0; row < SHOW_END_ROW; ++row) {
         GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
-        if (view.part >= 0)
+        if (view.part >= 0) {
             ++rowsRead[size_t(view.part)];
+            double modelview[16];
+            cameraMatrixAt(shown, row, modelview);
+            PictureRect hidden[HIDING_RECTS];
+            hidingRectsAt(shown, row, hidden);
+            LetterSpan span = partReadSpan(modelview, t.at("text", row), names, view.part, hidden, HIDING_RECTS);
+            for (int i = span.first; i <= span.last; ++i)
+                letterRead[size_t(names.first[size_t(view.part)] + i)] = true;
+        }
         pileRows += view.piles > 0;
     }
     if (rowsRead.size() != 25)
@@ -342,6 +352,14 @@ std::string greetingsRead(const Timeline& t)
                   << std::string(scrollText + names.first[part],
                                  size_t(std::min(names.last[part] - names.first[part] + 1, 16)))
                   << "\") reads for " << rowsRead[part] << " rows; ";
+    for (size_t part = 0; part < rowsRead.size(); ++part) {
+        int unread = 0;
+        for (int j = names.first[part]; j <= names.last[part]; ++j)
+            unread += scrollText[j] != ' ' && !letterRead[size_t(j)];
+        if (unread > 0)
+            wrong << "part " << part << ": " << unread << " of its " << names.lengths[part]
+                  << " letters never read; ";
+    }
     if (pileRows > MOST_PILE_ROWS)
         wrong << "letters pile up on " << pileRows << " rows";
     return wrong.str();

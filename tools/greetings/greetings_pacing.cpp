@@ -28,6 +28,7 @@ constexpr int SEARCH_STEP = 2;      // steps between places tried
 constexpr int LOOK_AHEAD = 46;      // rows a place is tried for
 constexpr int PATIENCE = 16;        // rows a part crawls on without reading
 constexpr int LONG_START = 16;      // rows a long part must read where it goes on
+constexpr int TAIL_ROWS = 24;       // rows a long part crawls on once its last character has read
 
 struct Frame {
     double modelview[16];
@@ -199,15 +200,22 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     std::vector<double> text(static_cast<size_t>(end), 0.0);
     std::vector<int>& rowsRead = paced.rowsRead;
     rowsRead.assign(size_t(parts), 0);
+    std::vector<bool> letterRead(size_t(SCROLL_TEXT_LENGTH), false);
     int part = 0;
     double head = 0.0;
     bool reading = false;
     double progress = 0.0; // how far the long part in hand has crawled
-    // A part is done when it has read for its dwell, or a long part once it
+    // A long part is read in order: the first of its characters no run has
+    // shown yet, and the rows since its last character first read.
+    int nextLetter = 0, tailRows = 0;
+    // A name is done when it has read for its dwell; a long part once every
+    // character has read and the last has crawled on for a while, or once it
     // has run off the path.
     auto done = [&](int p) {
-        return rowsRead[size_t(p)] >= dwellOf(names, p) ||
-               (isLong(names, p) && progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p)));
+        if (!isLong(names, p))
+            return rowsRead[size_t(p)] >= dwellOf(names, p);
+        return (nextLetter >= lengthOf(names, p) && tailRows >= TAIL_ROWS) ||
+               progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p));
     };
     int unread = 0; // rows the part crawled without reading
     for (int row = 0; row < end; ++row) {
@@ -215,6 +223,8 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         if (part < parts && (done(part) || nextDue)) {
             ++part;
             reading = false;
+            nextLetter = tailRows = 0;
+            progress = 0.0;
         }
         bool due = part < parts && row >= earliest[size_t(part)];
         // The part crawls on while it reads, and through short stretches
@@ -242,17 +252,35 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
             // place where it reads for a while: it is read in order,
             // skipping what the picture cannot show.
             bool longPart = isLong(names, part);
+            // Best of all where its next unread character is in the run, as
+            // far to the run's left as may be (the least read again); else
+            // the nearest place onward, skipping what cannot be shown.
             double from = longPart ? progress + crawlOf(names, part) : 0.0;
+            int bestFirst = -1;
+            const Frame& f = frames[size_t(row)];
             for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * length; point += SEARCH_STEP) {
                 double tried = headFor(names, part, point);
-                if (tried < from)
-                    continue;
-                int rows = readsFor(frames, names, part, row, tried, most);
-                if (longPart ? rows >= std::min(LONG_START, most) && best == 0 : rows > best) {
-                    if (viewAt(frames, row, tried, names).piles == 0) {
+                bool inOrder = false;
+                if (longPart) {
+                    LetterSpan span = partReadSpan(f.modelview, tried, names, part, f.hidden, HIDING_RECTS);
+                    inOrder = span.first <= nextLetter && nextLetter <= span.last;
+                    if (!inOrder && (tried < from || bestFirst >= 0 || best > 0))
+                        continue;
+                    if (inOrder && span.first <= bestFirst)
+                        continue;
+                    int rows = readsFor(frames, names, part, row, tried, most);
+                    if (rows >= std::min(LONG_START, most) && viewAt(frames, row, tried, names).piles == 0) {
                         best = rows;
                         bestHead = tried;
+                        if (inOrder)
+                            bestFirst = span.first;
                     }
+                    continue;
+                }
+                int rows = readsFor(frames, names, part, row, tried, most);
+                if (rows > best && viewAt(frames, row, tried, names).piles == 0) {
+                    best = rows;
+                    bestHead = tried;
                 }
             }
             if (best > 0) {
@@ -277,11 +305,25 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                 head = found;
         }
         GreetingsView view = viewAt(frames, row, head, names);
-        if (view.part >= 0)
+        if (view.part >= 0) {
             ++rowsRead[size_t(view.part)];
+            const Frame& f = frames[size_t(row)];
+            LetterSpan span = partReadSpan(f.modelview, head, names, view.part, f.hidden, HIDING_RECTS);
+            for (int i = span.first; i <= span.last; ++i)
+                letterRead[size_t(names.first[size_t(view.part)] + i)] = true;
+            if (view.part == part && span.first <= nextLetter)
+                nextLetter = std::max(nextLetter, span.last + 1);
+        }
+        if (part < parts && isLong(names, part) && nextLetter >= lengthOf(names, part))
+            ++tailRows;
         paced.pileRows += view.piles > 0;
         text[size_t(row)] = head;
     }
+
+    paced.lettersRead.assign(size_t(parts), 0);
+    for (int p = 0; p < parts; ++p)
+        for (int j = names.first[size_t(p)]; j <= names.last[size_t(p)]; ++j)
+            paced.lettersRead[size_t(p)] += letterRead[size_t(j)] && scrollText[j] != ' ';
 
     // A key wherever the pace changes; a jump is a hold key and the next
     // row's value.
@@ -317,8 +359,10 @@ std::string formatPacingFigures(const PacedGreetings& paced)
     for (size_t i = 0; i < paced.rowsRead.size() && i < names.first.size(); ++i) {
         // The part's first 16 characters name it.
         std::string what(scrollText + names.first[i], size_t(std::min(lengthOf(names, int(i)), 16)));
-        std::snprintf(line, sizeof line, "greetings_pace: part %2d \"%s\" reads for %d rows\n", int(i), what.c_str(),
-                      paced.rowsRead[i]);
+        int letters = names.lengths[i];
+        std::snprintf(line, sizeof line, "greetings_pace: part %2d \"%s\" reads for %d rows, %d of its %d letters\n",
+                      int(i), what.c_str(), paced.rowsRead[i], i < paced.lettersRead.size() ? paced.lettersRead[i] : 0,
+                      letters);
         out += line;
     }
     std::snprintf(line, sizeof line, "greetings_pace: piles on %d rows; the head at %.0f at the last row\n",

@@ -51,6 +51,10 @@ struct PacedGreetings {
     // writes them.
     std::vector<TrackKey> keys;
     std::vector<int> rowsRead;  // per part, the rows it reads
+    // Per part, its characters (spaces inside it left out) that read on some
+    // row: all of a name that reads; of a long part, those in its runs, so
+    // that a sentence read whole has them all.
+    std::vector<int> lettersRead;
     int pileRows = 0;           // rows where letters pile
     double lastHead = 0.0;      // the head on the last row planned
     // For `explain`: every 8 rows of that part's time, the most rows it

@@ -181,28 +181,41 @@ bool legibleStep(const Placed& a, const Placed& b)
 bool isLetter(int j) { return scrollText[j] != ' '; }
 
 // The legible runs of the part's characters on the picture: each a stretch
-// of whole characters with legible steps between them.
-std::vector<int> legibleRuns(const std::vector<Placed>& placed)
+// of whole characters with legible steps between them, as its length and
+// where it ends (an index into `placed`).
+struct Run {
+    int length, last;
+};
+std::vector<Run> legibleRuns(const std::vector<Placed>& placed)
 {
-    std::vector<int> runs;
+    std::vector<Run> runs;
     int run = 0;
     for (size_t i = 0; i < placed.size(); ++i) {
         const Placed& c = placed[i];
         if (!c.whole) {
             if (run > 0)
-                runs.push_back(run);
+                runs.push_back({run, int(i) - 1});
             run = 0;
             continue;
         }
         if (run > 0 && !legibleStep(placed[i - 1], c)) {
-            runs.push_back(run);
+            runs.push_back({run, int(i) - 1});
             run = 0;
         }
         ++run;
     }
     if (run > 0)
-        runs.push_back(run);
+        runs.push_back({run, int(placed.size()) - 1});
     return runs;
+}
+
+Run longestRun(const std::vector<Run>& runs)
+{
+    Run longest = {0, -1};
+    for (const Run& run : runs)
+        if (run.length > longest.length)
+            longest = run;
+    return longest;
 }
 
 bool readsPlaced(const std::vector<Placed>& placed, const GreetingNames& names, int part)
@@ -211,10 +224,7 @@ bool readsPlaced(const std::vector<Placed>& placed, const GreetingNames& names, 
     if (length > LONG_PART) {
         // One line: a run long enough to read, and hardly any other letter
         // of the part on the picture (a strand of its own elsewhere).
-        std::vector<int> runs = legibleRuns(placed);
-        int longest = 0, shown = 0;
-        for (int run : runs)
-            longest = std::max(longest, run);
+        int longest = longestRun(legibleRuns(placed)).length, shown = 0;
         for (size_t i = 0; i < placed.size(); ++i)
             shown += placed[i].shown && isLetter(names.first[size_t(part)] + int(i));
         return longest >= LONG_RUN && shown - longest <= STRAY;
@@ -256,8 +266,19 @@ int partRun(const double modelview[16], double text, const GreetingNames& names,
 {
     if (std::lround(text) < 1)
         return 0;
-    std::vector<int> runs = legibleRuns(placePart(modelview, text, names, part, hidden, hiddenCount));
-    return runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end());
+    return longestRun(legibleRuns(placePart(modelview, text, names, part, hidden, hiddenCount))).length;
+}
+
+LetterSpan partReadSpan(const double modelview[16], double text, const GreetingNames& names, int part,
+                        const PictureRect* hidden, int hiddenCount)
+{
+    if (std::lround(text) < 1)
+        return {};
+    std::vector<Placed> placed = placePart(modelview, text, names, part, hidden, hiddenCount);
+    if (!readsPlaced(placed, names, part))
+        return {};
+    Run longest = longestRun(legibleRuns(placed));
+    return {longest.last - longest.length + 1, longest.last};
 }
 
 GreetingsView viewGreetings(const double modelview[16], double text, const GreetingNames& names,

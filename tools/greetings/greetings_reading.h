@@ -81,6 +81,16 @@ bool partReads(const double modelview[16], double text, const GreetingNames& nam
 int partRun(const double modelview[16], double text, const GreetingNames& names, int part,
             const PictureRect* hidden, int hiddenCount);
 
+// Which characters of a part read: for a name all of them, for a long part
+// those of its longest run; counted from the part's first character, spaces
+// inside it included. first > last (the default) when the part does not
+// read.
+struct LetterSpan {
+    int first = 0, last = -1;
+};
+LetterSpan partReadSpan(const double modelview[16], double text, const GreetingNames& names, int part,
+                        const PictureRect* hidden, int hiddenCount);
+
 // The show's tracks that decide what reads (the camera, the logo, the panel).
 struct GreetingsTracks {
     const Track* camera[6]; // cam.x, cam.y, cam.z, cam.rx, cam.ry, cam.rz
