@@ -306,24 +306,28 @@ TEST(Motion, KicksMoveTheWholePicture)
 
 // ------------------------------------------------ dead stretches
 
-// The set's distance from the eye at each pixel of the picture (the set
-// alone, the overlays left out), with infinity where nothing is drawn.
+// The set's distance from the eye over the picture (the set alone, the
+// overlays left out), drawn into a quarter-size viewport of the same aspect
+// (the projection does not change), with infinity where nothing is drawn.
 std::vector<double> setDistances(Row row)
 {
-    drawFrame(row);
+    drawFrame(row); // leaves the state the set is drawn with
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const int width = viewport[2] / 4, height = viewport[3] / 4;
+    glViewport(viewport[0], viewport[1], width, height);
     glClear(GL_DEPTH_BUFFER_BIT);
     placeCamera(row);
     glPushMatrix();
     drawScene(row);
     glPopMatrix();
     glFinish();
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    std::vector<float> depth(size_t(viewport[2]) * size_t(viewport[3]));
+    std::vector<float> depth(size_t(width) * size_t(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(viewport[0], viewport[1], viewport[2], viewport[3], GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glReadPixels(viewport[0], viewport[1], width, height, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     std::vector<double> distance(depth.size());
     for (size_t i = 0; i < depth.size(); ++i)
         distance[i] = depth[i] >= 1.0f ? std::numeric_limits<double>::infinity()

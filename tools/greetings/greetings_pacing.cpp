@@ -105,7 +105,7 @@ std::vector<int> earliestRows(const GreetingNames& names)
     std::vector<int> earliest(size_t(parts), 0);
     earliest[0] = 124;
     earliest[1] = 512;
-    earliest[2] = 700;
+    earliest[2] = 768;
     // Two names a phrase, from the second phrase of drive A; none in the
     // drops (the logo is big in the middle) nor the breakdown's first bars.
     const int NAME_ROWS[] = {1280, 1408, 1536, 1664, 1792, 1920, 2176, 2304, 2432, 2816, 2944,
