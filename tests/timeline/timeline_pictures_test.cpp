@@ -335,57 +335,43 @@ std::vector<double> setDistances(Row row)
     return distance;
 }
 
-// A dead picture shows nothing but one surface: a wall or the floor seen
-// close, or a texture magnified until it blurs. Measured on the set's
-// depth: most of the picture (DEAD_SHARE) lies within CLOSE of the eye, or
-// the set fills the whole picture within a narrow band of distance (the
-// far tenth of it less than DEPTH_SPREAD times the near tenth away).
-constexpr double CLOSE = 0.9, DEAD_SHARE = 0.6, DEPTH_SPREAD = 1.6;
+// A dead picture shows a surface so near that it fills the view and its
+// texture blurs: the pit's walls from inside, a wall or the floor under the
+// eye. Measured on the set's depth: DEAD_SHARE or more of the picture lies
+// within CLOSE of the eye. (A view down onto the set, however flat its
+// depth, is not dead: it shows the set.)
+constexpr double CLOSE = 0.9, DEAD_SHARE = 0.3;
 
-struct DeadFigures {
-    double closeShare, spread, drawnShare;
-};
-
-DeadFigures deadFigures(Row row)
+double closeShare(Row row)
 {
     std::vector<double> d = setDistances(row);
-    size_t close = 0, drawn = 0;
-    for (double v : d) {
+    size_t close = 0;
+    for (double v : d)
         close += v < CLOSE;
-        drawn += std::isfinite(v);
-    }
-    std::vector<double> sorted(d.begin(), d.end());
-    std::sort(sorted.begin(), sorted.end());
-    double nearTenth = sorted[sorted.size() / 10], farTenth = sorted[sorted.size() * 9 / 10];
-    return {double(close) / double(d.size()), farTenth / nearTenth, double(drawn) / double(d.size())};
+    return double(close) / double(d.size());
 }
 
-bool isDead(const DeadFigures& f)
-{
-    return f.closeShare >= DEAD_SHARE || (f.drawnShare >= 0.999 && f.spread < DEPTH_SPREAD);
-}
-
-// No shot shows a dead picture for more than a beat: sampled every quarter
+// No shot shows a dead picture for more than a beat: sampled every half
 // beat, no run of dead samples spans more than 16 rows.
 TEST(Shots, NoDeadStretchLongerThanABeat)
 {
-    const int STEP = 4, BEAT = 16;
+    const int STEP = 8, BEAT = 16;
     int runStart = -1, longest = 0, longestAt = 0;
     bool verbose = std::getenv("SHOTS_VERBOSE") != nullptr;
     for (int row = 0; row < 4608; row += STEP) {
-        DeadFigures f = deadFigures(row);
+        double share = closeShare(row);
+        bool dead = share >= DEAD_SHARE;
         if (verbose)
-            std::printf("row %d: close %.2f spread %.2f drawn %.2f%s\n", row, f.closeShare, f.spread, f.drawnShare,
-                        isDead(f) ? " dead" : "");
-        if (isDead(f)) {
-            if (runStart < 0)
-                runStart = row;
-            if (row - runStart + STEP > longest) {
-                longest = row - runStart + STEP;
-                longestAt = runStart;
-            }
-        } else {
+            std::printf("row %d: %.2f of the picture within %.1f units%s\n", row, share, CLOSE, dead ? ", dead" : "");
+        if (!dead) {
             runStart = -1;
+            continue;
+        }
+        if (runStart < 0)
+            runStart = row;
+        if (row - runStart + STEP > longest) {
+            longest = row - runStart + STEP;
+            longestAt = runStart;
         }
     }
     std::printf("the longest dead stretch: %d rows from row %d\n", longest, longestAt);

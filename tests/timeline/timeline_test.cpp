@@ -309,6 +309,20 @@ std::string cameraNeverInsideTheSet(const Timeline& t)
     return "";
 }
 
+// The two light panels are never black: "cam.s" switches colour channels
+// of M22 off with bits 0-2 and of M23 with bits 3-5, and a panel with all
+// three off reads as a hole in the picture. Checked on every row the show
+// can draw (the show rounds halves to even; keys are whole numbers here).
+std::string lightPanelsNeverBlack(const Timeline& t)
+{
+    for (int row = 0; row <= int(SHOW_END_ROW); ++row) {
+        long flags = std::lround(t.at("cam.s", row));
+        if ((flags & 7) == 7 || ((flags >> 3) & 7) == 7)
+            return "cam.s is " + std::to_string(flags) + " at row " + std::to_string(row) + ": a panel is black";
+    }
+    return "";
+}
+
 // The greetings, by the measure greetings_pace places them with
 // (tools/greetings_reading.h), on every row: every part (the opening
 // sentence, the greeting line's two parts, the 21 names, the closing line)
@@ -463,6 +477,7 @@ const Case CASES[] = {
     {"all five schemes, none for less than a bar", allFiveSchemesEachForABarOrMore},
     {"cuts, scheme changes and page turns on bar lines", cutsAndChangesOnBarLines},
     {"the camera never inside the set", cameraNeverInsideTheSet},
+    {"the light panels are never black", lightPanelsNeverBlack},
     {"the greetings read", greetingsRead},
     {"the hits slam the logo in on a cut", hitsSlamTheLogoInOnACut},
     {"the crashes get a cut or a scheme change", crashesCutOrChange},
