@@ -43,9 +43,8 @@ def ways(show, wine):
         ("WM_DELETE_WINDOW", lambda process, window: ask_window_to_close(env, window[0])),
         ("window destroyed", lambda process, window: xdotool(env, "windowclose", str(window[0]))),
         ("SIGTERM", lambda process, window: process.send_signal(signal.SIGTERM)),
+        ("Ctrl+C (SIGINT)", lambda process, window: process.send_signal(signal.SIGINT)),
     ]
-    if not wine:
-        found.append(("Ctrl+C (SIGINT)", lambda process, window: process.send_signal(signal.SIGINT)))
     return found
 
 
