@@ -55,7 +55,9 @@ bool windowPictureLost(HWND window);
 // Whether Ctrl+C reached the process: under Wine, SIGINT (Ctrl+C in the
 // terminal that started it, kill -INT). A program of the windows subsystem
 // has no console, so no console handler ever hears it; the loops end as on
-// Escape. On Windows such a program gets no Ctrl+C at all: always false.
+// Escape. True once the thread Wine started for it has ended (waits up to
+// half a second for that). On Windows such a program gets no Ctrl+C at all:
+// always false.
 bool ctrlCPressed();
 
 // toggleSwapInterval (display.h), windowPictureLost and ctrlCPressed are defined once for

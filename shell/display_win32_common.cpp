@@ -10,8 +10,11 @@
 
 namespace {
 
-// Set once Wine has started its thread for a Ctrl+C; read by the loops.
-volatile LONG ctrlCArrived;
+// The id of Wine's thread for a Ctrl+C, once it has started; read by the
+// loops.
+volatile LONG ctrlCThread;
+
+constexpr DWORD CTRL_C_THREAD_WAIT_MS = 500;
 
 // Called by the loader on the new thread, before it runs, for every thread
 // the process gets. Under Wine, SIGINT starts a thread at ntdll's
@@ -30,7 +33,7 @@ void NTAPI noticeNewThread(PVOID, DWORD reason, PVOID)
     if (NtQueryInformationThread(GetCurrentThread(), ThreadQuerySetWin32StartAddress, &start, sizeof start,
                                  nullptr) == 0 &&
         start == reinterpret_cast<void*>(ctrlRoutine))
-        InterlockedExchange(&ctrlCArrived, 1);
+        InterlockedExchange(&ctrlCThread, LONG(GetCurrentThreadId()));
 }
 
 } // namespace
@@ -61,5 +64,16 @@ bool windowPictureLost(HWND window)
 
 bool ctrlCPressed()
 {
-    return InterlockedCompareExchange(&ctrlCArrived, 0, 0) != 0;
+    DWORD id = DWORD(InterlockedCompareExchange(&ctrlCThread, 0, 0));
+    if (id == 0)
+        return false;
+    // Wine's thread ends first: a process that ended while it was still
+    // ending died with a segmentation fault in 3 runs of 14 (0 of 16 with
+    // the wait). It takes microseconds; the bound is for a thread that hangs.
+    HANDLE thread = OpenThread(SYNCHRONIZE, FALSE, id);
+    if (thread != nullptr) {
+        WaitForSingleObject(thread, CTRL_C_THREAD_WAIT_MS);
+        CloseHandle(thread);
+    }
+    return true;
 }
