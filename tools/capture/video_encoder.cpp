@@ -104,8 +104,8 @@ void removeLeftovers(const std::string& dir, const std::string& base)
 // and descriptor SOUND_FD the read end `sound`, in a process group of its own
 // (Ctrl+C on the terminal reaches only us, and we end ffmpeg before it could
 // finish a half capture as if it were whole), and ended by the system when
-// we die, even by SIGKILL. Both ends are close-on-exec: the copies made here
-// are not. Returns the process id, or -1 with errno set.
+// we die, even by SIGKILL. Both ends are close-on-exec. Returns the process
+// id, or -1 with errno set.
 pid_t startChild(const char* program, char* const* argv, int frames, int sound)
 {
     pid_t parent = getpid();
@@ -117,12 +117,15 @@ pid_t startChild(const char* program, char* const* argv, int frames, int sound)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127); // the parent died before the line above
-    // Standard input first: `frames` may itself be descriptor SOUND_FD.
-    dup2(frames, STDIN_FILENO);
-    if (sound == SOUND_FD)
-        fcntl(SOUND_FD, F_SETFD, 0);
-    else
-        dup2(sound, SOUND_FD);
+    // Copied above SOUND_FD first, so that placing one cannot overwrite the
+    // other (either may be 0 or SOUND_FD when standard input was closed);
+    // the copies are not close-on-exec, the places they are put in neither.
+    int framesCopy = fcntl(frames, F_DUPFD, SOUND_FD + 1);
+    int soundCopy = fcntl(sound, F_DUPFD, SOUND_FD + 1);
+    dup2(framesCopy, STDIN_FILENO);
+    dup2(soundCopy, SOUND_FD);
+    close(framesCopy);
+    close(soundCopy);
     signal(SIGPIPE, SIG_DFL);
     execve(program, argv, environ);
     _exit(127);
