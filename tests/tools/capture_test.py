@@ -366,7 +366,8 @@ class CaptureTest(unittest.TestCase):
     def test_a_sound_that_ffmpeg_leaves_unread_fails_the_capture(self):
         # An "ffmpeg" that takes the frames, leaves the sound (on its
         # descriptor 3) unread and claims success: the video would have lost
-        # its sound without a word.
+        # its sound without a word. (The stage's 4 s of sound are more than
+        # a pipe holds.)
         stage = self.stage({})
         with open(stage.file("ffmpeg"), "w") as f:
             f.write('#!/bin/sh\ncat >/dev/null\nfor a; do last=$a; done\n: > "$last"\n')
