@@ -276,6 +276,8 @@ void attachParentConsole()
             // window gone and the sound device open (measured: 1 run in 2).
             std::fflush(nullptr);
             TerminateProcess(GetCurrentProcess(), 0);
+        } else if (ctrlCPressed()) {
+            break; // Ctrl+C ends the show as Escape does
         } else if (frame != nullptr) {
             frame();
         }

@@ -52,5 +52,13 @@ Function lookUp(const char* name)
 // process each time).
 bool windowPictureLost(HWND window);
 
-// toggleSwapInterval (display.h) and windowPictureLost are defined once for
+// Whether Ctrl+C reached the process: under Wine, SIGINT (Ctrl+C in the
+// terminal that started it, kill -INT). A program of the windows subsystem
+// has no console, so no console handler ever hears it; the loops end as on
+// Escape. True once the thread Wine started for it has ended (waits up to
+// half a second for that). On Windows such a program gets no Ctrl+C at all:
+// always false.
+bool ctrlCPressed();
+
+// toggleSwapInterval (display.h), windowPictureLost and ctrlCPressed are defined once for
 // both backends, in display_win32_common.cpp.

@@ -250,6 +250,8 @@ void runDisplay(InitCallback init, FrameCallback frame)
             DispatchMessageA(&message);
         } else if (windowPictureLost(win32Display.window)) {
             break; // the window was taken from outside, as if closed
+        } else if (ctrlCPressed()) {
+            break; // as if closed
         } else {
             deliverSize();
             if (frame != nullptr)

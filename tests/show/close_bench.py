@@ -2,13 +2,14 @@
 """How long each way of closing takes: from the person's action to the end
 of the process, with the music playing. Prints one line per way.
 
-    close_bench.py [--wine WINE] PROGRAM AUDIO_LIBRARY MUSIC [--runs N]
+    close_bench.py [--wine WINE] PROGRAM AUDIO_LIBRARY MUSIC [--runs N] [--way TEXT]
 
 PROGRAM is the show (invite, invite.exe) or the preview (preview,
 preview.exe); it runs in a fresh directory with the library and the music
 beside it, on $DISPLAY, its sound through $PULSE_SERVER (or Wine's waveOut
 on it). Each run waits for the window and two seconds of frames, closes, and
 times the end (a process still there after 20 s counts as not ended).
+--way measures only the ways whose name contains TEXT.
 """
 import os
 import shutil
@@ -43,9 +44,8 @@ def ways(show, wine):
         ("WM_DELETE_WINDOW", lambda process, window: ask_window_to_close(env, window[0])),
         ("window destroyed", lambda process, window: xdotool(env, "windowclose", str(window[0]))),
         ("SIGTERM", lambda process, window: process.send_signal(signal.SIGTERM)),
+        ("Ctrl+C (SIGINT)", lambda process, window: process.send_signal(signal.SIGINT)),
     ]
-    if not wine:
-        found.append(("Ctrl+C (SIGINT)", lambda process, window: process.send_signal(signal.SIGINT)))
     return found
 
 
@@ -92,17 +92,25 @@ def main():
         at = args.index("--runs")
         runs = int(args[at + 1])
         del args[at:at + 2]
+    only = ""
+    if "--way" in args:
+        at = args.index("--way")
+        only = args[at + 1]
+        del args[at:at + 2]
     program_path, library, music = (os.path.abspath(a) for a in args[:3])
     program = os.path.splitext(os.path.basename(program_path))[0]
     for name, close in ways(program != "preview", bool(wine)):
-        times, codes = [], set()
+        if only not in name:
+            continue
+        times, codes = [], {}
         for _ in range(runs):
             took, code = one_close(wine + [program_path], [library, music], program, close)
-            codes.add(code)
+            codes[code] = codes.get(code, 0) + 1
             if took is not None:
                 times.append(took)
         ended = f"median {statistics.median(times):.2f} s (max {max(times):.2f})" if times else "never"
-        print(f"{program} {name:18s} {len(times)}/{runs} ended, {ended}, exit codes {sorted(codes, key=str)}")
+        counted = ", ".join(f"{code} ×{n}" for code, n in sorted(codes.items(), key=str))
+        print(f"{program} {name:18s} {len(times)}/{runs} ended, {ended}, exit codes {counted}")
 
 
 if __name__ == "__main__":

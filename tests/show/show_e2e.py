@@ -158,11 +158,10 @@ def close_cases():
         ("the window destroyed from outside",
          lambda process, window: xdotool(os.environ, "windowclose", str(window)), None if WINE else {0}),
         ("SIGTERM", lambda process, window: process.send_signal(signal.SIGTERM), {-signal.SIGTERM}),
+        # On Linux the signal ends the process; under Wine the show hears it
+        # and ends as on Escape.
+        ("Ctrl+C", lambda process, window: process.send_signal(signal.SIGINT), {0} if WINE else {-signal.SIGINT}),
     ]
-    if not WINE:
-        # Under Wine a program of the windows subsystem without a console is
-        # given no Ctrl+C.
-        cases.append(("Ctrl+C", lambda process, window: process.send_signal(signal.SIGINT), {-signal.SIGINT}))
     return cases
 
 

@@ -58,14 +58,17 @@ def capture(program, stage, out, size, fps, rows, path=None):
 def measure(program, stage, size, fps, rows, scratch):
     # Start-up (context, images) is paid once per run and is not a frame:
     # it is measured with a one-frame capture and taken off.
-    null_path = stand_in(os.path.join(scratch, "null"), 'cat >/dev/null; for a; do last=$a; done; : > "$last"')
+    # The stand-ins take the sound on descriptor 3 too: a capture whose
+    # sound is not taken whole fails.
+    null_path = stand_in(os.path.join(scratch, "null"),
+                         'cat 2>/dev/null <&3 >/dev/null & cat >/dev/null; wait; for a; do last=$a; done; : > "$last"')
     _, startup, _ = capture(program, stage, os.path.join(scratch, "one.mp4"), size, fps, 0.01, null_path)
     frames, render, command = capture(program, stage, os.path.join(scratch, "render.mp4"), size, fps, rows, null_path)
 
     raw = os.path.join(scratch, "frames.raw")
     sample_rows = ENCODE_SAMPLE_FRAMES / fps * 30.933332
     tee_path = stand_in(os.path.join(scratch, "tee"),
-                        f'cat > "{raw}"; for a; do last=$a; done; : > "$last"')
+                        f'cat 2>/dev/null <&3 >/dev/null & cat > "{raw}"; wait; for a; do last=$a; done; : > "$last"')
     capture(program, stage, os.path.join(scratch, "sample.mp4"), size, fps, sample_rows, tee_path)
     with open(raw, "rb") as f:
         sample = f.read()
@@ -75,7 +78,7 @@ def measure(program, stage, size, fps, rows, scratch):
     audio = os.path.join(scratch, "silence.pcm")
     with open(audio, "wb") as f:
         f.write(bytes(4 * round(frames * 44100 / fps)))
-    # "-sample_rate 44100 -channels 2 -i AUDIO"
+    # "-sample_rate 44100 -channels 2 -i AUDIO" (pipe:3 in the capture)
     arguments[arguments.index("-sample_rate") + 5] = audio
     arguments[-1] = os.path.join(scratch, "encode.mp4")
     started = time.monotonic()

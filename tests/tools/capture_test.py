@@ -363,6 +363,24 @@ class CaptureTest(unittest.TestCase):
                 self.assertFalse(os.path.exists(out))
                 self.assertEqual(sorted(os.listdir(stage.path)), sorted(expected))
 
+    def test_a_sound_that_ffmpeg_leaves_unread_fails_the_capture(self):
+        # An "ffmpeg" that takes the frames, leaves the sound (on its
+        # descriptor 3) unread and claims success: the video would have lost
+        # its sound without a word. (The stage's 4 s of sound are more than
+        # a pipe holds.)
+        stage = self.stage({})
+        with open(stage.file("ffmpeg"), "w") as f:
+            f.write('#!/bin/sh\ncat >/dev/null\nfor a; do last=$a; done\n: > "$last"\n')
+        os.chmod(stage.file("ffmpeg"), 0o755)
+        out = stage.file("out.mp4")
+        done = stage.run("video", out, "--size", "%dx%d" % SIZE,
+                         env=dict(os.environ, PATH=stage.path + ":" + os.environ.get("PATH", "")))
+        self.assertEqual(done.returncode, 1, done.stderr)
+        problems = [line for line in done.stderr.splitlines()
+                    if line.startswith("capture:") and "capture: frame " not in line]
+        self.assertEqual(problems, ['capture: ffmpeg did not take the whole sound; nothing written to "%s"' % out])
+        self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME, "ffmpeg"]))
+
     def test_an_interrupted_capture_leaves_nothing_behind(self):
         stage = self.stage({})
         out = stage.file("out.mp4")
@@ -456,13 +474,16 @@ class CaptureTest(unittest.TestCase):
             resource.setrlimit(resource.RLIMIT_FSIZE, (200, 200))
 
         environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        # The video is written by ffmpeg, which says why in a line of its own
+        # (capture's line says that nothing was written); ffmpeg 5 without
+        # -xerror reported the failed write and exited with 0.
         cases = [
-            ("frames", ["frames", stage.file("frames"), "--size", small, "--to", "8"]),
-            ("stills", ["stills", stage.path, "0", "4", "--size", small]),
-            ("sheet", ["sheet", stage.file("sheet.png"), "--size", small]),
-            ("video", ["video", stage.file("out.mp4"), "--size", small, "--to", "8"]),
+            ("frames", ["frames", stage.file("frames"), "--size", small, "--to", "8"], "cannot write"),
+            ("stills", ["stills", stage.path, "0", "4", "--size", small], "cannot write"),
+            ("sheet", ["sheet", stage.file("sheet.png"), "--size", small], "cannot write"),
+            ("video", ["video", stage.file("out.mp4"), "--size", small, "--to", "8"], "nothing written"),
         ]
-        for name, arguments in cases:
+        for name, arguments, words in cases:
             with self.subTest(name):
                 done = subprocess.run([CAPTURE, *arguments], cwd=stage.path, capture_output=True, text=True,
                                       env=environment, timeout=TIMEOUT, preexec_fn=limited)
@@ -471,7 +492,9 @@ class CaptureTest(unittest.TestCase):
                 problems = [line for line in done.stderr.splitlines()
                             if line.startswith("capture:") and "capture: frame " not in line]
                 self.assertEqual(len(problems), 1, done.stderr)
-                self.assertIn("cannot write", problems[0])
+                self.assertIn(words, problems[0])
+                if name == "video":
+                    self.assertIn("File too large", done.stderr)
                 self.assertNotIn("terminate", done.stderr)
                 if os.path.isdir(stage.file("frames")):
                     self.assertEqual(os.listdir(stage.file("frames")), [])
@@ -486,7 +509,9 @@ class CaptureTest(unittest.TestCase):
                                    cwd=stage.path, stderr=subprocess.PIPE, text=True, env=environment)
         process.stderr.readline()  # frames flow
         leftovers = sorted(n for n in os.listdir(stage.path) if n.startswith(".out.mp4."))
-        self.assertIn("pcm", [n.rsplit(".", 1)[1] for n in leftovers])
+        # The sound goes to ffmpeg through a pipe: only the video's
+        # temporary file can be left.
+        self.assertEqual([n.rsplit(".", 1)[1] for n in leftovers], ["partial"])
         process.kill()
         process.wait(timeout=TIMEOUT)
         process.stderr.close()

@@ -239,12 +239,11 @@ class Closing(unittest.TestCase):
             ("the window destroyed from outside",
              lambda preview, window: xdotool(os.environ, "windowclose", str(window)), None if WINE else {0}),
             ("SIGTERM", lambda preview, window: preview.process.send_signal(signal.SIGTERM), {-signal.SIGTERM}),
+            # On Linux the signal ends the process; under Wine the preview
+            # hears it and ends as when closed.
+            ("Ctrl+C", lambda preview, window: preview.process.send_signal(signal.SIGINT),
+             {0} if WINE else {-signal.SIGINT}),
         ]
-        if not WINE:
-            # Under Wine a program of the windows subsystem without a console
-            # is given no Ctrl+C.
-            cases.append(("Ctrl+C", lambda preview, window: preview.process.send_signal(signal.SIGINT),
-                          {-signal.SIGINT}))
         for name, close, codes in cases:
             with self.subTest(name):
                 with Preview(music=True) as preview:

@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -33,17 +34,24 @@ constexpr double LEAST_VBV_KBITS = 100.0;
 constexpr const char* X264_PRESET = "superfast";
 constexpr const char* AUDIO_BITRATE = "192k";
 constexpr int PIPE_BYTES = 1 << 20;
+// ffmpeg's standard input carries the frames, this descriptor the sound.
+constexpr int SOUND_FD = 3;
 
 struct Encoder {
-    // Fixed-size copies for the signal handler, which may not allocate.
+    // A fixed-size copy for the signal handler, which may not allocate.
     char temporaryPath[4096];
-    char audioPath[4096];
     PlannedOutput output;
     volatile pid_t pid;
     int pipe;
 };
 
-Encoder encoder = {{}, {}, {}, 0, -1};
+Encoder encoder = {{}, {}, 0, -1};
+
+// The sound's writer (below). Made with new and never destroyed: a thread
+// still running when the process ends by exit() must not be a joinable
+// global. Its result is read after it is joined.
+std::thread* soundWriter;
+bool soundWritten;
 
 std::string directoryOf(const std::string& path)
 {
@@ -60,8 +68,9 @@ std::string baseName(const std::string& path)
 }
 
 // A capture ended by SIGKILL (which nothing can catch) leaves its temporary
-// files, ".OUT.PID.partial" and ".OUT.PID.pcm" beside OUT; the next capture
-// of the same output removes those whose process is gone.
+// file ".OUT.PID.partial" beside OUT; the next capture of the same output
+// removes those whose process is gone (and the ".OUT.PID.pcm" files of the
+// captures that wrote the sound to a file).
 void removeLeftovers(const std::string& dir, const std::string& base)
 {
     DIR* listing = opendir(dir.c_str());
@@ -91,12 +100,13 @@ void removeLeftovers(const std::string& dir, const std::string& base)
     closedir(listing);
 }
 
-// Starts `program` with `argv`, its standard input the pipe's read end, in
-// a process group of its own (Ctrl+C on the terminal reaches only us, and we
-// end ffmpeg before it could finish a half capture as if it were whole), and
-// ended by the system when we die, even by SIGKILL. Returns the process id,
-// or -1 with errno set.
-pid_t startChild(const char* program, char* const* argv, int input)
+// Starts `program` with `argv`, its standard input the read end `frames`
+// and descriptor SOUND_FD the read end `sound`, in a process group of its own
+// (Ctrl+C on the terminal reaches only us, and we end ffmpeg before it could
+// finish a half capture as if it were whole), and ended by the system when
+// we die, even by SIGKILL. Both ends are close-on-exec. Returns the process
+// id, or -1 with errno set.
+pid_t startChild(const char* program, char* const* argv, int frames, int sound)
 {
     pid_t parent = getpid();
     pid_t pid = fork();
@@ -107,8 +117,15 @@ pid_t startChild(const char* program, char* const* argv, int input)
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent)
         _exit(127); // the parent died before the line above
-    dup2(input, STDIN_FILENO);
-    close(input);
+    // Copied above SOUND_FD first, so that placing one cannot overwrite the
+    // other (either may be 0 or SOUND_FD when standard input was closed);
+    // the copies are not close-on-exec, the places they are put in neither.
+    int framesCopy = fcntl(frames, F_DUPFD, SOUND_FD + 1);
+    int soundCopy = fcntl(sound, F_DUPFD, SOUND_FD + 1);
+    dup2(framesCopy, STDIN_FILENO);
+    dup2(soundCopy, SOUND_FD);
+    close(framesCopy);
+    close(soundCopy);
     signal(SIGPIPE, SIG_DFL);
     execve(program, argv, environ);
     _exit(127);
@@ -141,8 +158,17 @@ void removeTemporaryFiles()
 {
     if (encoder.temporaryPath[0] != '\0')
         unlink(encoder.temporaryPath);
-    if (encoder.audioPath[0] != '\0')
-        unlink(encoder.audioPath);
+}
+
+// The sound's own writer: ffmpeg reads its two inputs in the order it
+// chooses, and a writer of both could block on the one it does not want yet
+// while it waits for the other. This thread blocks only on the sound; when
+// ffmpeg has taken it all (or is gone) it closes its end and ends. A sound
+// that ffmpeg did not take whole fails the capture.
+void writeSound(int fd, std::vector<int16_t> samples)
+{
+    soundWritten = writeAll(fd, reinterpret_cast<const uint8_t*>(samples.data()), samples.size() * sizeof(int16_t));
+    close(fd);
 }
 
 } // namespace
@@ -174,7 +200,9 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
     double pixelsASecond = double(s.width) * s.height * s.fps;
     auto vbv = int(std::max(LEAST_VBV_KBITS, VBV_OVER_FLOOR * FLOOR_KBITS_1080P60 * pixelsASecond / PIXELS_A_SECOND_1080P60));
     return {
-        "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+        // -xerror: ffmpeg 5 reports a failed write of the end of the file (a full
+        // disk) and still exits with 0 unless told to stop at errors.
+        "ffmpeg", "-hide_banner", "-loglevel", "error", "-xerror", "-nostdin", "-y",
         // The frames, as read back: BGRA, top row first after our flip.
         "-f", "rawvideo", "-pix_fmt", "bgra", "-video_size", size, "-framerate", fps, "-i", "pipe:0",
         // The music as our audio library plays it.
@@ -204,36 +232,30 @@ bool startVideoEncoder(const VideoSettings& settings)
     std::string dir = directoryOf(encoder.output.target);
     removeLeftovers(dir, baseName(encoder.output.target));
     std::string stem = dir + "/." + baseName(encoder.output.target) + "." + std::to_string(getpid());
-    if (!copyPath(encoder.temporaryPath, sizeof encoder.temporaryPath, stem + ".partial") ||
-        !copyPath(encoder.audioPath, sizeof encoder.audioPath, stem + ".pcm")) {
+    if (!copyPath(encoder.temporaryPath, sizeof encoder.temporaryPath, stem + ".partial")) {
         std::fprintf(stderr, "capture: the output path \"%s\" is too long\n", out.c_str());
         return false;
     }
 
     std::string ffmpeg = findOnPath("ffmpeg");
     if (ffmpeg.empty()) {
-        encoder.temporaryPath[0] = encoder.audioPath[0] = '\0';
+        encoder.temporaryPath[0] = '\0';
         std::fprintf(stderr, "capture: ffmpeg not found on the PATH (Debian: apt-get install ffmpeg)\n");
         return false;
     }
 
-    // Writing the sound beside the output also proves that the directory
-    // takes files, before any frame is drawn.
-    int audio = open(encoder.audioPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (audio < 0) {
+    // Making the temporary file here (ffmpeg writes over it) proves that the
+    // directory takes files, before any frame is drawn.
+    int partial = open(encoder.temporaryPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (partial < 0) {
         std::fprintf(stderr, "capture: cannot write \"%s\": %s\n", out.c_str(), std::strerror(errno));
-        encoder.temporaryPath[0] = encoder.audioPath[0] = '\0';
+        encoder.temporaryPath[0] = '\0';
         return false;
     }
-    bool written = writeAll(audio, reinterpret_cast<const uint8_t*>(settings.samples.data()),
-                            settings.samples.size() * sizeof(int16_t));
-    if (close(audio) != 0 || !written) {
-        std::fprintf(stderr, "capture: cannot write \"%s\": %s\n", encoder.audioPath, std::strerror(errno));
-        removeTemporaryFiles();
-        return false;
-    }
+    close(partial);
 
-    std::vector<std::string> args = ffmpegArguments(settings, encoder.audioPath, encoder.temporaryPath);
+    std::vector<std::string> args =
+        ffmpegArguments(settings, "pipe:" + std::to_string(SOUND_FD), encoder.temporaryPath);
     if (settings.verbose) {
         std::string line;
         for (const std::string& a : args)
@@ -245,27 +267,41 @@ bool startVideoEncoder(const VideoSettings& settings)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    int fds[2];
-    if (pipe(fds) != 0) {
+    // Close-on-exec from the start: ffmpeg must hold no write end, or it
+    // would never see either input end.
+    int frames[2];
+    int sound[2];
+    if (pipe2(frames, O_CLOEXEC) != 0) {
         std::fprintf(stderr, "capture: cannot make a pipe: %s\n", std::strerror(errno));
         removeTemporaryFiles();
         return false;
     }
+    if (pipe2(sound, O_CLOEXEC) != 0) {
+        std::fprintf(stderr, "capture: cannot make a pipe: %s\n", std::strerror(errno));
+        close(frames[0]);
+        close(frames[1]);
+        removeTemporaryFiles();
+        return false;
+    }
     // A larger pipe lets a whole slice of a frame go over at once.
-    fcntl(fds[1], F_SETPIPE_SZ, PIPE_BYTES);
-    fcntl(fds[1], F_SETFD, FD_CLOEXEC);
+    fcntl(frames[1], F_SETPIPE_SZ, PIPE_BYTES);
 
-    pid_t pid = startChild(ffmpeg.c_str(), argv.data(), fds[0]);
+    pid_t pid = startChild(ffmpeg.c_str(), argv.data(), frames[0], sound[0]);
     int failed = errno;
-    close(fds[0]);
+    close(frames[0]);
+    close(sound[0]);
     if (pid < 0) {
-        close(fds[1]);
+        close(frames[1]);
+        close(sound[1]);
         std::fprintf(stderr, "capture: cannot start %s: %s\n", ffmpeg.c_str(), std::strerror(failed));
         removeTemporaryFiles();
         return false;
     }
     encoder.pid = pid;
-    encoder.pipe = fds[1];
+    encoder.pipe = frames[1];
+    // It owns its copy of the sound and its end of the pipe, and ends by
+    // itself once ffmpeg has read the sound or gone.
+    soundWriter = new std::thread(writeSound, sound[1], settings.samples);
     return true;
 }
 
@@ -282,8 +318,16 @@ bool finishVideoEncoder()
     while (waitpid(encoder.pid, &status, 0) < 0 && errno == EINTR) {
     }
     encoder.pid = 0;
+    // ffmpeg is gone: the writer has ended or its next write fails at once.
+    soundWriter->join();
+    delete soundWriter;
+    soundWriter = nullptr;
     bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!ok) {
+    if (ok && !soundWritten) {
+        std::fprintf(stderr, "capture: ffmpeg did not take the whole sound; nothing written to \"%s\"\n",
+                     encoder.output.path.c_str());
+        ok = false;
+    } else if (!ok) {
         std::fprintf(stderr, "capture: ffmpeg failed (%s %d); nothing written to \"%s\"\n",
                      WIFEXITED(status) ? "exit code" : "signal",
                      WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status), encoder.output.path.c_str());
@@ -296,7 +340,7 @@ bool finishVideoEncoder()
         encoder.temporaryPath[0] = '\0';
     }
     removeTemporaryFiles();
-    encoder.temporaryPath[0] = encoder.audioPath[0] = '\0';
+    encoder.temporaryPath[0] = '\0';
     return ok;
 }
 
