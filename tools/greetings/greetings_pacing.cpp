@@ -209,12 +209,13 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     // shown yet, and the rows since its last character first read.
     int nextLetter = 0, tailRows = 0;
     // A name is done when it has read for its dwell; a long part once every
-    // character has read and the last has crawled on for a while, or once it
-    // has run off the path.
+    // character has read and the last has crawled on for a while (or stopped
+    // reading: it is never shown again from its start), or once it has run
+    // off the path.
     auto done = [&](int p) {
         if (!isLong(names, p))
             return rowsRead[size_t(p)] >= dwellOf(names, p);
-        return (nextLetter >= lengthOf(names, p) && tailRows >= TAIL_ROWS) ||
+        return (nextLetter >= lengthOf(names, p) && (tailRows >= TAIL_ROWS || !reading)) ||
                progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p));
     };
     int unread = 0; // rows the part crawled without reading
@@ -311,8 +312,14 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
             LetterSpan span = partReadSpan(f.modelview, head, names, view.part, f.hidden, HIDING_RECTS);
             for (int i = span.first; i <= span.last; ++i)
                 letterRead[size_t(names.first[size_t(view.part)] + i)] = true;
-            if (view.part == part && span.first <= nextLetter)
-                nextLetter = std::max(nextLetter, span.last + 1);
+        }
+        // The first character of the part in hand that no run has shown yet
+        // (the spaces inside it need no reading).
+        if (part < parts) {
+            int first = names.first[size_t(part)];
+            while (nextLetter < lengthOf(names, part)
+                   && (letterRead[size_t(first + nextLetter)] || scrollText[first + nextLetter] == ' '))
+                ++nextLetter;
         }
         if (part < parts && isLong(names, part) && nextLetter >= lengthOf(names, part))
             ++tailRows;
