@@ -488,7 +488,7 @@ unsigned long long pngRowBytes(unsigned width, unsigned height, unsigned bitDept
     return total;
 }
 
-bool pngDataEndsAtLastRow(PngByteSource source, PngDataProblem* problem)
+bool pngDataEndsAtLastRow(PngByteSource source, std::string& why)
 {
     // On the heap: the buffer is 64 KiB.
     auto* reader = new Reader{};
@@ -514,15 +514,14 @@ bool pngDataEndsAtLastRow(PngByteSource source, PngDataProblem* problem)
     if (count != Count::RunsPast)
         return true;
     if (produced > rows)
-        std::snprintf(problem->reason, sizeof problem->reason,
-                      "its data runs on past its last row (the rows take %llu bytes)", (unsigned long long)rows);
+        why = "its data runs on past its last row (the rows take " + std::to_string(rows) + " bytes)";
     else
-        std::snprintf(problem->reason, sizeof problem->reason, "more data follows the end of its rows");
+        why = "more data follows the end of its rows";
     return false;
 }
 
-bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, PngDataProblem* problem)
+bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, std::string& why)
 {
     std::pair<const unsigned char*, size_t> span(bytes, length);
-    return pngDataEndsAtLastRow(PngByteSource{readMemory, &span}, problem);
+    return pngDataEndsAtLastRow(PngByteSource{readMemory, &span}, why);
 }

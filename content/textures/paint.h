@@ -7,6 +7,7 @@
 // hash of its lattice and seed, never from a random generator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,9 @@ struct Mask {
 };
 // Loads the font file once; false if FreeType cannot open it.
 bool loadFont(const std::string& path);
+// The same from a font held in memory, which must outlive the lettering
+// (the font embedded in a program). False if FreeType cannot read it.
+bool loadFontFromMemory(const unsigned char* bytes, size_t length);
 // `text` set in the font with its cap height `capPx` pixels, with `tracking`
 // extra pixels between letters; the mask is tight around the ink, plus `pad`.
 Mask textMask(const std::string& text, float capPx, float tracking = 0.0f, int pad = 0);
