@@ -26,16 +26,24 @@ struct Reader {
     bool failed;       // the file ended or a chunk was unreadable
 };
 
+// Refills an emptied buffer from the source; false (and failed) at its end.
+bool haveBytes(Reader& r)
+{
+    if (r.at < r.have)
+        return true;
+    r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
+    r.at = 0;
+    if (r.have == 0) {
+        r.failed = true;
+        return false;
+    }
+    return true;
+}
+
 bool readByte(Reader& r, unsigned char* byte)
 {
-    if (r.at == r.have) {
-        r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
-        r.at = 0;
-        if (r.have == 0) {
-            r.failed = true;
-            return false;
-        }
-    }
+    if (!haveBytes(r))
+        return false;
     *byte = r.buffer[r.at++];
     return true;
 }
@@ -56,14 +64,8 @@ bool readBigEndian32(Reader& r, uint32_t* value)
 bool skipBytes(Reader& r, uint64_t count)
 {
     while (count > 0) {
-        if (r.at == r.have) {
-            r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
-            r.at = 0;
-            if (r.have == 0) {
-                r.failed = true;
-                return false;
-            }
-        }
+        if (!haveBytes(r))
+            return false;
         size_t step = r.have - r.at < count ? r.have - r.at : size_t(count);
         r.at += step;
         count -= step;
