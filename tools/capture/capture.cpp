@@ -414,9 +414,10 @@ constexpr int SHEET_MARGIN = 8;
 constexpr int LABEL_HEIGHT = 22;
 constexpr int LABEL_BASELINE = 15;          // from the top of the label's strip
 constexpr float LABEL_CAP_PIXELS = 10.0f;   // the font at 13 pixels to the em
+constexpr float LABEL_TRACKING = 1.0f;      // unhinted advances run tight at this size
 constexpr float LABEL_INDENT = 2.0f;
 constexpr float LABEL_DOT_SIDE = 2.0f;
-constexpr float LABEL_DOT_ROOM = 5.0f;      // on either side of a dot
+constexpr float LABEL_DOT_ROOM = 8.0f;      // on either side of a dot
 constexpr uint32_t SHEET_BACKGROUND = 0x202020;
 constexpr uint32_t LABEL_GREY = 0xE0E0E0;
 
@@ -464,7 +465,7 @@ void drawLabel(Sheet& sheet, const std::vector<std::string>& parts, int x0, int 
                     [&](int px, int py, float, float) { strip.blend(px, py, grey, 1.0f); });
             x += 2 * LABEL_DOT_ROOM + LABEL_DOT_SIDE;
         }
-        Mask text = textMask(parts[i], LABEL_CAP_PIXELS);
+        Mask text = textMask(parts[i], LABEL_CAP_PIXELS, LABEL_TRACKING);
         stampMask(strip, text, x, float(LABEL_BASELINE - text.baseline), grey);
         x += float(text.width);
     }
