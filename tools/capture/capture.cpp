@@ -449,8 +449,8 @@ void placeCell(Sheet& sheet, const std::vector<uint8_t>& picture, int width, int
     }
 }
 
-// The label under the cell at (x0, y0), its parts set in the show's own font
-// with a dot between them, painted on a strip of the sheet's ground. The
+// A cell's label on its strip, top left at (x0, y0): the parts set in the
+// show's own font with a dot between them on the sheet's ground. The
 // font has no middle dot: each dot is a small square at half the digits'
 // height.
 void drawLabel(Sheet& sheet, const std::vector<std::string>& parts, int x0, int y0)
