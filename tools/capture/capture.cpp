@@ -426,6 +426,20 @@ struct Sheet {
     int cellHeight;
 };
 
+// A cell keeps the frame's shape at CELL_WIDTH pixels wide.
+int sheetCellHeight(int width, int height)
+{
+    return std::max(1, int(static_cast<long long>(CELL_WIDTH) * height / width));
+}
+
+// The pixels of a sheet of all SHEET_BARS bars for frames of width × height.
+long long sheetPixels(int width, int height)
+{
+    long long rows = (SHEET_BARS + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    long long sheetWidth = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
+    return sheetWidth * (SHEET_MARGIN + rows * (sheetCellHeight(width, height) + LABEL_HEIGHT + SHEET_MARGIN));
+}
+
 // Scales `picture` (BGRA) down to the cell at (x0, y0) by averaging the
 // pixels each cell pixel covers.
 void placeCell(Sheet& sheet, const std::vector<uint8_t>& picture, int width, int height, int x0, int y0)
@@ -485,7 +499,7 @@ void sheetFrame()
         bars.push_back(b);
 
     Sheet sheet;
-    sheet.cellHeight = std::max(1, CELL_WIDTH * o.height / o.width);
+    sheet.cellHeight = sheetCellHeight(o.width, o.height);
     int rows = (int(bars.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
     PngPicture& picture = sheet.picture;
     picture.width = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
@@ -576,6 +590,12 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         return usageError("stills wants at least one row");
     if (!(o->from < o->to))
         return usageError("--from must lie before --to");
+    // Cells keep the frame's shape, so a tall narrow frame makes a sheet
+    // far larger than any still.
+    if (o->command == Command::Sheet && sheetPixels(o->width, o->height) > MAX_CAPTURE_PIXELS)
+        return usageError("a sheet of frames " + std::to_string(o->width) + "x" + std::to_string(o->height) +
+                          " would pass " + std::to_string(MAX_CAPTURE_PIXELS) +
+                          " pixels; --size may be at most about four times as tall as it is wide");
     if (o->command == Command::Video && (o->width % 2 != 0 || o->height % 2 != 0))
         return usageError("a video's --size must be even in both directions (H.264 in yuv420p)");
     return 0;
