@@ -1,6 +1,7 @@
-// A small painting kit for the texture generator: float RGBA canvases,
-// deterministic noise, soft-edged shapes by distance, gradients, and
-// lettering in our own font through FreeType.
+// A small painting kit for the content generators and the tools that draw
+// pictures (the timeline sheet, capture's contact sheet): float RGBA
+// canvases, deterministic noise, soft-edged shapes by distance, gradients,
+// and lettering in our own font through FreeType.
 //
 // Coordinates are pixels with y down, the image's top row first. Colours are
 // 0..1 per channel. Everything is deterministic: noise comes from an integer
