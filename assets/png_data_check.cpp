@@ -458,6 +458,8 @@ size_t readMemory(void* context, unsigned char* buffer, size_t count)
 {
     auto* span = static_cast<std::pair<const unsigned char*, size_t>*>(context);
     size_t n = span->second < count ? span->second : count;
+    if (n == 0)
+        return 0; // an empty file's bytes may be a null pointer
     std::memcpy(buffer, span->first, n);
     span->first += n;
     span->second -= n;

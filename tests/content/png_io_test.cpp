@@ -20,7 +20,7 @@ constexpr int HEIGHT = 23;
 // Smooth ramps with a little hash on top, as a painted image or a frame has.
 uint8_t sample(int x, int y, int channel)
 {
-    uint32_t h = uint32_t(x * 73856093) ^ uint32_t(y * 19349663) ^ uint32_t(channel * 83492791);
+    uint32_t h = uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u ^ uint32_t(channel) * 83492791u;
     return uint8_t(x * 5 + y * 3 + channel * 40 + int(h % 7));
 }
 
