@@ -256,7 +256,7 @@ void checkAudioLibrary()
 void checkOutputDevice()
 {
     std::string why;
-    if (defaultOutputOpens(&why)) {
+    if (defaultOutputOpens(why)) {
         std::printf("audio output: the default device opens\n");
         return;
     }
