@@ -1,6 +1,5 @@
 #include "file_image_limits.h"
 
-#include <cstdio>
 #include <map>
 
 namespace {
@@ -12,13 +11,17 @@ struct FileImageBudget {
 
 FileImageBudget budget;
 
+std::string pixelsText(unsigned width, unsigned height)
+{
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
+}
+
 } // namespace
 
-bool admitFileImage(TextureId id, unsigned width, unsigned height, FileImageRefusal* refusal)
+bool admitFileImage(TextureId id, unsigned width, unsigned height, std::string& why)
 {
     if (width > MAX_FILE_IMAGE_SIDE || height > MAX_FILE_IMAGE_SIDE) {
-        std::snprintf(refusal->reason, sizeof refusal->reason, "%u x %u pixels; at most %u on a side", width,
-                      height, MAX_FILE_IMAGE_SIDE);
+        why = pixelsText(width, height) + "; at most " + std::to_string(MAX_FILE_IMAGE_SIDE) + " on a side";
         return false;
     }
     size_t bytes = size_t(width) * height * 4;
@@ -26,9 +29,8 @@ bool admitFileImage(TextureId id, unsigned width, unsigned height, FileImageRefu
     size_t replaced = found == budget.bytesOf.end() ? 0 : found->second;
     size_t others = budget.total - replaced;
     if (bytes > FILE_IMAGES_BUDGET - others) {
-        std::snprintf(refusal->reason, sizeof refusal->reason,
-                      "%u x %u pixels; the images from files would pass %zu MiB", width, height,
-                      FILE_IMAGES_BUDGET >> 20);
+        why = pixelsText(width, height) + "; the images from files would pass " +
+              std::to_string(FILE_IMAGES_BUDGET >> 20) + " MiB";
         return false;
     }
     budget.bytesOf[id] = bytes;

@@ -26,16 +26,24 @@ struct Reader {
     bool failed;       // the file ended or a chunk was unreadable
 };
 
+// Refills an emptied buffer from the source; false (and failed) at its end.
+bool haveBytes(Reader& r)
+{
+    if (r.at < r.have)
+        return true;
+    r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
+    r.at = 0;
+    if (r.have == 0) {
+        r.failed = true;
+        return false;
+    }
+    return true;
+}
+
 bool readByte(Reader& r, unsigned char* byte)
 {
-    if (r.at == r.have) {
-        r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
-        r.at = 0;
-        if (r.have == 0) {
-            r.failed = true;
-            return false;
-        }
-    }
+    if (!haveBytes(r))
+        return false;
     *byte = r.buffer[r.at++];
     return true;
 }
@@ -56,14 +64,8 @@ bool readBigEndian32(Reader& r, uint32_t* value)
 bool skipBytes(Reader& r, uint64_t count)
 {
     while (count > 0) {
-        if (r.at == r.have) {
-            r.have = r.source.read(r.source.context, r.buffer, sizeof r.buffer);
-            r.at = 0;
-            if (r.have == 0) {
-                r.failed = true;
-                return false;
-            }
-        }
+        if (!haveBytes(r))
+            return false;
         size_t step = r.have - r.at < count ? r.have - r.at : size_t(count);
         r.at += step;
         count -= step;
@@ -456,6 +458,8 @@ size_t readMemory(void* context, unsigned char* buffer, size_t count)
 {
     auto* span = static_cast<std::pair<const unsigned char*, size_t>*>(context);
     size_t n = span->second < count ? span->second : count;
+    if (n == 0)
+        return 0; // an empty file's bytes may be a null pointer
     std::memcpy(buffer, span->first, n);
     span->first += n;
     span->second -= n;
@@ -488,7 +492,7 @@ unsigned long long pngRowBytes(unsigned width, unsigned height, unsigned bitDept
     return total;
 }
 
-bool pngDataEndsAtLastRow(PngByteSource source, PngDataProblem* problem)
+bool pngDataEndsAtLastRow(PngByteSource source, std::string& why)
 {
     // On the heap: the buffer is 64 KiB.
     auto* reader = new Reader{};
@@ -514,15 +518,14 @@ bool pngDataEndsAtLastRow(PngByteSource source, PngDataProblem* problem)
     if (count != Count::RunsPast)
         return true;
     if (produced > rows)
-        std::snprintf(problem->reason, sizeof problem->reason,
-                      "its data runs on past its last row (the rows take %llu bytes)", (unsigned long long)rows);
+        why = "its data runs on past its last row (the rows take " + std::to_string(rows) + " bytes)";
     else
-        std::snprintf(problem->reason, sizeof problem->reason, "more data follows the end of its rows");
+        why = "more data follows the end of its rows";
     return false;
 }
 
-bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, PngDataProblem* problem)
+bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, std::string& why)
 {
     std::pair<const unsigned char*, size_t> span(bytes, length);
-    return pngDataEndsAtLastRow(PngByteSource{readMemory, &span}, problem);
+    return pngDataEndsAtLastRow(PngByteSource{readMemory, &span}, why);
 }

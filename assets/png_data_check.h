@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Where the bytes come from: `read` fills up to `count` bytes and returns how
 // many it gave, 0 at the end.
@@ -23,16 +24,12 @@ struct PngByteSource {
     void* context;
 };
 
-struct PngDataProblem {
-    char reason[128]; // lower case, no full stop
-};
-
-// False, with the reason, when the image data runs on past the last row its
+// False, with `why`, when the image data runs on past the last row its
 // header declares; true otherwise (also for data this check cannot follow).
-bool pngDataEndsAtLastRow(PngByteSource source, PngDataProblem* problem);
+bool pngDataEndsAtLastRow(PngByteSource source, std::string& why);
 
 // The same for a PNG held in memory.
-bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, PngDataProblem* problem);
+bool pngDataEndsAtLastRow(const unsigned char* bytes, size_t length, std::string& why);
 
 // The bytes of filtered rows (a filter byte, then the packed samples, per
 // row; per pass when interlaced) that an image of this header inflates to.

@@ -14,11 +14,6 @@ namespace {
 constexpr size_t SIGNATURE_SIZE = 8;
 constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
 
-void fail(DecodeFailure* failure, const char* reason)
-{
-    snprintf(failure->reason, sizeof failure->reason, "%s", reason);
-}
-
 uint32_t readBigEndian32(const unsigned char* p)
 {
     return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
@@ -123,11 +118,11 @@ void reduceLinearRows(const uint16_t* rgba, unsigned char* bgra, size_t pixelCou
 
 } // namespace
 
-bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure,
+bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, std::string& why,
                SpareBuffer* spare)
 {
     if (length < SIGNATURE_SIZE || png_sig_cmp(bytes, 0, SIGNATURE_SIZE) != 0) {
-        fail(failure, "not a PNG");
+        why = "not a PNG";
         return false;
     }
     // The header chunk comes first. Checked here because the colour-space
@@ -135,7 +130,7 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     // vanish and let a file through whose size readPngSize cannot see.
     unsigned width, height;
     if (!readPngSize(bytes, length, &width, &height)) {
-        fail(failure, "the header chunk is not first");
+        why = "the header chunk is not first";
         return false;
     }
     std::vector<unsigned char> withoutColourSpace;
@@ -149,12 +144,12 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     memset(&png, 0, sizeof png);
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes, length)) {
-        fail(failure, png.message);
+        why = png.message;
         return false;
     }
     if (png.width > MAX_IMAGE_SIDE || png.height > MAX_IMAGE_SIDE
         || (unsigned long long)png.width * png.height > MAX_IMAGE_PIXELS) {
-        snprintf(failure->reason, sizeof failure->reason, "too large (%u x %u pixels)", png.width, png.height);
+        why = "too large (" + std::to_string(png.width) + " x " + std::to_string(png.height) + " pixels)";
         png_image_free(&png);
         return false;
     }
@@ -166,7 +161,7 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
     bool reusing = spare && spare->bytes && spare->size >= size;
     auto* pixels = reusing ? spare->bytes : allocatePixels(size);
     if (!pixels) {
-        fail(failure, "out of memory");
+        why = "out of memory";
         png_image_free(&png);
         return false;
     }
@@ -183,7 +178,7 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
         if (!wide) {
             if (!reusing)
                 free(pixels);
-            fail(failure, "out of memory");
+            why = "out of memory";
             png_image_free(&png);
             return false;
         }
@@ -194,7 +189,7 @@ bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, D
         free(wide);
     }
     if (!ok) {
-        fail(failure, png.message);
+        why = png.message;
         if (!reusing)
             free(pixels);
         return false;

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // Larger images are refused before anything is allocated: a side above
 // MAX_IMAGE_SIDE or more than MAX_IMAGE_PIXELS pixels (256 MiB of pixels).
@@ -37,19 +38,15 @@ struct SpareBuffer {
     size_t size;
 };
 
-struct DecodeFailure {
-    char reason[64]; // short, lower case, no final full stop
-};
-
 // Decodes one PNG held in memory. On success fills `image` and returns true;
-// on failure returns false, leaves `image` untouched and writes the reason to
-// `failure` (truncated or corrupt data, not a PNG, too large).
+// on failure returns false, leaves `image` untouched and says why (truncated
+// or corrupt data, not a PNG, too large).
 //
 // `spare`, when given and large enough, receives the pixels instead of fresh
 // memory (which costs more to touch the first time than decoding into it);
 // it then becomes the image's and *spare is emptied. Otherwise, and on
 // failure, it stays the caller's.
-bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, DecodeFailure* failure,
+bool decodePng(const unsigned char* bytes, size_t length, DecodedImage* image, std::string& why,
                SpareBuffer* spare = nullptr);
 
 // The size a PNG declares in its header, without decoding anything; false

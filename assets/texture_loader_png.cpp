@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,7 +29,7 @@ struct AheadSlot {
     bool taken;            // handed to a loader call (main thread only)
     bool ok;
     DecodedImage image;
-    DecodeFailure failure;
+    std::string failure; // why it failed
 };
 
 // Pixel buffers of images already uploaded, handed back to the worker:
@@ -36,9 +37,9 @@ struct AheadSlot {
 // it on these machines, so the worker decodes into these where they fit.
 constexpr int MAX_SPARES = 4;
 
-// pthread objects with static initialisers: nothing here has a destructor,
-// so the worker may still be running when the process ends (when start-up
-// stops early) without touching destroyed state.
+// pthread objects with static initialisers. The worker may still be running
+// when the process ends (when start-up stops early), so the record is made
+// once and never destroyed: nothing it touches goes away under it.
 struct PngLoader {
     pthread_mutex_t lock;
     pthread_cond_t slotDecoded;
@@ -48,7 +49,7 @@ struct PngLoader {
     SpareBuffer spares[MAX_SPARES]; // under the lock
 };
 
-PngLoader loader = {PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, {}, {}};
+PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, {}, {}};
 
 // The smallest spare that holds `size` bytes, out of the pool; an empty
 // buffer when none does. Under the lock.
@@ -110,13 +111,13 @@ void decodeClaimedSlot(AheadSlot& slot)
     SpareBuffer spare = takeSpare(pixelBytesDeclared(slot.blob));
     pthread_mutex_unlock(&loader.lock);
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, &failure, &spare);
+    std::string failure;
+    bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &spare);
     pthread_mutex_lock(&loader.lock);
     keepSpare(spare);
     slot.ok = ok;
     slot.image = image;
-    slot.failure = failure;
+    slot.failure.swap(failure);
     slot.decoded = true;
     pthread_cond_broadcast(&loader.slotDecoded);
 }
@@ -150,7 +151,7 @@ void* decodeAheadWorker(void*)
 // The image decoded ahead for exactly this blob, waiting for it if need be;
 // false when there is none (not started, another blob, already taken).
 bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length, bool* ok,
-                      DecodedImage* image, DecodeFailure* failure)
+                      DecodedImage* image, std::string& why)
 {
     if (!loader.decodingAhead || id < FIRST_EMBEDDED_TEXTURE || id > LAST_EMBEDDED_TEXTURE)
         return false;
@@ -174,7 +175,7 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     slot.taken = true;
     *ok = slot.ok;
     *image = slot.image;
-    *failure = slot.failure;
+    why = slot.failure;
     slot.image = DecodedImage{};
     return true;
 }
@@ -211,12 +212,12 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 {
     bool ok;
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    bool decodedAhead = takeDecodedAhead(id, bytes, length, &ok, &image, &failure);
+    std::string why;
+    bool decodedAhead = takeDecodedAhead(id, bytes, length, &ok, &image, why);
     if (!decodedAhead)
-        ok = decodePng(bytes, length, &image, &failure);
+        ok = decodePng(bytes, length, &image, why);
     if (!ok) {
-        fprintf(stderr, "assets: cannot decode embedded image %d (%s)\n", id, failure.reason);
+        fprintf(stderr, "assets: cannot decode embedded image %d (%s)\n", id, why.c_str());
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
@@ -237,27 +238,25 @@ void loadTextureFromFile(TextureId id, const char* path)
         if (problem.missing)
             fprintf(stderr, "assets: cannot open \"%s\"\n", path);
         else
-            fprintf(stderr, "assets: cannot read \"%s\" (%s)\n", path, problem.reason);
+            fprintf(stderr, "assets: cannot read \"%s\" (%s)\n", path, problem.reason.c_str());
         return;
     }
     // The declared size decides before anything is decoded; a header that
     // cannot be read is left for the decoder to name.
     unsigned width, height;
-    FileImageRefusal refusal;
-    if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, &refusal)) {
-        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, refusal.reason);
+    std::string why;
+    if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, why)) {
+        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, why.c_str());
         return;
     }
     // libpng would inflate the data to its end, however far past the rows.
-    PngDataProblem dataProblem;
-    if (!pngDataEndsAtLastRow(bytes.data(), bytes.size(), &dataProblem)) {
-        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, dataProblem.reason);
+    if (!pngDataEndsAtLastRow(bytes.data(), bytes.size(), why)) {
+        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, why.c_str());
         return;
     }
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    if (!decodePng(bytes.data(), bytes.size(), &image, &failure)) {
-        fprintf(stderr, "assets: cannot decode \"%s\" (%s)\n", path, failure.reason);
+    if (!decodePng(bytes.data(), bytes.size(), &image, why)) {
+        fprintf(stderr, "assets: cannot decode \"%s\" (%s)\n", path, why.c_str());
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);

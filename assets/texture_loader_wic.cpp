@@ -169,8 +169,8 @@ void loadTextureFromFile(TextureId id, const char* path)
     // The codec would inflate the data to its end, however far past the
     // rows: the data is counted first, through the same handle, and the
     // codec then reads from the start.
-    PngDataProblem dataProblem;
-    if (!pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, &file}, &dataProblem) ||
+    std::string why;
+    if (!pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, &file}, why) ||
         !seekOutsideFile(&file, 0)) {
         closeOutsideFile(&file);
         return;
@@ -191,9 +191,8 @@ void loadTextureFromFile(TextureId id, const char* path)
         // is dropped there.
         decoder->GetFrame(0, &frame);
         UINT width = 0, height = 0;
-        FileImageRefusal refusal;
         bool admitted = frame && SUCCEEDED(frame->GetSize(&width, &height))
-            && admitFileImage(id, width, height, &refusal);
+            && admitFileImage(id, width, height, why);
         factory->CreateFormatConverter(&converter);
         if (admitted && converter && SUCCEEDED(initialiseConverter(converter, frame)))
             uploadFromConverter(id, converter, TextureWrap::Repeat);

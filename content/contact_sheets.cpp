@@ -20,6 +20,7 @@
 
 #include "png_io.h"
 #include "set_layout.h"
+#include "texture_ids.h"
 #include "textures/paint.h"
 
 namespace {
@@ -45,36 +46,6 @@ float dotv(Vec a, Vec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 Vec unitv(Vec a) {
     float l = std::sqrt(dotv(a, a));
     return {a.x / l, a.y / l, a.z / l};
-}
-
-// Texture of mesh m (1..24) in colour scheme s, as the show binds it.
-int textureOf(int m, int s) {
-    switch (m) {
-    case 1: return 1 + s;
-    case 2: return 6 + s;
-    case 3: return 11;
-    case 4: return 12;
-    case 5: return 13;
-    case 6: return 14 + s;
-    case 7: return 19;
-    case 8: return 20 + s;
-    case 9: return 25;
-    case 10: return 26 + s;
-    case 11: return 31 + s;
-    case 12: return 36;
-    case 13: return 37;
-    case 14: return 38;
-    case 15: return 39 + s;
-    case 16: return 44;
-    case 17: return 45;
-    case 18: return 46;
-    case 19: return 47 + s;
-    case 20: return 52 + s;
-    case 21: return 57 + s;
-    case 22: return 62;
-    case 23: return 63;
-    default: return 67 + s;
-    }
 }
 
 // A camera: eye, looking at `at`, vertical field of view in degrees.
@@ -149,6 +120,14 @@ void label(Canvas& c, const std::string& s, float cx, float cy, float cap) {
     drawText(c, s, cx, cy, cap, hex(0xe8e8f0));
 }
 
+bool writeSheet(const std::string& path, const Canvas& sheet) {
+    std::string why;
+    if (writePng(path, {sheet.width, sheet.height, PngKind::RGB, toRgb8(sheet), {}, {}}, PNG_LEVEL_IMAGES, why))
+        return true;
+    std::fprintf(stderr, "contact_sheets: %s\n", why.c_str());
+    return false;
+}
+
 bool readAll(const std::string& path, std::vector<char>& out) {
     std::ifstream f(path, std::ios::binary);
     if (!f) return false;
@@ -201,7 +180,7 @@ int main(int argc, char** argv) {
                 }
             label(sheet, std::to_string(id) + "  " + std::to_string(im.w), cx + th * 0.5f, cy + th + 12, 9);
         }
-        if (!writePng(out + "/contact_textures.png", sheet.width, sheet.height, PngKind::RGB, toRgb8(sheet))) return 1;
+        if (!writeSheet(out + "/contact_textures.png", sheet)) return 1;
     }
 
     // Meshes.
@@ -248,13 +227,13 @@ int main(int argc, char** argv) {
                          std::vector<float>(static_cast<size_t>(view) * view, 0.0f)};
                 for (int y = 0; y < t.h; ++y)
                     for (int x = 0; x < t.w; ++x) sheet.blend(t.x0 + x, t.y0 + y, hex(0x24242c), 1.0f);
-                drawMesh(t, cam, meshes[m], tex[textureOf(m, 2)]);
+                drawMesh(t, cam, meshes[m], tex[meshTexture(m, 2)]);
             }
             int col = ((m - 1) % 3) * 3 + 1, row = (m - 1) / 3;
             label(sheet, "M" + std::to_string(m) + "  " + std::to_string(meshes[m].count) + " VERTICES",
                   col * view + view * 0.5f, row * (view + 22) + 60 + view + 6, 10);
         }
-        if (!writePng(out + "/contact_meshes.png", sheet.width, sheet.height, PngKind::RGB, toRgb8(sheet))) return 1;
+        if (!writeSheet(out + "/contact_meshes.png", sheet)) return 1;
     }
 
     // The whole set from near the show's camera origin, in each scheme.
@@ -270,7 +249,7 @@ int main(int argc, char** argv) {
             Camera cam = s < 5 ? Camera{{0.0f, 1.2f, 5.5f}, {0.0f, 0.3f, 0.0f}, 45.0f}
                                : Camera{{2.8f, 2.2f, 3.2f}, {-0.3f, 0.4f, 0.2f}, 45.0f};
             Target t{(s % 2) * w, (s / 2) * h, w, h, &sheet, std::vector<float>(static_cast<size_t>(w) * h, 0.0f)};
-            for (int m = 1; m <= 24; ++m) drawMesh(t, cam, meshes[m], tex[textureOf(m, scheme)]);
+            for (int m = 1; m <= 24; ++m) drawMesh(t, cam, meshes[m], tex[meshTexture(m, scheme)]);
             // The scroll path as a dotted line, one dot per character slot.
             Vec f = unitv(sub(cam.at, cam.eye)), r = unitv(crossv(f, {0, 1, 0})), u = crossv(r, f);
             float focal = 1.0f / std::tan(cam.fovDeg * 3.14159265f / 360.0f);
@@ -289,7 +268,7 @@ int main(int argc, char** argv) {
             label(sheet, s < 5 ? "SCHEME " + std::to_string(s) : std::string("SCHEME 2, FROM THE RIGHT"),
                   t.x0 + 110, t.y0 + 20, 12);
         }
-        if (!writePng(out + "/contact_scene.png", sheet.width, sheet.height, PngKind::RGB, toRgb8(sheet))) return 1;
+        if (!writeSheet(out + "/contact_scene.png", sheet)) return 1;
     }
     return 0;
 }

@@ -51,7 +51,7 @@ void* loadAudioLibrary()
     std::wstring path = libraryBesideProgram();
     if (path.empty()) {
         std::fprintf(stderr, "music: cannot load \"%s\" (the program's own path is unknown: %s)\n",
-                     AUDIO_LIBRARY_FILE, windowsErrorText(GetLastError()).text);
+                     AUDIO_LIBRARY_FILE, windowsErrorText(GetLastError()).c_str());
         return nullptr;
     }
     // A full path loads that file alone; the altered search path makes the
@@ -59,7 +59,7 @@ void* loadAudioLibrary()
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
         std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", narrow(path).c_str(),
-                     windowsErrorText(GetLastError()).text);
+                     windowsErrorText(GetLastError()).c_str());
     return module;
 }
 

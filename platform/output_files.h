@@ -36,21 +36,21 @@ struct PlannedOutput {
     unsigned mode;         // the permissions the file keeps, or a new file's
 };
 
-// Writes all `files` or, on failure, none (see above), and sets `error` to
+// Writes all `files` or, on failure, none (see above), and sets `why` to
 // one line naming the file and the reason. A rename that fails after others
 // have succeeded (not seen in practice: the targets were checked and their
 // directories written moments before) says which files were replaced.
-bool writeFilesAllOrNone(const std::vector<OutputFile>& files, std::string& error);
+bool writeFilesAllOrNone(const std::vector<OutputFile>& files, std::string& why);
 
 // writeFilesAllOrNone for one file.
-bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& error);
+bool writeFileAtomically(const std::string& path, const std::vector<unsigned char>& bytes, std::string& why);
 
 // For an output that another program writes (the capture's video): finds the
 // file `path` replaces, refusing what is not a regular file. The caller makes
 // its temporary file beside `planned.target` and sets `planned.temporary`.
-bool planOutput(const std::string& path, PlannedOutput& planned, std::string& error);
+bool planOutput(const std::string& path, PlannedOutput& planned, std::string& why);
 
 // Moves the finished temporary file over the output, after checking the
 // output again (it may have become something else meanwhile); on failure the
 // temporary file is removed.
-bool placeOutput(PlannedOutput& planned, std::string& error);
+bool placeOutput(PlannedOutput& planned, std::string& why);

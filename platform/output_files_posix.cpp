@@ -24,13 +24,13 @@ mode_t newFileMode()
 
 } // namespace
 
-bool findOutputTarget(PlannedOutput& planned, std::string& reason)
+bool findOutputTarget(PlannedOutput& planned, std::string& why)
 {
     const std::string& path = planned.path;
     struct stat link;
     if (lstat(path.c_str(), &link) != 0) {
         if (errno != ENOENT) {
-            reason = std::strerror(errno);
+            why = std::strerror(errno);
             return false;
         }
         planned.target = path;
@@ -42,12 +42,12 @@ bool findOutputTarget(PlannedOutput& planned, std::string& reason)
         char* real = realpath(path.c_str(), nullptr);
         if (!real) {
             if (errno == ENOENT)
-                reason = "it is a symbolic link to a missing file; a link is written through only to a file "
+                why = "it is a symbolic link to a missing file; a link is written through only to a file "
                          "that exists";
             else if (errno == ELOOP)
-                reason = "it is a symbolic link that leads round in a loop";
+                why = "it is a symbolic link that leads round in a loop";
             else
-                reason = std::string("it is a symbolic link that cannot be followed (") + std::strerror(errno) + ")";
+                why = std::string("it is a symbolic link that cannot be followed (") + std::strerror(errno) + ")";
             return false;
         }
         planned.target = real;
@@ -55,18 +55,18 @@ bool findOutputTarget(PlannedOutput& planned, std::string& reason)
     }
     struct stat info;
     if (stat(planned.target.c_str(), &info) != 0) {
-        reason = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        reason = std::string("it is ") + fileKindOf(info.st_mode) + "; only a regular file is written";
+        why = std::string("it is ") + fileKindOf(info.st_mode) + "; only a regular file is written";
         return false;
     }
     planned.mode = info.st_mode & 07777;
     return true;
 }
 
-bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& reason)
+bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& why)
 {
     // A hidden name beside the target, so that the rename stays within one
     // file system and a listing does not show it while it is written.
@@ -79,7 +79,7 @@ bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, si
     buffer.push_back('\0');
     int fd = mkstemp(buffer.data());
     if (fd < 0) {
-        reason = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     planned.temporary = buffer.data();
@@ -97,19 +97,19 @@ bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, si
     int saved = errno;
     ok = close(fd) == 0 && ok;
     if (!ok) {
-        reason = std::strerror(saved ? saved : errno);
+        why = std::strerror(saved ? saved : errno);
         return false;
     }
     return true;
 }
 
-bool renameOutputTemporary(const PlannedOutput& planned, std::string& reason)
+bool renameOutputTemporary(const PlannedOutput& planned, std::string& why)
 {
     // A temporary file written by another program (the capture's encoder)
     // has that program's permissions: it takes the output's.
     if (chmod(planned.temporary.c_str(), mode_t(planned.mode)) != 0 ||
         rename(planned.temporary.c_str(), planned.target.c_str()) != 0) {
-        reason = std::strerror(errno);
+        why = std::strerror(errno);
         return false;
     }
     return true;

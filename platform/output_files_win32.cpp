@@ -12,12 +12,12 @@ namespace {
 
 std::string lastError()
 {
-    return windowsErrorText(GetLastError()).text;
+    return windowsErrorText(GetLastError());
 }
 
 } // namespace
 
-bool findOutputTarget(PlannedOutput& planned, std::string& reason)
+bool findOutputTarget(PlannedOutput& planned, std::string& why)
 {
     const std::string& path = planned.path;
     planned.target = path;
@@ -27,7 +27,7 @@ bool findOutputTarget(PlannedOutput& planned, std::string& reason)
         DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND)
             return true;
-        reason = windowsErrorText(code).text;
+        why = windowsErrorText(code);
         return false;
     }
     const char* refusal = nullptr;
@@ -47,13 +47,13 @@ bool findOutputTarget(PlannedOutput& planned, std::string& reason)
         }
     }
     if (refusal) {
-        reason = std::string("it is ") + refusal + "; only a regular file is written";
+        why = std::string("it is ") + refusal + "; only a regular file is written";
         return false;
     }
     return true;
 }
 
-bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& reason)
+bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, size_t size, std::string& why)
 {
     const std::string& target = planned.target;
     size_t slash = target.find_last_of("/\\");
@@ -70,12 +70,12 @@ bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, si
         name = prefix + std::to_string(n);
         file = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
         if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) {
-            reason = lastError();
+            why = lastError();
             return false;
         }
     }
     if (file == INVALID_HANDLE_VALUE) {
-        reason = "no free temporary name";
+        why = "no free temporary name";
         return false;
     }
     planned.temporary = name;
@@ -83,18 +83,18 @@ bool writeOutputTemporary(PlannedOutput& planned, const unsigned char* bytes, si
     bool ok = size == 0 || (WriteFile(file, bytes, DWORD(size), &written, nullptr) && written == size);
     ok = ok && FlushFileBuffers(file);
     if (!ok)
-        reason = lastError();
+        why = lastError();
     CloseHandle(file);
     // A hidden temporary file becomes a plain one once it is the target.
     SetFileAttributesA(planned.temporary.c_str(), FILE_ATTRIBUTE_NORMAL);
     return ok;
 }
 
-bool renameOutputTemporary(const PlannedOutput& planned, std::string& reason)
+bool renameOutputTemporary(const PlannedOutput& planned, std::string& why)
 {
     if (!MoveFileExA(planned.temporary.c_str(), planned.target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        reason = lastError();
+        why = lastError();
         return false;
     }
     return true;

@@ -1,7 +1,7 @@
 // The platform-free part of reading outside files.
 #include "outside_file.h"
 
-#include <cstdio>
+#include <string>
 
 bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
                           OutsideFileProblem* problem)
@@ -12,7 +12,7 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     if (file.size > maxBytes) {
         closeOutsideFile(&file);
         *problem = OutsideFileProblem{};
-        std::snprintf(problem->reason, sizeof problem->reason, "larger than %zu bytes", maxBytes);
+        problem->reason = "larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
     // The size is the one seen at opening: a file that grows meanwhile is
@@ -23,7 +23,7 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     if (got != bytes->size()) {
         bytes->clear();
         *problem = OutsideFileProblem{};
-        std::snprintf(problem->reason, sizeof problem->reason, "cannot be read in full");
+        problem->reason = "cannot be read in full";
         return false;
     }
     return true;

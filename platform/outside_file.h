@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct OutsideFile {
@@ -20,7 +21,7 @@ struct OutsideFile {
 
 struct OutsideFileProblem {
     bool missing;     // there is no such file (callers that expect optional files stay silent)
-    char reason[96];  // lower case, no full stop: "is a directory", "is a FIFO", "permission denied" ...
+    std::string reason; // lower case, no full stop: "is a directory", "is a FIFO", "permission denied" ...
 };
 
 // Opens `path` (8-bit text, the system's code page) for reading. True when it

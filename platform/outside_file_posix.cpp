@@ -9,17 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-
-namespace {
-
-void describe(OutsideFileProblem* problem, const char* reason)
-{
-    std::snprintf(problem->reason, sizeof problem->reason, "%s", reason);
-}
-
-} // namespace
 
 const char* fileKindOf(mode_t mode)
 {
@@ -41,17 +31,17 @@ bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* pr
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         problem->missing = errno == ENOENT;
-        describe(problem, std::strerror(errno));
+        problem->reason = std::strerror(errno);
         return false;
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
-        describe(problem, std::strerror(errno));
+        problem->reason = std::strerror(errno);
         close(fd);
         return false;
     }
     if (!S_ISREG(info.st_mode)) {
-        std::snprintf(problem->reason, sizeof problem->reason, "is %s", fileKindOf(info.st_mode));
+        problem->reason = std::string("is ") + fileKindOf(info.st_mode);
         close(fd);
         return false;
     }

@@ -6,16 +6,6 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
-namespace {
-
-void describe(OutsideFileProblem* problem, const char* reason)
-{
-    std::snprintf(problem->reason, sizeof problem->reason, "%s", reason);
-}
-
-} // namespace
 
 bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* problem)
 {
@@ -27,7 +17,7 @@ bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* pr
     if (handle == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
         problem->missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
-        describe(problem, windowsErrorText(error).text);
+        problem->reason = windowsErrorText(error);
         return false;
     }
     DWORD type = GetFileType(handle);
@@ -44,7 +34,7 @@ bool openOutsideFile(const char* path, OutsideFile* file, OutsideFileProblem* pr
     else if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
         refusal = "is a device";
     if (refusal) {
-        describe(problem, refusal);
+        problem->reason = refusal;
         CloseHandle(handle);
         return false;
     }

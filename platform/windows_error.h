@@ -3,10 +3,9 @@
 // Windows only.
 #pragma once
 
-struct WindowsErrorText {
-    char text[160]; // one line, no final full stop, first letter lower case
-};
+#include <string>
 
 // The text for `error` (a GetLastError or HRESULT code) in English where the
 // system has it, else its own language; "Windows error N" when it has none.
-WindowsErrorText windowsErrorText(unsigned long error);
+// One line, no final full stop, first letter lower case.
+std::string windowsErrorText(unsigned long error);

@@ -2,24 +2,22 @@
 
 #include <windows.h>
 
-#include <cstdio>
-
-WindowsErrorText windowsErrorText(unsigned long error)
+std::string windowsErrorText(unsigned long error)
 {
-    WindowsErrorText result = {};
-    char* text = result.text;
+    char text[512];
     DWORD flags = FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
     DWORD length = FormatMessageA(flags, nullptr, error, MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT), text,
-                                  sizeof result.text, nullptr);
+                                  sizeof text, nullptr);
     if (length == 0)
-        length = FormatMessageA(flags, nullptr, error, 0, text, sizeof result.text, nullptr);
+        length = FormatMessageA(flags, nullptr, error, 0, text, sizeof text, nullptr);
     // Messages end in ".\r\n"; ours are parts of a line.
     while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == '.'
                           || text[length - 1] == ' '))
-        text[--length] = '\0';
+        --length;
     if (length == 0)
-        std::snprintf(text, sizeof result.text, "Windows error %lu", error);
-    else if (text[0] >= 'A' && text[0] <= 'Z' && !(text[1] >= 'A' && text[1] <= 'Z'))
-        text[0] = char(text[0] - 'A' + 'a');
-    return result;
+        return "Windows error " + std::to_string(error);
+    std::string line(text, length);
+    if (line[0] >= 'A' && line[0] <= 'Z' && !(line.size() > 1 && line[1] >= 'A' && line[1] <= 'Z'))
+        line[0] = char(line[0] - 'A' + 'a');
+    return line;
 }

@@ -9,19 +9,9 @@
 
 namespace {
 
-struct MeshDraw {
-    MeshId mesh;
-    int texture;   // first id of a scheme set when bySchemeSet
-    bool bySchemeSet;
-};
-
 // Drawn white, after the two tinted meshes.
-constexpr MeshDraw WHITE_MESHES[] = {
-    {M9, 25, false},  {M12, 36, false}, {M13, 37, false}, {M14, 38, false},
-    {M3, 11, false},  {M4, 12, false},  {M17, 45, false}, {M18, 46, false},
-    {M16, 44, false}, {M8, 20, true},   {M10, 26, true},  {M11, 31, true},
-    {M19, 47, true},  {M20, 52, true},  {M21, 57, true},  {M1, 1, true},
-    {M24, 67, true},  {M6, 14, true},   {M2, 6, true},    {M15, 39, true},
+constexpr MeshId WHITE_MESHES[] = {
+    M9, M12, M13, M14, M3, M4, M17, M18, M16, M8, M10, M11, M19, M20, M21, M1, M24, M6, M2, M15,
 };
 
 void drawMesh(MeshId m)
@@ -33,9 +23,11 @@ void drawMesh(MeshId m)
     glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
 }
 
-void drawTextured(MeshId m, int texture)
+// Each mesh wears its own texture (facts/texture_ids.h), eleven of them the
+// one of colour scheme `scheme`.
+void drawTextured(MeshId m, int scheme)
 {
-    glBindTexture(GL_TEXTURE_2D, GLuint(texture));
+    glBindTexture(GL_TEXTURE_2D, GLuint(meshTexture(m, scheme)));
     drawMesh(m);
 }
 
@@ -53,15 +45,15 @@ void drawScene(Row row)
     int32_t tintFlags = roundToInt32(trackValue(showTracks.camS, row));
 
     // These two take the colour left by the previous frame.
-    drawTextured(M5, 13);
-    drawTextured(M7, 19);
+    drawTextured(M5, s);
+    drawTextured(M7, s);
 
     glColor4f(channel(tintFlags, 0), channel(tintFlags, 1), channel(tintFlags, 2), 1.0f);
-    drawTextured(M22, 62);
+    drawTextured(M22, s);
     glColor4f(channel(tintFlags, 3), channel(tintFlags, 4), channel(tintFlags, 5), 1.0f);
-    drawTextured(M23, 63);
+    drawTextured(M23, s);
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    for (const MeshDraw& draw : WHITE_MESHES)
-        drawTextured(draw.mesh, draw.bySchemeSet ? draw.texture + s : draw.texture);
+    for (MeshId mesh : WHITE_MESHES)
+        drawTextured(mesh, s);
 }

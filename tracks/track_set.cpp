@@ -139,7 +139,7 @@ int readTrackFile(const char* path, Track* track, TrackFileReport* report)
     OutsideFileProblem problem;
     if (!openOutsideFile(path, &file, &problem)) {
         found.missing = problem.missing;
-        std::snprintf(found.reason, sizeof found.reason, "%s", problem.reason);
+        found.reason = problem.reason;
         return 1;
     }
     // The count first, then no more keys than it announces, the file holds
@@ -188,7 +188,7 @@ int loadTrackFile(const char* path, Track* track)
     TrackFileReport report;
     if (readTrackFile(path, track, &report) != 0) {
         if (!report.missing)
-            std::fprintf(stderr, "tracks: cannot read \"%s\" (%s)\n", path, report.reason);
+            std::fprintf(stderr, "tracks: cannot read \"%s\" (%s)\n", path, report.reason.c_str());
         return 1;
     }
     if (report.sorted)

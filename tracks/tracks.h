@@ -63,7 +63,7 @@ constexpr int32_t MAX_TRACK_KEYS = 1 << 20;
 struct TrackFileReport {
     bool opened;        // false: `missing`, or `reason` says why
     bool missing;       // there is no such file
-    char reason[96];    // "is a directory", "is a FIFO", "permission denied" ...
+    std::string reason; // "is a directory", "is a FIFO", "permission denied" ...
     int32_t announced;  // the count in the file; 0 when it is shorter than 4 bytes
     int64_t inFile;     // whole keys the file holds after the count
     int32_t read;       // keys read: the count, the keys in the file and MAX_TRACK_KEYS, whichever is least (0 when the count is negative)

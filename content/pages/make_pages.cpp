@@ -209,8 +209,11 @@ int main(int argc, char** argv)
     for (int page = 1; page <= PAGE_COUNT; ++page) {
         const Canvas& c = pages[page - 1];
         std::string path = std::string(argv[2]) + "/textpage" + std::to_string(page) + ".png";
-        if (!writePng(path, c.width, c.height, PngKind::RGBA, toRgba8(c)))
+        std::string why;
+        if (!writePng(path, {c.width, c.height, PngKind::RGBA, toRgba8(c), {}, {}}, PNG_LEVEL_IMAGES, why)) {
+            std::fprintf(stderr, "make_pages: %s\n", why.c_str());
             return 1;
+        }
     }
     return 0;
 }

@@ -32,31 +32,33 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "/texture_%02d.png", id);
         std::string path = std::string(argv[2]) + name;
-        bool ok;
+        PngPicture picture{c.width, c.height, format.kind, {}, {}, {}};
         if (format.kind == PngKind::RGB) {
-            ok = writePng(path, c.width, c.height, format.kind, toRgb8(c));
+            picture.pixels = toRgb8(c);
         } else if (format.kind == PngKind::RGBA) {
-            ok = writePng(path, c.width, c.height, format.kind, toRgba8(c));
+            picture.pixels = toRgba8(c);
         } else {
             // White on black with soft edges into the clear: entries 0..127
             // are black at rising opacity, 128..255 opaque greys.
-            std::vector<uint8_t> palette, alphas, index;
             for (int i = 0; i < 128; ++i) {
-                palette.insert(palette.end(), {0, 0, 0});
-                alphas.push_back(uint8_t(std::lround(i * 255.0 / 127.0)));
+                picture.palette.insert(picture.palette.end(), {0, 0, 0});
+                picture.alphas.push_back(uint8_t(std::lround(i * 255.0 / 127.0)));
             }
             for (int i = 0; i < 128; ++i) {
                 uint8_t grey = uint8_t(std::lround(i * 255.0 / 127.0));
-                palette.insert(palette.end(), {grey, grey, grey});
+                picture.palette.insert(picture.palette.end(), {grey, grey, grey});
             }
             for (size_t i = 0; i < c.px.size(); i += 4) {
                 float grey = clamp01(c.px[i]), alpha = clamp01(c.px[i + 3]);
-                index.push_back(alpha < 0.996f ? uint8_t(std::lround(alpha * 127.0f))
-                                               : uint8_t(128 + std::lround(grey * 127.0f)));
+                picture.pixels.push_back(alpha < 0.996f ? uint8_t(std::lround(alpha * 127.0f))
+                                                        : uint8_t(128 + std::lround(grey * 127.0f)));
             }
-            ok = writePng(path, c.width, c.height, format.kind, index, palette, alphas);
         }
-        if (!ok) return 1;
+        std::string why;
+        if (!writePng(path, picture, PNG_LEVEL_IMAGES, why)) {
+            std::fprintf(stderr, "make_textures: %s\n", why.c_str());
+            return 1;
+        }
     }
     return 0;
 }

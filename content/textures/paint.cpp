@@ -118,12 +118,17 @@ FT_Face ftFace = nullptr;
 }  // namespace
 
 bool loadFont(const std::string& path) {
-    if (FT_Init_FreeType(&ftLibrary) != 0) return false;
+    if (ftLibrary == nullptr && FT_Init_FreeType(&ftLibrary) != 0) return false;
     if (FT_New_Face(ftLibrary, path.c_str(), 0, &ftFace) != 0) {
         std::fprintf(stderr, "paint: cannot open the font \"%s\"\n", path.c_str());
         return false;
     }
     return true;
+}
+
+bool loadFontFromMemory(const unsigned char* bytes, size_t length) {
+    if (ftLibrary == nullptr && FT_Init_FreeType(&ftLibrary) != 0) return false;
+    return FT_New_Memory_Face(ftLibrary, bytes, static_cast<FT_Long>(length), 0, &ftFace) == 0;
 }
 
 Mask textMask(const std::string& text, float capPx, float tracking, int pad) {

@@ -1,12 +1,14 @@
-// A small painting kit for the texture generator: float RGBA canvases,
-// deterministic noise, soft-edged shapes by distance, gradients, and
-// lettering in our own font through FreeType.
+// A small painting kit for the content generators and the tools that draw
+// pictures (the timeline sheet, capture's contact sheet): float RGBA
+// canvases, deterministic noise, soft-edged shapes by distance, gradients,
+// and lettering in our own font through FreeType.
 //
 // Coordinates are pixels with y down, the image's top row first. Colours are
 // 0..1 per channel. Everything is deterministic: noise comes from an integer
 // hash of its lattice and seed, never from a random generator.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +77,9 @@ struct Mask {
 };
 // Loads the font file once; false if FreeType cannot open it.
 bool loadFont(const std::string& path);
+// The same from a font held in memory, which must outlive the lettering
+// (the font embedded in a program). False if FreeType cannot read it.
+bool loadFontFromMemory(const unsigned char* bytes, size_t length);
 // `text` set in the font with its cap height `capPx` pixels, with `tracking`
 // extra pixels between letters; the mask is tight around the ink, plus `pad`.
 Mask textMask(const std::string& text, float capPx, float tracking = 0.0f, int pad = 0);

@@ -26,9 +26,9 @@ int main(int argc, char** argv)
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         EmbeddedBlob blob = textureBlob(id);
         DecodedImage image = {};
-        DecodeFailure failure = {};
-        if (!decodePng(blob.bytes, blob.length, &image, &failure)) {
-            fprintf(stderr, "digest_embedded_set: image %d: %s\n", id, failure.reason);
+        std::string why;
+        if (!decodePng(blob.bytes, blob.length, &image, why)) {
+            fprintf(stderr, "digest_embedded_set: image %d: %s\n", id, why.c_str());
             fclose(out);
             return 1;
         }

@@ -34,15 +34,15 @@ TEST(FileImageLimits, SidesAndTheBudgetOfAllFiles)
         {78, 1, 1, "1 x 1 pixels; the images from files would pass 256 MiB"},
     };
     for (const Step& s : steps) {
-        FileImageRefusal refusal = {};
-        bool admitted = admitFileImage(s.id, s.width, s.height, &refusal);
+        std::string why;
+        bool admitted = admitFileImage(s.id, s.width, s.height, why);
         std::string step = std::to_string(s.id) + ": " + std::to_string(s.width) + " x " + std::to_string(s.height);
         EXPECT_EQ(admitted, s.refusal == nullptr) << step;
         if (s.refusal) {
-            EXPECT_STREQ(refusal.reason, s.refusal) << step;
+            EXPECT_EQ(why, s.refusal) << step;
         }
     }
     resetFileImageBudget();
-    FileImageRefusal refusal = {};
-    EXPECT_TRUE(admitFileImage(90, 4096, 4096, &refusal));
+    std::string why;
+    EXPECT_TRUE(admitFileImage(90, 4096, 4096, why));
 }

@@ -22,18 +22,18 @@ const PngDataEndFixture& fixture(const char* name)
 void pageOf1024x512(benchmark::State& state)
 {
     const PngDataEndFixture& page = fixture("page_exact");
-    PngDataProblem problem;
+    std::string why;
     for (auto _ : state)
-        benchmark::DoNotOptimize(pngDataEndsAtLastRow(page.png, page.length, &problem));
+        benchmark::DoNotOptimize(pngDataEndsAtLastRow(page.png, page.length, why));
     state.SetBytesProcessed(int64_t(state.iterations()) * page.length);
 }
 BENCHMARK(pageOf1024x512)->Unit(benchmark::kMillisecond);
 
 void pageRunningOn256MiB(benchmark::State& state)
 {
-    PngDataProblem problem;
+    std::string why;
     for (auto _ : state)
-        benchmark::DoNotOptimize(pngDataEndsAtLastRow(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_LENGTH, &problem));
+        benchmark::DoNotOptimize(pngDataEndsAtLastRow(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_LENGTH, why));
 }
 BENCHMARK(pageRunningOn256MiB)->Unit(benchmark::kMillisecond);
 

@@ -37,23 +37,23 @@ TEST(PngDataCheck, DataMustEndWithTheRows)
     for (int i = 0; i < PNG_DATA_END_FIXTURE_COUNT; ++i) {
         const PngDataEndFixture& f = PNG_DATA_END_FIXTURES[i];
         SCOPED_TRACE(f.name);
-        PngDataProblem problem = {};
-        EXPECT_EQ(pngDataEndsAtLastRow(f.png, f.length, &problem), f.endsWithRows) << problem.reason;
+        std::string why;
+        EXPECT_EQ(pngDataEndsAtLastRow(f.png, f.length, why), f.endsWithRows) << why;
         if (!f.endsWithRows) {
-            EXPECT_NE(std::string(problem.reason), "");
+            EXPECT_NE(why, "");
         }
         for (size_t step : {1, 7, 4093}) {
             Trickle t = {f.png, f.length, step};
-            EXPECT_EQ(pngDataEndsAtLastRow(PngByteSource{trickle, &t}, &problem), f.endsWithRows) << step;
+            EXPECT_EQ(pngDataEndsAtLastRow(PngByteSource{trickle, &t}, why), f.endsWithRows) << step;
         }
     }
 }
 
 TEST(PngDataCheck, TheBombOfAPageIsRefusedWithTheReason)
 {
-    PngDataProblem problem = {};
-    EXPECT_FALSE(pngDataEndsAtLastRow(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_LENGTH, &problem));
-    EXPECT_STREQ(problem.reason, "its data runs on past its last row (the rows take 2097664 bytes)");
+    std::string why;
+    EXPECT_FALSE(pngDataEndsAtLastRow(PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_LENGTH, why));
+    EXPECT_EQ(why, "its data runs on past its last row (the rows take 2097664 bytes)");
 }
 
 TEST(PngDataCheck, RowBytesOfEachKindOfHeader)

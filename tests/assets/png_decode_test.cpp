@@ -28,8 +28,8 @@ TEST(PngDecode, EveryKindGivesTheCodecsBytes)
             continue;
         SCOPED_TRACE(f.name);
         DecodedImage image = {};
-        DecodeFailure failure = {};
-        ASSERT_TRUE(decodePng(f.png, f.length, &image, &failure)) << failure.reason;
+        std::string why;
+        ASSERT_TRUE(decodePng(f.png, f.length, &image, why)) << why;
         ASSERT_EQ(image.width, f.width);
         ASSERT_EQ(image.height, f.height);
         size_t size = size_t(f.width) * f.height * 4;
@@ -44,8 +44,8 @@ TEST(PngDecode, HalfAlphaWhiteIsPremultipliedToHalfGrey)
 {
     const PngFixture& f = pngFixture("rgba_1x1_half");
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    ASSERT_TRUE(decodePng(f.png, f.length, &image, &failure));
+    std::string why;
+    ASSERT_TRUE(decodePng(f.png, f.length, &image, why));
     const unsigned char expected[4] = {128, 128, 128, 128};
     EXPECT_EQ(memcmp(image.pixels, expected, 4), 0);
     freeDecodedImage(&image);
@@ -69,10 +69,10 @@ TEST(PngDecode, BadInputFailsWithAReasonAndLeavesTheImageAlone)
         SCOPED_TRACE(c.fixture);
         const PngFixture& f = pngFixture(c.fixture);
         DecodedImage image = {7, 7, nullptr, 0};
-        DecodeFailure failure = {};
-        EXPECT_FALSE(decodePng(f.png, f.length, &image, &failure));
-        EXPECT_NE(std::string(failure.reason), "");
-        EXPECT_NE(std::string(failure.reason).find(c.reason), std::string::npos) << failure.reason;
+        std::string why;
+        EXPECT_FALSE(decodePng(f.png, f.length, &image, why));
+        EXPECT_NE(why, "");
+        EXPECT_NE(why.find(c.reason), std::string::npos) << why;
         EXPECT_EQ(image.width, 7);
         EXPECT_EQ(image.pixels, nullptr);
     }
@@ -90,9 +90,9 @@ TEST(PngDecode, AColourChunkAheadOfTheHeaderIsRefused)
         gama += char(crc >> (24 - 8 * i));
     png.insert(8, gama);
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &image, &failure));
-    EXPECT_EQ(std::string(failure.reason), "the header chunk is not first");
+    std::string why;
+    EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(png.data()), png.size(), &image, why));
+    EXPECT_EQ(why, "the header chunk is not first");
     EXPECT_EQ(image.pixels, nullptr);
 }
 
@@ -109,9 +109,9 @@ TEST(PngDecode, TheLargestAllowedSizeIsNotRefusedForItsSize)
     for (int i = 0; i < 4; ++i)
         header[29 + i] = char(crc >> (24 - 8 * i));
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(header.data()), header.size(), &image, &failure));
-    EXPECT_EQ(std::string(failure.reason).find("too large"), std::string::npos) << failure.reason;
+    std::string why;
+    EXPECT_FALSE(decodePng(reinterpret_cast<const unsigned char*>(header.data()), header.size(), &image, why));
+    EXPECT_EQ(why.find("too large"), std::string::npos) << why;
 }
 
 TEST(PngDecode, DecodesIntoASpareBufferThatIsLargeEnough)
@@ -128,8 +128,8 @@ TEST(PngDecode, DecodesIntoASpareBufferThatIsLargeEnough)
         auto* bytes = static_cast<unsigned char*>(malloc(c.spareSize));
         SpareBuffer spare = {bytes, c.spareSize};
         DecodedImage image = {};
-        DecodeFailure failure = {};
-        bool ok = decodePng(c.fixture->png, c.fixture->length, &image, &failure, &spare);
+        std::string why;
+        bool ok = decodePng(c.fixture->png, c.fixture->length, &image, why, &spare);
         EXPECT_EQ(ok, c.fixture == &f);
         EXPECT_EQ(image.pixels == bytes, c.taken);
         EXPECT_EQ(spare.bytes, c.taken ? nullptr : bytes);

@@ -188,17 +188,17 @@ Figures startUp(Mode mode)
     Figures f = {};
     std::vector<DecodedImage> decoded(LAST_EMBEDDED_TEXTURE + 1);
     if (mode == Mode::PreDecoded) {
-        DecodeFailure failure;
+        std::string why;
         for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id)
-            decodePng(benchBlob(id).bytes, benchBlob(id).length, &decoded[size_t(id)], &failure);
+            decodePng(benchBlob(id).bytes, benchBlob(id).length, &decoded[size_t(id)], why);
     }
     Clock::time_point start = Clock::now();
     double cpuAtStart = cpuMilliseconds();
     if (mode == Mode::DecodeOnly) {
-        DecodeFailure failure;
+        std::string why;
         for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
             DecodedImage image;
-            if (decodePng(benchBlob(id).bytes, benchBlob(id).length, &image, &failure))
+            if (decodePng(benchBlob(id).bytes, benchBlob(id).length, &image, why))
                 freeDecodedImage(&image);
         }
         f.loaded = msSince(start);

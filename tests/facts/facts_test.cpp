@@ -81,6 +81,35 @@ TEST(TextureIds, NameTheOverlays)
     EXPECT_EQ(1 + TEXT_PAGE_OFFSET, FIRST_TEXT_PAGE); // "scene" 1 shows the first page
 }
 
+// The set's meshes and their images, stated again to check the table.
+TEST(TextureIds, EachMeshWearsItsImage)
+{
+    struct Case {
+        int mesh;
+        int scheme;
+        TextureId texture;
+    };
+    const Case cases[] = {
+        {5, 0, 13},  {7, 4, 19},  {22, 3, 62}, {23, 1, 63}, {9, 2, 25},  {14, 2, 38}, // one image whatever the scheme
+        {8, 2, 22},  {1, 2, 3},   {24, 2, 69},                                          // scheme 2
+        {8, 3, 23},  {15, 3, 42},                                                       // scheme 3
+        {1, 0, 1},   {2, 4, 10},  {6, 0, 14},  {10, 1, 27}, {11, 4, 35}, {19, 0, 47}, {20, 4, 56}, {21, 0, 57},
+        {24, 4, 71},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(meshTexture(c.mesh, c.scheme), c.texture) << "M" << c.mesh << " scheme " << c.scheme;
+    // Every mesh wears a set image other than an overlay's, eleven of them by scheme.
+    int bySchemeSet = 0;
+    for (int mesh = 1; mesh <= SET_MESH_COUNT; ++mesh) {
+        bySchemeSet += MESH_TEXTURES[mesh].bySchemeSet;
+        for (int scheme = 0; scheme < COLOUR_SCHEME_COUNT; ++scheme) {
+            TextureId id = meshTexture(mesh, scheme);
+            EXPECT_TRUE(id >= 1 && id <= 71 && (id < 64 || id > 66)) << "M" << mesh << " scheme " << scheme;
+        }
+    }
+    EXPECT_EQ(bySchemeSet, 11);
+}
+
 double distance(Point3 a, Point3 b) { return std::hypot(a.x - b.x, a.y - b.y, a.z - b.z); }
 
 TEST(CameraRig, AtRestTheSetIsFiveAndAHalfAhead)

@@ -76,8 +76,8 @@ Zlib inflateIdat(const uint8_t* data, size_t size, unsigned long long rows)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    PngDataProblem problem;
-    bool ends = pngDataEndsAtLastRow(data, size, &problem);
+    std::string why;
+    bool ends = pngDataEndsAtLastRow(data, size, why);
     if (size < 33)
         return 0;
     const uint8_t* h = data + 16;

@@ -43,8 +43,8 @@ bool repairCrcs(std::vector<unsigned char>& png)
 void decodeAndCheck(const unsigned char* data, size_t size)
 {
     DecodedImage image = {};
-    DecodeFailure failure = {};
-    if (!decodePng(data, size, &image, &failure))
+    std::string why;
+    if (!decodePng(data, size, &image, why))
         return;
     if (image.width <= 0 || image.height <= 0 || unsigned(image.width) > MAX_IMAGE_SIDE
         || unsigned(image.height) > MAX_IMAGE_SIDE)

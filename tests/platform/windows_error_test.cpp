@@ -19,7 +19,7 @@ TEST(WindowsErrorText, WordsOnOneLineOrTheNumber)
         {0x2badf00dul, "Windows error 732819469"},
     };
     for (const Case& c : cases) {
-        std::string text = windowsErrorText(c.error).text;
+        std::string text = windowsErrorText(c.error);
         EXPECT_NE(text.find(c.contains), std::string::npos) << c.error << ": " << text;
         EXPECT_EQ(text.find_first_of("\r\n"), std::string::npos) << c.error << ": " << text;
         EXPECT_NE(text.back(), '.') << c.error << ": " << text;

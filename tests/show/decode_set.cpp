@@ -20,9 +20,9 @@ namespace {
 void writeImage(std::ofstream& out, const unsigned char* bytes, size_t length)
 {
     DecodedImage image = {};
-    DecodeFailure failure = {};
+    std::string why;
     uint32_t size[2] = {0, 0};
-    bool ok = decodePng(bytes, length, &image, &failure);
+    bool ok = decodePng(bytes, length, &image, why);
     if (ok) {
         size[0] = uint32_t(image.width);
         size[1] = uint32_t(image.height);

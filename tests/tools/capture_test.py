@@ -404,6 +404,19 @@ class CaptureTest(unittest.TestCase):
                 self.assertIn(f'row "{row}" is not a row', done.stderr)
         self.assertEqual(os.listdir(stage.path), ["res"])
 
+    def test_a_sheet_of_tall_narrow_frames_is_refused(self):
+        # Each cell keeps the frame's shape: 1x16 frames would need cells
+        # 5120 pixels tall, a sheet of 122 million pixels.
+        stage = self.stage({})
+        for size in ("1x16", "270x4320"):
+            with self.subTest(size=size):
+                out = stage.file("sheet.png")
+                done = stage.run("sheet", out, "--size", size)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(len(done.stderr.splitlines()), 1, done.stderr)
+                self.assertIn("--size", done.stderr)
+                self.assertFalse(os.path.exists(out))
+
     def test_outputs_that_are_not_regular_files_are_never_replaced(self):
         stage = self.stage({})
         elsewhere = stage.file("elsewhere")

@@ -17,7 +17,8 @@
 #include "decoder.h"
 #include "display.h"
 #include "display_offscreen.h"
-#include "output_files.h"
+#include "paint.h"
+#include "png_io.h"
 #include "show.h"
 #include "texture_loader.h"
 #include "track_text.h"
@@ -26,9 +27,6 @@
 #define GL_GLEXT_PROTOTYPES
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,43 +177,21 @@ std::vector<uint8_t> readFrameNow(int width, int height)
     return top;
 }
 
-// Writes a BGRA picture (top row first) as an RGB PNG: the back buffer's
-// alpha is whatever blending left there, not transparency. The file is
-// written as every output of ours is (output_files.h): never over what is not
-// a regular file, never half.
-bool writePng(const std::string& path, const uint8_t* bgra, int width, int height)
+// Writes a BGRA picture (top row first) as an RGB PNG at `compressionLevel`:
+// the back buffer's alpha is whatever blending left there, not transparency.
+bool writeBgraPng(const std::string& path, const uint8_t* bgra, int width, int height, int compressionLevel)
 {
-    std::vector<uint8_t> rgb(size_t(width) * size_t(height) * 3);
+    PngPicture picture{width, height, PngKind::RGB, std::vector<uint8_t>(size_t(width) * size_t(height) * 3), {}, {}};
     for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-        rgb[i * 3 + 0] = bgra[i * 4 + 2];
-        rgb[i * 3 + 1] = bgra[i * 4 + 1];
-        rgb[i * 3 + 2] = bgra[i * 4 + 0];
+        picture.pixels[i * 3 + 0] = bgra[i * 4 + 2];
+        picture.pixels[i * 3 + 1] = bgra[i * 4 + 1];
+        picture.pixels[i * 3 + 2] = bgra[i * 4 + 0];
     }
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = png_uint_32(width);
-    image.height = png_uint_32(height);
-    image.format = PNG_FORMAT_RGB;
-    image.flags = PNG_IMAGE_FLAG_FAST;
-    png_alloc_size_t size = 0;
-    std::vector<unsigned char> bytes;
-    bool encoded = png_image_write_get_memory_size(image, size, 0, rgb.data(), width * 3, nullptr) != 0;
-    if (encoded) {
-        bytes.resize(size);
-        encoded = png_image_write_to_memory(&image, bytes.data(), &size, 0, rgb.data(), width * 3, nullptr) != 0;
-        bytes.resize(size);
-    }
-    if (!encoded) {
-        std::fprintf(stderr, "capture: cannot encode \"%s\": %s\n", path.c_str(), image.message);
-        return false;
-    }
-    std::string error;
-    if (!writeFileAtomically(path, bytes, error)) {
-        std::fprintf(stderr, "capture: %s\n", error.c_str());
-        return false;
-    }
-    return true;
+    std::string why;
+    if (writePng(path, picture, compressionLevel, why))
+        return true;
+    std::fprintf(stderr, "capture: %s\n", why.c_str());
+    return false;
 }
 
 std::string frameFileName(int64_t frame)
@@ -262,7 +238,8 @@ bool writeSlot(const Slot& slot)
                      capture.options.target.c_str());
         return false;
     }
-    return writePng(frameFileName(slot.frame), slot.pixels.data(), capture.options.width, capture.options.height);
+    return writeBgraPng(frameFileName(slot.frame), slot.pixels.data(), capture.options.width, capture.options.height,
+                        PNG_LEVEL_FRAMES);
 }
 
 void writerLoop()
@@ -421,7 +398,7 @@ void stillsFrame()
     for (size_t i = 0; i < o.rows.size(); ++i) {
         std::vector<uint8_t> picture = drawStill(o.rows[i]);
         std::string path = o.target + "/row_" + o.rowTexts[i] + ".png";
-        if (!writePng(path, picture.data(), o.width, o.height))
+        if (!writeBgraPng(path, picture.data(), o.width, o.height, PNG_LEVEL_FRAMES))
             std::exit(1);
         std::printf("%s\n", path.c_str());
     }
@@ -435,19 +412,36 @@ constexpr int SHEET_COLUMNS = 8;
 constexpr int CELL_WIDTH = 320;
 constexpr int SHEET_MARGIN = 8;
 constexpr int LABEL_HEIGHT = 22;
-constexpr int LABEL_PIXELS = 13;
-constexpr uint8_t SHEET_BACKGROUND = 0x20;
-constexpr uint8_t LABEL_GREY = 0xE0;
-constexpr char32_t MIDDLE_DOT = U'\u00B7';
+constexpr int LABEL_BASELINE = 15;          // from the top of the label's strip
+constexpr float LABEL_CAP_PIXELS = 10.0f;   // the font at 13 pixels to the em
+constexpr float LABEL_TRACKING = 1.0f;      // unhinted advances run tight at this size
+constexpr float LABEL_INDENT = 2.0f;
+constexpr float LABEL_DOT_SIDE = 2.0f;
+constexpr float LABEL_DOT_ROOM = 8.0f;      // on either side of a dot
+constexpr uint32_t SHEET_BACKGROUND = 0x202020;
+constexpr uint32_t LABEL_GREY = 0xE0E0E0;
 
 struct Sheet {
-    int width, height;
+    PngPicture picture; // RGB
     int cellHeight;
-    std::vector<uint8_t> bgra;
 };
 
-// Scales `picture` down to the cell at (x0, y0) by averaging the pixels
-// each cell pixel covers.
+// A cell keeps the frame's shape at CELL_WIDTH pixels wide.
+int sheetCellHeight(int width, int height)
+{
+    return std::max(1, int(static_cast<long long>(CELL_WIDTH) * height / width));
+}
+
+// The pixels of a sheet of all SHEET_BARS bars for frames of width × height.
+long long sheetPixels(int width, int height)
+{
+    long long rows = (SHEET_BARS + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
+    long long sheetWidth = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
+    return sheetWidth * (SHEET_MARGIN + rows * (sheetCellHeight(width, height) + LABEL_HEIGHT + SHEET_MARGIN));
+}
+
+// Scales `picture` (BGRA) down to the cell at (x0, y0) by averaging the
+// pixels each cell pixel covers.
 void placeCell(Sheet& sheet, const std::vector<uint8_t>& picture, int width, int height, int x0, int y0)
 {
     for (int y = 0; y < sheet.cellHeight; ++y) {
@@ -462,56 +456,38 @@ void placeCell(Sheet& sheet, const std::vector<uint8_t>& picture, int width, int
                     for (int c = 0; c < 3; ++c)
                         sum[c] += picture[(size_t(sy) * size_t(width) + size_t(sx)) * 4 + size_t(c)];
             unsigned count = unsigned((sy1 - sy0) * (sx1 - sx0));
-            uint8_t* to = &sheet.bgra[(size_t(y0 + y) * size_t(sheet.width) + size_t(x0 + x)) * 4];
+            uint8_t* to = &sheet.picture.pixels[(size_t(y0 + y) * size_t(sheet.picture.width) + size_t(x0 + x)) * 3];
             for (int c = 0; c < 3; ++c)
-                to[c] = uint8_t((sum[c] + count / 2) / count);
-            to[3] = 255;
+                to[2 - c] = uint8_t((sum[c] + count / 2) / count);
         }
     }
 }
 
-// Sets `text` in the show's own font, anti-aliased, with its baseline at
-// (x, baseline). Silently leaves the label out when FreeType cannot read the
-// font (one line on stderr at the first try).
-void drawLabel(Sheet& sheet, FT_Face face, const std::u32string& text, int x, int baseline)
+// A cell's label on its strip, top left at (x0, y0): the parts set in the
+// show's own font with a dot between them on the sheet's ground. The
+// font has no middle dot: each dot is a small square at half the digits'
+// height.
+void drawLabel(Sheet& sheet, const std::vector<std::string>& parts, int x0, int y0)
 {
-    if (face == nullptr)
-        return;
-    for (char32_t c : text) {
-        if (c == MIDDLE_DOT && FT_Get_Char_Index(face, c) == 0) {
-            // Our font has no middle dot: a square dot at half the height
-            // of the digits, with a dot's width of room on either side.
-            int side = std::max(2, LABEL_PIXELS / 6);
-            int top = baseline - LABEL_PIXELS * 2 / 5 - side / 2;
-            for (int y = top; y < top + side; ++y)
-                for (int dx = side; dx < 2 * side; ++dx)
-                    if (x + dx < sheet.width && y >= 0 && y < sheet.height)
-                        std::fill_n(&sheet.bgra[(size_t(y) * size_t(sheet.width) + size_t(x + dx)) * 4], 3, LABEL_GREY);
-            x += 3 * side;
-            continue;
+    Canvas strip(CELL_WIDTH, LABEL_HEIGHT, hex(SHEET_BACKGROUND));
+    Rgb grey = hex(LABEL_GREY);
+    float x = LABEL_INDENT;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            float dotTop = LABEL_BASELINE - LABEL_CAP_PIXELS / 2 - LABEL_DOT_SIDE / 2;
+            forRect(strip, x + LABEL_DOT_ROOM, dotTop, x + LABEL_DOT_ROOM + LABEL_DOT_SIDE, dotTop + LABEL_DOT_SIDE,
+                    [&](int px, int py, float, float) { strip.blend(px, py, grey, 1.0f); });
+            x += 2 * LABEL_DOT_ROOM + LABEL_DOT_SIDE;
         }
-        if (FT_Load_Char(face, FT_ULong(c), FT_LOAD_RENDER) != 0)
-            continue;
-        const FT_Bitmap& bitmap = face->glyph->bitmap;
-        for (unsigned gy = 0; gy < bitmap.rows; ++gy) {
-            for (unsigned gx = 0; gx < bitmap.width; ++gx) {
-                int px = x + face->glyph->bitmap_left + int(gx);
-                int py = baseline - face->glyph->bitmap_top + int(gy);
-                if (px < 0 || py < 0 || px >= sheet.width || py >= sheet.height)
-                    continue;
-                unsigned a = bitmap.buffer[ptrdiff_t(gy) * bitmap.pitch + gx];
-                uint8_t* to = &sheet.bgra[(size_t(py) * size_t(sheet.width) + size_t(px)) * 4];
-                for (int ch = 0; ch < 3; ++ch)
-                    to[ch] = uint8_t((to[ch] * (255 - a) + LABEL_GREY * a + 127) / 255);
-            }
-        }
-        x += int(face->glyph->advance.x >> 6);
+        Mask text = textMask(parts[i], LABEL_CAP_PIXELS, LABEL_TRACKING);
+        stampMask(strip, text, x, float(LABEL_BASELINE - text.baseline), grey);
+        x += float(text.width);
     }
-}
-
-std::u32string ascii(const std::string& text)
-{
-    return std::u32string(text.begin(), text.end());
+    std::vector<uint8_t> rgb = toRgb8(strip);
+    size_t stride = size_t(CELL_WIDTH) * 3;
+    for (int y = 0; y < LABEL_HEIGHT; ++y)
+        std::memcpy(&sheet.picture.pixels[(size_t(y0 + y) * size_t(sheet.picture.width) + size_t(x0)) * 3],
+                    &rgb[size_t(y) * stride], stride);
 }
 
 void sheetFrame()
@@ -523,41 +499,38 @@ void sheetFrame()
         bars.push_back(b);
 
     Sheet sheet;
-    sheet.cellHeight = std::max(1, CELL_WIDTH * o.height / o.width);
+    sheet.cellHeight = sheetCellHeight(o.width, o.height);
     int rows = (int(bars.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
-    sheet.width = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
-    sheet.height = SHEET_MARGIN + rows * (sheet.cellHeight + LABEL_HEIGHT + SHEET_MARGIN);
-    sheet.bgra.assign(size_t(sheet.width) * size_t(sheet.height) * 4, SHEET_BACKGROUND);
+    PngPicture& picture = sheet.picture;
+    picture.width = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
+    picture.height = SHEET_MARGIN + rows * (sheet.cellHeight + LABEL_HEIGHT + SHEET_MARGIN);
+    picture.kind = PngKind::RGB;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 3, uint8_t(SHEET_BACKGROUND & 0xFF));
 
-    FT_Library library = nullptr;
-    FT_Face face = nullptr;
     EmbeddedBlob font = fontBlob();
-    if (FT_Init_FreeType(&library) != 0 || FT_New_Memory_Face(library, font.bytes, FT_Long(font.length), 0, &face) != 0 ||
-        FT_Set_Pixel_Sizes(face, 0, LABEL_PIXELS) != 0) {
+    bool labelled = loadFontFromMemory(font.bytes, font.length);
+    if (!labelled)
         std::fprintf(stderr, "capture: cannot read the embedded font; the sheet has no labels\n");
-        face = nullptr;
-    }
-    char32_t separator = MIDDLE_DOT;
 
     for (size_t i = 0; i < bars.size(); ++i) {
         int bar = bars[i];
         Row row = bar * ROWS_PER_BAR;
-        std::vector<uint8_t> picture = drawStill(row);
+        std::vector<uint8_t> still = drawStill(row);
         int x0 = SHEET_MARGIN + int(i % SHEET_COLUMNS) * (CELL_WIDTH + SHEET_MARGIN);
         int y0 = SHEET_MARGIN + int(i / SHEET_COLUMNS) * (sheet.cellHeight + LABEL_HEIGHT + SHEET_MARGIN);
-        placeCell(sheet, picture, o.width, o.height, x0, y0);
-        std::u32string label = ascii("bar " + std::to_string(bar) + " ") + separator +
-                               ascii(" row " + std::to_string(bar * ROWS_PER_BAR) + " ") + separator + U' ' +
-                               ascii(minutesSeconds(row / ROWS_PER_SECOND));
-        drawLabel(sheet, face, label, x0 + 2, y0 + sheet.cellHeight + LABEL_HEIGHT - 7);
+        placeCell(sheet, still, o.width, o.height, x0, y0);
+        if (labelled)
+            drawLabel(sheet,
+                      {"bar " + std::to_string(bar), "row " + std::to_string(bar * ROWS_PER_BAR),
+                       minutesSeconds(row / ROWS_PER_SECOND)},
+                      x0, y0 + sheet.cellHeight);
     }
-    if (face != nullptr)
-        FT_Done_Face(face);
-    if (library != nullptr)
-        FT_Done_FreeType(library);
 
-    if (!writePng(o.target, sheet.bgra.data(), sheet.width, sheet.height))
+    std::string why;
+    if (!writePng(o.target, picture, PNG_LEVEL_IMAGES, why)) {
+        std::fprintf(stderr, "capture: %s\n", why.c_str());
         std::exit(1);
+    }
     std::printf("%s (%zu bars)\n", o.target.c_str(), bars.size());
     std::fflush(stdout);
     std::exit(0);
@@ -617,6 +590,12 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         return usageError("stills wants at least one row");
     if (!(o->from < o->to))
         return usageError("--from must lie before --to");
+    // Cells keep the frame's shape, so a tall narrow frame makes a sheet
+    // far larger than any still.
+    if (o->command == Command::Sheet && sheetPixels(o->width, o->height) > MAX_CAPTURE_PIXELS)
+        return usageError("a sheet of frames " + std::to_string(o->width) + "x" + std::to_string(o->height) +
+                          " would pass " + std::to_string(MAX_CAPTURE_PIXELS) +
+                          " pixels; --size may be at most about four times as tall as it is wide");
     if (o->command == Command::Video && (o->width % 2 != 0 || o->height % 2 != 0))
         return usageError("a video's --size must be even in both directions (H.264 in yuv420p)");
     return 0;

@@ -152,13 +152,13 @@ std::string pageRefusal(int page, OutsideFile* file)
     static const unsigned char SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (got < sizeof header || std::memcmp(header, SIGNATURE, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
         return "";
-    FileImageRefusal refusal;
-    if (!admitFileImage(FIRST_TEXT_PAGE - 1 + page, bigEndian32(header + 16), bigEndian32(header + 20), &refusal))
-        return std::string("is refused for its size (") + refusal.reason + ")";
-    PngDataProblem dataProblem;
-    if (!seekOutsideFile(file, 0) ||
-        !pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, file}, &dataProblem))
-        return std::string("is refused (") + dataProblem.reason + ")";
+    std::string why;
+    if (!admitFileImage(FIRST_TEXT_PAGE - 1 + page, bigEndian32(header + 16), bigEndian32(header + 20), why))
+        return "is refused for its size (" + why + ")";
+    if (!seekOutsideFile(file, 0))
+        return "cannot be read";
+    if (!pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, file}, why))
+        return "is refused (" + why + ")";
     return "";
 }
 
@@ -218,7 +218,7 @@ void checkMusicFile()
     OutsideFile file;
     OutsideFileProblem why;
     if (!openOutsideFile(MUSIC_FILE_NAME, &file, &why)) {
-        std::printf("music file: %s\n", why.missing ? "missing" : why.reason);
+        std::printf("music file: %s\n", why.missing ? "missing" : why.reason.c_str());
         problem(std::string("the music ") + quoted(MUSIC_FILE_NAME) + " " + whyNotOpened(why) + ": the show "
                 "would be silent, stand still at its first picture and never end by itself.");
         return;
@@ -256,7 +256,7 @@ void checkAudioLibrary()
 void checkOutputDevice()
 {
     std::string why;
-    if (defaultOutputOpens(&why)) {
+    if (defaultOutputOpens(why)) {
         std::printf("audio output: the default device opens\n");
         return;
     }

@@ -8,7 +8,7 @@
 // Opens the default audio output device in the audio library's one format
 // (44,100 Hz, 16-bit stereo) and closes it again. False, with `why` set,
 // when no device opens: the library would then play silently.
-bool defaultOutputOpens(std::string* why);
+bool defaultOutputOpens(std::string& why);
 
 // Called last: where preflight was started in a console window of its own
 // (double-clicked), keeps that window on screen until Enter is pressed.

@@ -2,10 +2,10 @@
 
 #include <SDL.h>
 
-bool defaultOutputOpens(std::string* why)
+bool defaultOutputOpens(std::string& why)
 {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        *why = SDL_GetError();
+        why = SDL_GetError();
         return false;
     }
     // The request the audio library makes (audiolib/output_sdl.cpp).
@@ -17,7 +17,7 @@ bool defaultOutputOpens(std::string* why)
     SDL_AudioSpec have = {};
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
-        *why = SDL_GetError();
+        why = SDL_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }

@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-bool defaultOutputOpens(std::string* why)
+bool defaultOutputOpens(std::string& why)
 {
     if (waveOutGetNumDevs() == 0) {
-        *why = "the system lists no audio output device";
+        why = "the system lists no audio output device";
         return false;
     }
     // The format the audio library plays (audiolib/output_waveout.cpp).
@@ -23,7 +23,7 @@ bool defaultOutputOpens(std::string* why)
     HWAVEOUT device = nullptr;
     MMRESULT result = waveOutOpen(&device, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL);
     if (result != MMSYSERR_NOERROR) {
-        *why = "waveOutOpen failed with error " + std::to_string(result);
+        why = "waveOutOpen failed with error " + std::to_string(result);
         return false;
     }
     waveOutClose(device);

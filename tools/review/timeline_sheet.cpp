@@ -228,7 +228,7 @@ int main(int argc, char** argv)
     Pcm pcm{};
     OutsideFileProblem problem;
     if (!readWholeOutsideFile(music.c_str(), MAX_MUSIC_BYTES, &mp3, &problem)) {
-        std::fprintf(stderr, "timeline_sheet: cannot read \"%s\" (%s)\n", music.c_str(), problem.reason);
+        std::fprintf(stderr, "timeline_sheet: cannot read \"%s\" (%s)\n", music.c_str(), problem.reason.c_str());
         return 1;
     }
     if (!decodeMp3(mp3.data(), mp3.size(), music.c_str(), &pcm))
@@ -251,8 +251,11 @@ int main(int argc, char** argv)
         }
         drawTrack(canvas, track, LANES_TOP + t * (LANE_HEIGHT + LANE_GAP));
     }
-    if (!writePng(out, WIDTH, HEIGHT, PngKind::RGB, toRgb8(canvas)))
+    std::string why;
+    if (!writePng(out, {WIDTH, HEIGHT, PngKind::RGB, toRgb8(canvas), {}, {}}, PNG_LEVEL_IMAGES, why)) {
+        std::fprintf(stderr, "timeline_sheet: %s\n", why.c_str());
         return 1;
+    }
     std::printf("%s\n", out.c_str());
     return 0;
 }

@@ -165,7 +165,7 @@ bool parseRowField(const std::string& field, int32_t& row)
 }
 
 bool parseTrackText(const std::string& text, const std::string& source,
-                    std::vector<TrackText>& tracks, std::string& error,
+                    std::vector<TrackText>& tracks, std::string& why,
                     std::vector<std::string>* warnings, const TrackTextOptions& options)
 {
     std::vector<TrackText> parsed;
@@ -184,7 +184,7 @@ bool parseTrackText(const std::string& text, const std::string& source,
     size_t pos = 0;
 
     auto failAt = [&](int line, const std::string& what) {
-        error = source + ":" + std::to_string(line) + ": " + what;
+        why = source + ":" + std::to_string(line) + ": " + what;
         return false;
     };
     auto fail = [&](const std::string& what) { return failAt(lineNumber, what); };
@@ -470,18 +470,18 @@ bool parseTrackText(const std::string& text, const std::string& source,
     return true;
 }
 
-bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& error,
+bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& why,
                       std::vector<std::string>* warnings)
 {
     std::vector<unsigned char> bytes;
     OutsideFileProblem problem;
     if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &bytes, &problem)) {
-        error = "cannot read \"" + path + "\": " + problem.reason;
+        why = "cannot read \"" + path + "\": " + problem.reason;
         return false;
     }
     TrackTextOptions options;
     options.showNamesOnly = true;
-    return parseTrackText(std::string(bytes.begin(), bytes.end()), path, tracks, error, warnings, options);
+    return parseTrackText(std::string(bytes.begin(), bytes.end()), path, tracks, why, warnings, options);
 }
 
 const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks, const std::string& name)

@@ -65,18 +65,18 @@ struct TrackTextOptions {
 };
 
 // Parses `text`; `source` names it in error messages. On failure returns false
-// and sets `error` to one line "SOURCE:LINE: what is wrong". Values beyond the
+// and sets `why` to one line "SOURCE:LINE: what is wrong". Values beyond the
 // float range are errors; `warnings`, when given, receives one line of the
 // same form for each value so small that it becomes 0. Tracks come in the
 // order their section (or the shorthand that first keys them) appears.
 bool parseTrackText(const std::string& text, const std::string& source,
-                    std::vector<TrackText>& tracks, std::string& error,
+                    std::vector<TrackText>& tracks, std::string& why,
                     std::vector<std::string>* warnings = nullptr, const TrackTextOptions& options = {});
 
 // Reads a timeline file (regular files only, at most 64 MiB) and parses it
 // with the show's names only, as the preview and the tools that take
-// `--timeline` do. `error` is one line naming the file.
-bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& error,
+// `--timeline` do. `why` is one line naming the file.
+bool readTimelineFile(const std::string& path, std::vector<TrackText>& tracks, std::string& why,
                       std::vector<std::string>* warnings = nullptr);
 
 // Gives each of `handles` the keys `tracks` hold for its name, none when

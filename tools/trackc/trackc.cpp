@@ -138,7 +138,7 @@ bool loadForReading(const char* path, Track& track)
 {
     TrackFileReport report;
     if (readTrackFile(path, &track, &report) != 0) {
-        std::fprintf(stderr, "trackc: cannot read \"%s\": %s\n", path, report.reason);
+        std::fprintf(stderr, "trackc: cannot read \"%s\": %s\n", path, report.reason.c_str());
         return false;
     }
     std::string name = std::string("\"") + path + "\"";
