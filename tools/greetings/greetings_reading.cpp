@@ -218,16 +218,35 @@ Run longestRun(const std::vector<Run>& runs)
     return longest;
 }
 
+// The run a long part reads in: its longest run when that is long enough,
+// else, while the line comes in or runs out, a run of at least LONG_END
+// characters that holds the part's first or last character; none (length 0)
+// otherwise.
+Run readingRun(const std::vector<Placed>& placed)
+{
+    std::vector<Run> runs = legibleRuns(placed);
+    Run longest = longestRun(runs);
+    if (longest.length >= LONG_RUN)
+        return longest;
+    const int lastIndex = int(placed.size()) - 1;
+    for (const Run& run : runs) {
+        bool atAnEnd = run.last - run.length + 1 == 0 || run.last == lastIndex;
+        if (atAnEnd && run.length >= LONG_END)
+            return run;
+    }
+    return {0, -1};
+}
+
 bool readsPlaced(const std::vector<Placed>& placed, const GreetingNames& names, int part)
 {
     int length = names.last[size_t(part)] - names.first[size_t(part)] + 1;
     if (length > LONG_PART) {
         // One line: a run long enough to read, and hardly any other letter
         // of the part on the picture (a strand of its own elsewhere).
-        int longest = longestRun(legibleRuns(placed)).length, shown = 0;
+        int run = readingRun(placed).length, shown = 0;
         for (size_t i = 0; i < placed.size(); ++i)
             shown += placed[i].shown && isLetter(names.first[size_t(part)] + int(i));
-        return longest >= LONG_RUN && shown - longest <= STRAY;
+        return run > 0 && shown - run <= STRAY;
     }
     // A name: every character whole on the picture, every step legible.
     for (int i = 0; i < length; ++i) {
@@ -277,7 +296,8 @@ LetterSpan partReadSpan(const double modelview[16], double text, const GreetingN
     std::vector<Placed> placed = placePart(modelview, text, names, part, hidden, hiddenCount);
     if (!readsPlaced(placed, names, part))
         return {};
-    Run longest = longestRun(legibleRuns(placed));
+    int length = names.last[size_t(part)] - names.first[size_t(part)] + 1;
+    Run longest = length > LONG_PART ? readingRun(placed) : longestRun(legibleRuns(placed));
     return {longest.last - longest.length + 1, longest.last};
 }
 

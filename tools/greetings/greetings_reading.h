@@ -26,9 +26,11 @@
 //   is legible.
 // - A long part (the opening sentence, the greeting line's two parts) is
 //   longer than the picture can show; it reads when 12 or more of its
-//   characters stand whole on the picture with legible steps (a run), as
-//   one line: no more than 4 other letters of it on the picture (a strand
-//   elsewhere, or letters bunched where the path turns away).
+//   characters stand whole on the picture with legible steps (a run), or,
+//   while the line comes in or runs out, 6 or more with its first or last
+//   character, as one line: no more than 4 other letters of it on the
+//   picture (a strand elsewhere, or letters bunched where the path turns
+//   away).
 // - Two neighbouring letters pile when they are seen less than a
 //   third of a letter's width apart across and less than half a letter's
 //   height apart up and down: bunched, or stacked on each other so that
@@ -59,6 +61,7 @@ constexpr double LETTER_HEIGHT = 58.0; // its ink's height
 constexpr double LEGIBLE_STEP = 44.0;  // to the next letter, across
 constexpr int LONG_PART = 24;          // characters; longer parts read a run at a time
 constexpr int LONG_RUN = 12;           // characters of a long part in one run
+constexpr int LONG_END = 6;            // of its first or last words, coming in or running out
 constexpr int STRAY = 4;               // other letters of a long part on the picture
 
 // What of the greetings the picture shows with this camera (an OpenGL
