@@ -156,11 +156,12 @@ TEST(GreetingsPacing, KeysMarkEveryChangeOfPace)
     EXPECT_TRUE(paced.report.empty());
 
     // Explaining a part leaves the plan as it is and reports its chances,
-    // a line every 8 rows of its time (rows 512 to 699 for part 1).
+    // a line every 8 rows of its time (rows 512 to 767 for part 1, until
+    // the second part is due with its own shot).
     pace.explain = 1;
     PacedGreetings explained = paceGreetings(shown.shown, pace);
     EXPECT_EQ(formatPacedGreetings(explained), formatPacedGreetings(paced));
-    EXPECT_EQ(std::count(explained.report.begin(), explained.report.end(), '\n'), (700 - 512 + 7) / 8);
+    EXPECT_EQ(std::count(explained.report.begin(), explained.report.end(), '\n'), (768 - 512 + 7) / 8);
     EXPECT_EQ(explained.report.rfind("row 512: reads ", 0), 0u) << explained.report;
 }
 
@@ -170,6 +171,8 @@ TEST(GreetingsPacing, PrintsKeysAndFigures)
     paced.keys = {{0, 0.0f, Linear}, {123, 0.0f, Hold}, {124, 3869.0f, Linear}, {4599, 77040.5f, Hold}};
     paced.rowsRead.assign(splitGreetingNames().lengths.size(), 0);
     paced.rowsRead[1] = 140;
+    paced.lettersRead.assign(paced.rowsRead.size(), 0);
+    paced.lettersRead[1] = 30;
     paced.pileRows = 3;
     paced.lastHead = 77040.0;
     EXPECT_EQ(formatPacedGreetings(paced), "[text]\n"
@@ -179,7 +182,7 @@ TEST(GreetingsPacing, PrintsKeysAndFigures)
                                            "4599  77040.5  hold\n");
     std::string figures = formatPacingFigures(paced);
     EXPECT_NE(figures.find("\ngreetings_pace: part  1 \""), std::string::npos) << figures;
-    EXPECT_NE(figures.find("\" reads for 140 rows\n"), std::string::npos) << figures;
+    EXPECT_NE(figures.find("\" reads for 140 rows, 30 of its 32 letters\n"), std::string::npos) << figures;
     EXPECT_EQ(std::count(figures.begin(), figures.end(), '\n'), long(paced.rowsRead.size()) + 1);
     const std::string last = "greetings_pace: piles on 3 rows; the head at 77040 at the last row\n";
     EXPECT_EQ(figures.substr(figures.size() - last.size()), last);
