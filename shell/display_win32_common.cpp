@@ -29,10 +29,15 @@ void NTAPI noticeNewThread(PVOID, DWORD reason, PVOID)
     FARPROC ctrlRoutine = ntdll != nullptr ? GetProcAddress(ntdll, "__wine_ctrl_routine") : nullptr;
     if (ctrlRoutine == nullptr)
         return;
+    // Found in ntdll at run time like the routine, so that the programs
+    // import no more than the system's usual libraries.
+    using QueryThread = NTSTATUS(NTAPI*)(HANDLE, THREADINFOCLASS, PVOID, ULONG, PULONG);
+    auto queryThread = reinterpret_cast<QueryThread>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationThread")));
     void* start = nullptr;
-    if (NtQueryInformationThread(GetCurrentThread(), ThreadQuerySetWin32StartAddress, &start, sizeof start,
-                                 nullptr) == 0 &&
-        start == reinterpret_cast<void*>(ctrlRoutine))
+    if (queryThread != nullptr
+        && queryThread(GetCurrentThread(), ThreadQuerySetWin32StartAddress, &start, sizeof start, nullptr) == 0
+        && start == reinterpret_cast<void*>(ctrlRoutine))
         InterlockedExchange(&ctrlCThread, LONG(GetCurrentThreadId()));
 }
 
