@@ -51,6 +51,19 @@ void cameraRotation(const CameraPose& pose, double m[16])
     rotate(m, pose.rz, 0, 0, 1);
 }
 
+// Sets the pose's translation so that the eye lands on the origin, using
+// its rotations as the show will apply them (the floats stored).
+void placeEye(CameraPose& pose, Point3 eye)
+{
+    double r[16];
+    cameraRotation(pose, r);
+    Point3 t = {r[0] * eye.x + r[4] * eye.y + r[8] * eye.z, r[1] * eye.x + r[5] * eye.y + r[9] * eye.z,
+                r[2] * eye.x + r[6] * eye.y + r[10] * eye.z};
+    pose.x = float(-t.x);
+    pose.y = float(-t.y);
+    pose.z = float(-t.z + CAMERA_SET_DISTANCE);
+}
+
 // Rᵀ·v for the rotation in the upper 3×3 of `m`.
 Point3 transposedTimes(const double m[16], Point3 v)
 {
@@ -112,15 +125,7 @@ CameraPose cameraLookingAt(Point3 eye, Point3 target)
     double rx = -std::asin(std::fmax(-1.0, std::fmin(1.0, d.y))) / DEGREES;
     double ry = std::atan2(d.x, -d.z) / DEGREES;
     CameraPose pose = {0.0f, 0.0f, 0.0f, float(rx), float(ry), 0.0f};
-    // Translate so that the eye lands on the origin, using the rotations as
-    // the show will apply them (the floats just stored).
-    double r[16];
-    cameraRotation(pose, r);
-    Point3 t = {r[0] * eye.x + r[4] * eye.y + r[8] * eye.z, r[1] * eye.x + r[5] * eye.y + r[9] * eye.z,
-                r[2] * eye.x + r[6] * eye.y + r[10] * eye.z};
-    pose.x = float(-t.x);
-    pose.y = float(-t.y);
-    pose.z = float(-t.z + CAMERA_SET_DISTANCE);
+    placeEye(pose, eye);
     return pose;
 }
 
@@ -157,13 +162,7 @@ CameraPose cameraLookingAt(Point3 eye, Point3 target, double rollDegrees)
     auto wrapped = [](double angle) { return std::remainder(angle, 2 * PI); };
     CameraPose pose = {0.0f, 0.0f, 0.0f, float(wrapped(a) / DEGREES), float(wrapped(b) / DEGREES),
                        float(wrapped(roll) / DEGREES)};
-    double m[16];
-    cameraRotation(pose, m);
-    Point3 t = {m[0] * eye.x + m[4] * eye.y + m[8] * eye.z, m[1] * eye.x + m[5] * eye.y + m[9] * eye.z,
-                m[2] * eye.x + m[6] * eye.y + m[10] * eye.z};
-    pose.x = float(-t.x);
-    pose.y = float(-t.y);
-    pose.z = float(-t.z + CAMERA_SET_DISTANCE);
+    placeEye(pose, eye);
     return pose;
 }
 

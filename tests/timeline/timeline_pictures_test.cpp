@@ -77,6 +77,17 @@ INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
 // the page 0.1 before it), 0.4 units each side of its centre.
 constexpr double PAGE_DISTANCE = 1.9, PAGE_HALF = 0.4;
 
+// The set alone into a cleared depth buffer, in the state a frame left.
+void drawTheSetAlone(Row row)
+{
+    glClear(GL_DEPTH_BUFFER_BIT);
+    placeCamera(row);
+    glPushMatrix();
+    drawScene(row);
+    glPopMatrix();
+    glFinish();
+}
+
 // The page lies 1.9 units from the eye and the depth buffer still holds the
 // set when it is drawn, so any part of the set nearer than that covers the
 // text. Returns the set's nearest distance inside the page's rectangle on
@@ -86,12 +97,7 @@ double nearestSetOverPage(Row row)
     drawFrame(row); // leaves the state the set is drawn with
     float left = trackValue(showTracks.left, row);
     float z = trackValue(showTracks.z, row);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    placeCamera(row);
-    glPushMatrix();
-    drawScene(row);
-    glPopMatrix();
-    glFinish();
+    drawTheSetAlone(row);
 
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
@@ -316,12 +322,7 @@ std::vector<double> setDistances(Row row)
     glGetIntegerv(GL_VIEWPORT, viewport);
     const int width = viewport[2] / 4, height = viewport[3] / 4;
     glViewport(viewport[0], viewport[1], width, height);
-    glClear(GL_DEPTH_BUFFER_BIT);
-    placeCamera(row);
-    glPushMatrix();
-    drawScene(row);
-    glPopMatrix();
-    glFinish();
+    drawTheSetAlone(row);
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     std::vector<float> depth(size_t(width) * size_t(height));
