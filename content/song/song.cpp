@@ -132,6 +132,33 @@ int64_t songFrames()
     return sampleAtRow(double(SONG_BARS) * ROWS_PER_BAR);
 }
 
+double hitLevelDb(Instrument drum, double velocity)
+{
+    NoteEvent e = {0.0, double(ROWS_PER_STEP), drum, 0.0, velocity, -1.0, -1.0, 0, false};
+    Voice v;
+    voiceStart(v, e, 0, sampleAtRow(e.rows), 1u);
+    const BusSetting& set = BUSES[busOf(drum)];
+    Svf lowCut[2] = {};
+    for (Svf& f : lowCut) {
+        svfSet(f, set.lowCutHz, 0.0);
+    }
+    double controls[CONTROL_COUNT] = {};
+    double sum = 0.0;
+    const int frames = SAMPLE_RATE / 10;
+    for (int n = 0; n < frames; n++) {
+        Stereo s = voiceRender(v, controls);
+        double l = s.l * set.gain, r = s.r * set.gain;
+        if (set.lowCutHz > 0.0) {
+            l = svfRun(lowCut[0], l).hp;
+            r = svfRun(lowCut[1], r).hp;
+        }
+        l *= MASTER_GAIN;
+        r *= MASTER_GAIN;
+        sum += 0.5 * (l * l + r * r);
+    }
+    return 10.0 * std::log10(sum / frames + 1e-30);
+}
+
 std::vector<int16_t> renderSong(MixLevels* levels)
 {
     Mixer m{};
@@ -157,6 +184,7 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         }
         levels->master.assign(size_t(SECTION_COUNT), 0.0);
         levels->masterPeak.assign(size_t(SECTION_COUNT), 0.0);
+        levels->limited.assign(size_t(SECTION_COUNT), 0.0);
     }
 
     std::vector<NoteEvent> events = composeSong();
@@ -257,7 +285,20 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     }
 
     // 2 ms look-ahead: short enough to keep the kick's punch.
-    limitBuffer(mix, dbToGain(CEILING_DB), 88, 0.15);
+    std::vector<float> gains;
+    limitBuffer(mix, dbToGain(CEILING_DB), 88, 0.15, levels ? &gains : nullptr);
+    if (levels) {
+        const float oneDb = float(dbToGain(-1.0));
+        for (int s = 0; s < SECTION_COUNT; s++) {
+            int64_t from = sampleAtRow(double(SECTIONS[s].firstBar) * ROWS_PER_BAR);
+            int64_t to = sampleAtRow(double(SECTIONS[s].firstBar + SECTIONS[s].bars) * ROWS_PER_BAR);
+            int64_t count = 0;
+            for (int64_t i = from; i < to; i++) {
+                count += gains[size_t(i)] < oneDb ? 1 : 0;
+            }
+            levels->limited[size_t(s)] = double(count) / double(to - from);
+        }
+    }
 
     std::vector<int16_t> pcm(mix.size());
     for (size_t i = 0; i < mix.size(); i++) {

@@ -5,6 +5,8 @@
 // source gives the same samples.
 #pragma once
 
+#include "score.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +40,13 @@ struct MixLevels {
     std::vector<double> bus[BUS_COUNT];
     std::vector<double> master;
     std::vector<double> masterPeak; // before the limiter: how hard it works
+    std::vector<double> limited;    // share of the time the limiter takes more than 1 dB
 };
+
+// RMS in dBFS over the first 100 ms of one drum hit at `velocity`, through
+// its bus's gain and the master gain (no ducking, no effects): how the
+// kick, snare and clap stand beside each other.
+double hitLevelDb(Instrument drum, double velocity);
 
 // Interleaved 16-bit stereo at SAMPLE_RATE, songFrames() frames.
 // `levels`, when given, receives the balance figures.
