@@ -22,21 +22,29 @@ const BusSetting BUSES[BUS_COUNT] = {
     /* BUS_BASS  */ {0.60, 0.40, 0.0, 0.0, 0.0},
     /* BUS_LEAD  */ {0.60, 0.12, 0.28, 0.22, 180.0},
     /* BUS_BELL  */ {0.55, 0.10, 0.40, 0.45, 300.0},
-    /* BUS_KICK  */ {0.80, 0.0, 0.0, 0.02, 0.0},
+    /* BUS_KICK  */ {0.62, 0.0, 0.0, 0.02, 0.0},
     /* BUS_DRUMS */ {0.60, 0.0, 0.0, 0.12, 120.0},
     /* BUS_FX    */ {0.35, 0.20, 0.0, 0.35, 150.0},
 };
 
+// The kick and the other drums meet in a soft clip before the master: where
+// a kick and a snare land together their peaks round off there instead of
+// pulling the whole mix down in the limiter.
+constexpr double DRUM_CLIP = 0.6;
 constexpr double ECHO_RETURN = 0.55;
 constexpr double REVERB_RETURN = 0.55;
 constexpr double REVERB_DUCK = 0.3;
 constexpr double ECHO_INTO_REVERB = 0.25;
 // Sets the piece's loudness: about -14 LUFS integrated on the MP3.
-constexpr double MASTER_GAIN = 0.6;
+constexpr double MASTER_GAIN = 0.58;
 // A gentle shelf above 5 kHz (+3 dB) for air.
 constexpr double AIR_HZ = 5000.0;
 constexpr double AIR_GAIN = 0.41;
 constexpr double REVERB_SECONDS = 2.6;
+// Everything below 150 Hz is mono: the side signal is high-passed (24 dB an
+// octave) from a little above it; above, the side is lifted for width.
+constexpr double SIDE_LOW_CUT_HZ = 200.0;
+constexpr double SIDE_GAIN = 1.3;
 // A dotted eighth: three sixteenths.
 constexpr double ECHO_ROWS = 3.0 * ROWS_PER_STEP;
 // After the final hit the tail has fallen below hearing; the last of it is
@@ -84,6 +92,7 @@ struct Mixer {
     Reverb reverb;
     Svf lowCut[BUS_COUNT][2];
     OnePole dcBlock[2];
+    Svf sideLowCut[2];
     OnePole air[2];
     int64_t lastKick;
     double kickVelocity;
@@ -152,8 +161,8 @@ double hitLevelDb(Instrument drum, double velocity)
             l = svfRun(lowCut[0], l).hp;
             r = svfRun(lowCut[1], r).hp;
         }
-        l *= MASTER_GAIN;
-        r *= MASTER_GAIN;
+        l = DRUM_CLIP * tanhd(l / DRUM_CLIP) * MASTER_GAIN;
+        r = DRUM_CLIP * tanhd(r / DRUM_CLIP) * MASTER_GAIN;
         sum += 0.5 * (l * l + r * r);
     }
     return 10.0 * std::log10(sum / frames + 1e-30);
@@ -168,6 +177,9 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     reverbInit(m.reverb, REVERB_SECONDS, 5200.0);
     for (OnePole& f : m.dcBlock) {
         onePoleSet(f, 18.0);
+    }
+    for (Svf& f : m.sideLowCut) {
+        svfSet(f, SIDE_LOW_CUT_HZ, 0.29); // Butterworth
     }
     for (OnePole& f : m.air) {
         onePoleSet(f, AIR_HZ);
@@ -225,7 +237,7 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         bus[BUS_PAD] = chorusRun(m.chorus, bus[BUS_PAD]);
 
         double duck = duckShape(n - m.lastKick) * m.kickVelocity;
-        Stereo dry = {0.0, 0.0}, echoIn = {0.0, 0.0}, reverbIn = {0.0, 0.0};
+        Stereo dry = {0.0, 0.0}, drumSum = {0.0, 0.0}, echoIn = {0.0, 0.0}, reverbIn = {0.0, 0.0};
         int section = levels ? sectionAt(n) : 0;
         for (int b = 0; b < BUS_COUNT; b++) {
             const BusSetting& set = BUSES[b];
@@ -235,8 +247,13 @@ std::vector<int16_t> renderSong(MixLevels* levels)
                 s.l = svfRun(m.lowCut[b][0], s.l).hp;
                 s.r = svfRun(m.lowCut[b][1], s.r).hp;
             }
-            dry.l += s.l;
-            dry.r += s.r;
+            if (b == BUS_KICK || b == BUS_DRUMS) {
+                drumSum.l += s.l;
+                drumSum.r += s.r;
+            } else {
+                dry.l += s.l;
+                dry.r += s.r;
+            }
             echoIn.l += s.l * set.echoSend;
             echoIn.r += s.r * set.echoSend;
             reverbIn.l += s.l * set.reverbSend;
@@ -245,6 +262,8 @@ std::vector<int16_t> renderSong(MixLevels* levels)
                 levels->bus[b][size_t(section)] += 0.5 * (s.l * s.l + s.r * s.r);
             }
         }
+        dry.l += DRUM_CLIP * tanhd(drumSum.l / DRUM_CLIP);
+        dry.r += DRUM_CLIP * tanhd(drumSum.r / DRUM_CLIP);
         Stereo echo = pingPongRun(m.echo, echoIn);
         reverbIn.l += echo.l * ECHO_INTO_REVERB;
         reverbIn.r += echo.r * ECHO_INTO_REVERB;
@@ -254,6 +273,10 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         double r = dry.r + echo.r * ECHO_RETURN + verb.r * verbGain;
         l = onePoleHigh(m.dcBlock[0], l);
         r = onePoleHigh(m.dcBlock[1], r);
+        double mid = 0.5 * (l + r);
+        double side = svfRun(m.sideLowCut[1], svfRun(m.sideLowCut[0], 0.5 * (l - r)).hp).hp * SIDE_GAIN;
+        l = mid + side;
+        r = mid - side;
         l = (l + AIR_GAIN * onePoleHigh(m.air[0], l)) * MASTER_GAIN;
         r = (r + AIR_GAIN * onePoleHigh(m.air[1], r)) * MASTER_GAIN;
         if (n >= fadeStart) {

@@ -152,8 +152,38 @@ TEST(Song, DropsAndTheFinalHitComeOutOfSilence)
     }
 }
 
+namespace {
+
+// The mix's mono sum through two one-pole low-passes at 250 Hz: the band of
+// the kick's body, where a hat, a clap or the lead's attack does not reach.
+std::vector<double> lowBand()
+{
+    const std::vector<int16_t>& s = song().samples;
+    const double a = 1.0 - std::exp(-2.0 * 3.14159265358979 * 250.0 / 44100.0);
+    std::vector<double> out(static_cast<size_t>(frames()));
+    double z1 = 0.0, z2 = 0.0;
+    for (size_t i = 0; i < out.size(); i++) {
+        z1 += a * (0.5 * (double(s[2 * i]) + s[2 * i + 1]) - z1);
+        z2 += a * (z1 - z2);
+        out[i] = z2;
+    }
+    return out;
+}
+
+double peakOf(const std::vector<double>& x, int64_t from, int64_t to)
+{
+    double peak = 0.0;
+    for (int64_t i = std::max<int64_t>(from, 0); i < std::min<int64_t>(to, int64_t(x.size())); i++) {
+        peak = std::max(peak, std::fabs(x[size_t(i)]));
+    }
+    return peak;
+}
+
+} // namespace
+
 TEST(Song, KickLandsOnEveryBeatOfTheFullSections)
 {
+    const std::vector<double> low = lowBand();
     int beats = 0;
     int onBeat = 0;
     for (int i = 0; i < SECTION_COUNT; i++) {
@@ -164,9 +194,9 @@ TEST(Song, KickLandsOnEveryBeatOfTheFullSections)
         for (int b = 0; b < s.bars * 4; b++) {
             int64_t beat = frameAt(double(s.firstBar) * ROWS_PER_BAR + b * ROWS_PER_BEAT);
             beats++;
-            // The kick's attack: the 15 ms after the beat peak well above the
-            // 15 ms before it.
-            if (peakAbs(beat, beat + 660) > 1.5 * peakAbs(beat - 660, beat)) {
+            // The kick's attack: in its band the 15 ms after the beat peak
+            // well above the 15 ms before it.
+            if (peakOf(low, beat, beat + 660) > 1.5 * peakOf(low, beat - 660, beat)) {
                 onBeat++;
             }
         }
