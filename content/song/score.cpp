@@ -84,6 +84,18 @@ const char* const THEME_A2 =
     "B5 . . A5 . . G5 . F5 . G5 . . . A5 . |"
     "B5 . . . ~A5 . . . G#5 . . . - - - -";
 
+// The hook come home in drive B, its first phrase ornamented: turns in
+// sixteenths and the second bar an octave up.
+const char* const THEME_A_VARIED =
+    "E5 . D5 C5 D5 . C5 . B4 . C5 . E5 . A5 . |"
+    "A5 . . . ~G5 . . . F5 . E5 . F5 . C5 . |"
+    "D5 . C5 B4 C5 . B4 . A4 . B4 . D5 . G5 . |"
+    "G5 . . . ~F5 . . . D5 . . . B4 . D5 . |"
+    "E5 . . D5 . . C5 . B4 . C5 . . . E5 . |"
+    "A5 . . . ~G5 . . . F5 . E5 . F5 . A5 . |"
+    "G5 . . F5 . . E5 . D5 . E5 . . . F5 . |"
+    "A5 . . . . . ~G#5 . . . . . - - - -";
+
 // Drive B's own theme: repeated notes off the beat falling a sixth, a
 // rising answer, the figure sequenced a fifth higher, and a suspended
 // dominant.
@@ -651,7 +663,7 @@ std::vector<NoteEvent> composeSong()
     arpeggio(out, 40, 56, ARP_GALLOP, 0.55, 0.55);
     bassline(out, 40, 56, BASS_DRIVE, 0.9);
     melody(out, 40, THEME_B, {LEAD, 0, 0.85, 0, -1.0});
-    melody(out, 48, THEME_A, {LEAD, 0, 0.85, 0, -1.0});
+    melody(out, 48, THEME_A_VARIED, {LEAD, 0, 0.85, 0, -1.0});
 
     // Finale, bars 56–63: everything a tone up, the lead doubled an octave
     // down and answered by the bell's counter-melody.
