@@ -626,6 +626,8 @@ std::vector<NoteEvent> composeSong()
     pads(out, 8, 16, 0.6, 0.6, 0.15);
     arpeggio(out, 8, 16, ARP_CLIMB, 0.5, 0.75);
     bassline(out, 8, 12, BASS_WHOLE, 0.55);
+    // The bass stops for the riser's bar and the pads and arpeggio darken
+    // there (their keys above), so the drop lands well above it.
     bassline(out, 12, 15, BASS_EIGHTHS, 0.7);
     drums(out, HAT_CLOSED, 8, 12, HATS_OFFBEAT, 0.45);
     drums(out, HAT_CLOSED, 12, 16, HATS_SIXTEENTHS, 0.5);
@@ -648,7 +650,7 @@ std::vector<NoteEvent> composeSong()
     arpeggio(out, 32, 36, ARP_WAVE, 0.4, 0.4);
     arpeggio(out, 36, 40, ARP_CLIMB, 0.4, 0.65);
     bassline(out, 32, 36, BASS_WHOLE, 0.45);
-    bassline(out, 36, 39, BASS_EIGHTHS, 0.65);
+    bassline(out, 36, 39, BASS_EIGHTHS, 0.65); // bar 39 as bar 15
     melody(out, 32, BREAKDOWN_BELL, {BELL, 0, 0.7, 0, -1.0});
     drums(out, KICK, 36, 38, KICK_HALF, 0.8);
     drums(out, KICK, 38, 40, KICK_FOUR, 0.85);
