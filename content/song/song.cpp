@@ -95,6 +95,7 @@ struct Mixer {
     Svf sideLowCut[2];
     OnePole air[2];
     int64_t lastKick;
+    OnePole sub[2][2]; // kick, bass: two poles each, for the levels
     double kickVelocity;
 };
 
@@ -184,6 +185,11 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     for (OnePole& f : m.air) {
         onePoleSet(f, AIR_HZ);
     }
+    for (auto& pair : m.sub) {
+        for (OnePole& f : pair) {
+            onePoleSet(f, 60.0);
+        }
+    }
     for (int b = 0; b < BUS_COUNT; b++) {
         for (Svf& f : m.lowCut[b]) {
             svfSet(f, BUSES[b].lowCutHz, 0.0);
@@ -260,6 +266,11 @@ std::vector<int16_t> renderSong(MixLevels* levels)
             reverbIn.r += s.r * set.reverbSend;
             if (levels) {
                 levels->bus[b][size_t(section)] += 0.5 * (s.l * s.l + s.r * s.r);
+                if ((b == BUS_KICK || b == BUS_BASS) && SECTIONS[section].full) {
+                    OnePole* f = m.sub[b == BUS_KICK ? 0 : 1];
+                    double low = onePoleLow(f[1], onePoleLow(f[0], 0.5 * (s.l + s.r)));
+                    (b == BUS_KICK ? levels->subKick : levels->subBass) += low * low;
+                }
             }
         }
         dry.l += DRUM_CLIP * tanhd(drumSum.l / DRUM_CLIP);

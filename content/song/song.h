@@ -41,6 +41,9 @@ struct MixLevels {
     std::vector<double> master;
     std::vector<double> masterPeak; // before the limiter: how hard it works
     std::vector<double> limited;    // share of the time the limiter takes more than 1 dB
+    // Energy below 60 Hz in the full sections, of the kick's bus and the
+    // bass's: who owns the sub.
+    double subKick = 0.0, subBass = 0.0;
 };
 
 // RMS in dBFS over the first 100 ms of one drum hit at `velocity`, through

@@ -41,6 +41,9 @@ void printLevels(const MixLevels& levels)
         std::printf("limited %s: %.1f%% of the time over 1 dB\n", SECTIONS[s].name,
                     100.0 * levels.limited[size_t(s)]);
     }
+    double sub = levels.subKick + levels.subBass;
+    std::printf("sub below 60 Hz in the full sections: kick %.0f%%, bass %.0f%%\n",
+                100.0 * levels.subKick / sub, 100.0 * levels.subBass / sub);
     // At the velocities the drive sections play them.
     std::printf("hit kick: %.1f dB\n", hitLevelDb(KICK, 1.0));
     std::printf("hit snare: %.1f dB\n", hitLevelDb(SNARE, 0.8));

@@ -6,7 +6,8 @@ Prints every figure, then checks them against the targets below.
 usage: song_figures.py RENDER FFMPEG BUILT_WAV BUILT_MP3
 
 RENDER is song_render: run with --levels, it reports what only the
-generator knows (the limiter's gain, the drums' one-shot levels).
+generator knows (the limiter's gain, the drums' one-shot levels, the kick's
+and the bass's shares of the sub).
 """
 import re
 import subprocess
@@ -44,6 +45,7 @@ LIMITED_SHARE = 0.05        # of the full sections' time with more than 1 dB tak
 CORRELATION = (0.5, 0.8)    # L/R in the full sections
 LOW_SIDE_DB = -30.0         # side below 150 Hz against the whole: mono
 AIR_SHARE = (0.02, 0.05)    # energy above 6 kHz in the full sections
+SUB_BASS_SHARE = 0.5        # of the energy below 60 Hz, the rest the kick's
 BACKBEAT_DB = 6.0           # snare and clap within this of the kick (first 100 ms)
 TOP_BAND_DROPOUTS = 0.02    # MP3 frames of the full sections whose top band falls away
 # Chroma similarity of bars eight apart, above that of bars at other lags:
@@ -175,15 +177,18 @@ def levels():
     with tempfile.TemporaryDirectory() as tmp:
         r = subprocess.run([RENDER, os.path.join(tmp, "levels.wav"), "--levels"],
                            capture_output=True, text=True, check=True)
-    limited, hits = {}, {}
+    limited, hits, sub = {}, {}, {}
     for line in r.stdout.splitlines():
+        m = re.match(r"sub below 60 Hz in the full sections: kick ([0-9.]+)%, bass ([0-9.]+)%", line)
+        if m:
+            sub = {"kick": float(m.group(1)) / 100.0, "bass": float(m.group(2)) / 100.0}
         m = re.match(r"limited (.+?): ([0-9.]+)% of the time", line)
         if m:
             limited[m.group(1)] = float(m.group(2)) / 100.0
         m = re.match(r"hit (\w+): (-?[0-9.]+) dB", line)
         if m:
             hits[m.group(1)] = float(m.group(2))
-    return limited, hits
+    return limited, hits, sub
 
 
 class SongFigures(unittest.TestCase):
@@ -192,7 +197,7 @@ class SongFigures(unittest.TestCase):
         cls.wav = read_wav(BUILT_WAV)
         cls.mp3 = decode_mp3(BUILT_MP3)
         cls.times, cls.m, cls.integrated = momentary(BUILT_WAV)
-        cls.limited, cls.hits = levels()
+        cls.limited, cls.hits, cls.sub = levels()
 
     def section(self, first, bars, audio=None):
         x = self.wav if audio is None else audio
@@ -232,6 +237,11 @@ class SongFigures(unittest.TestCase):
         print("\n  first 100 ms RMS: " + ", ".join(f"{k} {v:.1f} dB" for k, v in self.hits.items()))
         for drum in ("snare", "clap"):
             self.assertLessEqual(abs(self.hits[drum] - self.hits["kick"]), BACKBEAT_DB, drum)
+
+    def test_bass_owns_the_sub(self):
+        print(f"\n  below 60 Hz in the full sections: kick {100 * self.sub['kick']:.0f}%, "
+              f"bass {100 * self.sub['bass']:.0f}%")
+        self.assertGreater(self.sub["bass"], SUB_BASS_SHARE)
 
     def test_width_with_a_mono_low_end_and_air(self):
         problems = []
