@@ -147,6 +147,10 @@ const char* const OUTRO_LEAD =
     "A4 . . . . . . . . . . . - - - -";
 
 // ---- rhythms ---------------------------------------------------------------
+
+// Where the kick settles: the key's root, A1 (55 Hz), and B1 in the finale.
+constexpr double A1 = 33.0;
+constexpr double B1 = 35.0;
 // Drums: sixteen steps, "X" full, "x" three quarters, "o" half, "-" none.
 // Bass: "R" root, "O" octave above, "." holds, "-" rests.
 // Arpeggios: indices into the chord's four tones and the same an octave up;
@@ -432,8 +436,9 @@ double stepVelocity(char c)
     }
 }
 
+// `note`: the pitch a kick settles on; 0 for the drum's own.
 void drums(std::vector<NoteEvent>& out, Instrument instrument, int fromBar, int toBar,
-           const char* pattern, double velocity)
+           const char* pattern, double velocity, double note = 0.0)
 {
     if (std::strlen(pattern) != 16) {
         scoreError(std::string("drum pattern \"") + pattern + "\" is not sixteen steps");
@@ -443,7 +448,7 @@ void drums(std::vector<NoteEvent>& out, Instrument instrument, int fromBar, int 
             double v = stepVelocity(pattern[s]);
             if (v > 0.0) {
                 add(out, {.row = barRow(bar) + s * ROWS_PER_STEP, .rows = ROWS_PER_STEP,
-                          .instrument = instrument, .velocity = v * velocity});
+                          .instrument = instrument, .note = note, .velocity = v * velocity});
             }
         }
     }
@@ -551,12 +556,14 @@ void crash(std::vector<NoteEvent>& out, int bar, double velocity)
 }
 
 // The drums of a drive section from its eight bar patterns, a fill closing
-// every eight bars and a crash opening them.
-void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, const DrumBar bars[8])
+// every eight bars and a crash opening them. The kick settles on
+// `kickNote`, the root of the section's key.
+void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, const DrumBar bars[8],
+                double kickNote)
 {
     for (int bar = fromBar; bar < toBar; bar++) {
         const DrumBar& d = bars[(bar - fromBar) % 8];
-        drums(out, KICK, bar, bar + 1, d.kick, 1.0);
+        drums(out, KICK, bar, bar + 1, d.kick, 1.0, kickNote);
         if ((bar - fromBar) % 8 == 7) {
             drums(out, SNARE, bar, bar + 1, BACKBEAT, 0.8);
             drums(out, SNARE, bar, bar + 1, bar + 1 == toBar ? FILL_TWO_BEATS : FILL_BEAT, 0.85);
@@ -635,7 +642,7 @@ std::vector<NoteEvent> composeSong()
     buildUp(out, 16, ROWS_PER_BEAT);
 
     // Drive A, bars 16–31: the first drop.
-    driveDrums(out, 16, 32, DRIVE_A_BARS);
+    driveDrums(out, 16, 32, DRIVE_A_BARS, A1);
     add(out, {.row = barRow(16), .rows = barRow(16), .instrument = AIR, .velocity = 0.35});
     pads(out, 16, 32, 0.6, 0.6, 0.03);
     arpeggio(out, 16, 32, ARP_CLIMB, 0.45, 0.45);
@@ -659,7 +666,7 @@ std::vector<NoteEvent> composeSong()
 
     // Drive B, bars 40–55: the second drop, open hats, its own theme over
     // its own chords, then the hook at home.
-    driveDrums(out, 40, 56, DRIVE_B_BARS);
+    driveDrums(out, 40, 56, DRIVE_B_BARS, A1);
     add(out, {.row = barRow(40), .rows = barRow(24), .instrument = AIR, .velocity = 0.35});
     pads(out, 40, 56, 0.6, 0.6, 0.03);
     arpeggio(out, 40, 56, ARP_GALLOP, 0.55, 0.55);
@@ -669,7 +676,13 @@ std::vector<NoteEvent> composeSong()
 
     // Finale, bars 56–63: everything a tone up, the lead doubled an octave
     // down and answered by the bell's counter-melody.
-    driveDrums(out, 56, 64, FINALE_BARS);
+    driveDrums(out, 56, 64, FINALE_BARS, B1);
+    // Its last bar turns back to A minor's dominant: the kick on A again.
+    for (NoteEvent& e : out) {
+        if (e.instrument == KICK && e.row >= barRow(63) && e.row < barRow(64)) {
+            e.note = A1;
+        }
+    }
     crash(out, 60, 0.7);
     pads(out, 56, 64, 0.65, 0.65, 0.03);
     arpeggio(out, 56, 64, ARP_CASCADE, 0.55, 0.55);

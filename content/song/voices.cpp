@@ -5,7 +5,7 @@ namespace {
 // Filter settings follow their envelopes every this many samples.
 constexpr int CONTROL_EVERY = 16;
 
-// The kick settles on A1, the key's root.
+// The kick settles on A1, the key's root, unless its note says otherwise.
 constexpr double KICK_HZ = 55.0;
 
 constexpr double PAD_DETUNE_CENTS[7] = {-19, -12, -5, 0, 5, 12, 19};
@@ -156,8 +156,9 @@ Stereo bell(Voice& v, const double*)
 
 Stereo kick(Voice& v)
 {
-    // Pitch falls from about 470 Hz through 165 Hz to 55 Hz, the key's A.
-    double hz = KICK_HZ + 110.0 * v.env[1] + 300.0 * v.env[2];
+    // Pitch falls from about 470 Hz through 165 Hz to its base, 55 Hz (the
+    // key's A) unless the note asks for another root.
+    double hz = v.baseHz + 110.0 * v.env[1] + 300.0 * v.env[2];
     v.env[1] *= v.coef[1];
     v.env[2] *= v.coef[2];
     oscSetHz(v.osc[0], hz);
@@ -338,6 +339,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         break;
     }
     case KICK: {
+        v.baseHz = e.note > 0.0 ? hz : KICK_HZ;
         // Short, so the bass owns the sub between the kicks.
         double decay = pick(e.release, 0.36); // seconds to -60 dB
         v.env[0] = 1.0;
