@@ -1,8 +1,9 @@
 // The whole piece, rendered: the score (score.h) played by the voices
 // (voices.h) into instrument buses, with the kick ducking the pads, chorus
-// on the pads, a tempo-synced ping-pong echo and a reverb as sends, and a
-// master bus that ends in a look-ahead limiter. Deterministic: the same
-// source gives the same samples.
+// on the pads, a tempo-synced ping-pong echo and a reverb as sends, the
+// drums through a soft clip, and a master bus (mono below 150 Hz, the sides
+// lifted above it) that ends in a look-ahead limiter. Deterministic: the
+// same source gives the same samples.
 #pragma once
 
 #include "score.h"
