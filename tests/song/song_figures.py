@@ -280,13 +280,23 @@ class SongFigures(unittest.TestCase):
         eight = np.mean(by_lag[8])
         other = np.mean([v for lag, vs in by_lag.items() if lag not in (8, 16) for v in vs])
         print(f"\n  chroma similarity at 8-bar lags {eight:.2f}, at other lags {other:.2f}")
+        # Timbre: the full sections further apart than drive A's two halves.
+        def apart(a, b):
+            return float(np.sqrt(np.mean((a - b) ** 2)))
+        within = apart(timbre(self.section(16, 8)), timbre(self.section(24, 8)))
+        print(f"  timbre within Drive A (bars 16–23 against 24–31): {within:.1f} dB apart (RMS over bands)")
         t = {name: timbre(self.section(first, n)) for name, first, n, _ in FULL}
         names = list(t)
+        problems = []
         for i in range(len(names)):
             for j in range(i + 1, len(names)):
-                d = float(np.sqrt(np.mean((t[names[i]] - t[names[j]]) ** 2)))
-                print(f"  timbre {names[i]} against {names[j]}: {d:.1f} dB apart (RMS over bands)")
-        self.assertLess(eight - other, REPEAT_EXCESS)
+                d = apart(t[names[i]], t[names[j]])
+                print(f"  timbre {names[i]} against {names[j]}: {d:.1f} dB apart")
+                if d <= within:
+                    problems.append(f"{names[i]} and {names[j]} sound alike")
+        if eight - other >= REPEAT_EXCESS:
+            problems.append(f"bars eight apart repeat: {eight:.2f} against {other:.2f}")
+        self.check_all(problems)
 
 
 if __name__ == "__main__":
