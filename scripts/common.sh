@@ -14,7 +14,7 @@ TEST_PACKAGES=(
     mingw-w64 wine wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xdotool x11-apps x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils sox
-    fonts-dejavu-core
+    fonts-dejavu-core python3-numpy
 )
 
 log() { printf '%s\n' "$*" >&2; }
