@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -47,19 +46,25 @@ int fail(const std::string& message)
     return 1;
 }
 
+// A file of a show track that the text does not key.
+struct UnkeyedFile {
+    const char* name; // the track's
+    std::string path;
+};
+
 // The files DIR/<base>_<name>.qavo of the show's tracks that the text does
 // not key and that are there.
-std::vector<std::pair<const char*, std::string>> unkeyedTrackFiles(const std::string& dir, const std::string& base,
-                                                                   const std::vector<TrackText>& tracks)
+std::vector<UnkeyedFile> unkeyedTrackFiles(const std::string& dir, const std::string& base,
+                                           const std::vector<TrackText>& tracks)
 {
-    std::vector<std::pair<const char*, std::string>> files;
+    std::vector<UnkeyedFile> files;
     for (const char* name : SHOW_TRACK_NAMES) {
         if (findTrackKeys(tracks, name))
             continue;
         std::string path = trackFileName(dir, base, name);
         std::error_code ignored;
         if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored)))
-            files.emplace_back(name, path);
+            files.push_back({name, path});
     }
     return files;
 }
@@ -67,13 +72,13 @@ std::vector<std::pair<const char*, std::string>> unkeyedTrackFiles(const std::st
 // Without --prune: a text that keys some tracks (an author's "[fade]" alone)
 // leaves the others' files as they were, and one line names them, since
 // the show goes on reading their old keys.
-void reportUnkeyedTracks(const std::string& dir, const std::vector<std::pair<const char*, std::string>>& files)
+void reportUnkeyedTracks(const std::string& dir, const std::vector<UnkeyedFile>& files)
 {
     if (files.empty())
         return;
     std::string names;
-    for (const auto& file : files)
-        names += std::string(names.empty() ? "" : ", ") + "\"" + file.first + "\"";
+    for (const UnkeyedFile& file : files)
+        names += std::string(names.empty() ? "" : ", ") + "\"" + file.name + "\"";
     std::fprintf(stderr, "trackc: kept %zu %s in \"%s\" that the text does not key (%s); the show reads their old "
                  "keys (--prune removes them)\n", files.size(), files.size() == 1 ? "track file" : "track files",
                  dir.c_str(), names.c_str());
@@ -82,7 +87,7 @@ void reportUnkeyedTracks(const std::string& dir, const std::vector<std::pair<con
 // With --prune: removes them, so that the show reads no keys for those
 // tracks, as the preview of the same text does. Only regular files go; a
 // link (and what it leads to) stays, with a word.
-void pruneUnkeyedTracks(const std::vector<std::pair<const char*, std::string>>& files)
+void pruneUnkeyedTracks(const std::vector<UnkeyedFile>& files)
 {
     for (const auto& [name, path] : files) {
         std::error_code ignored;
@@ -154,7 +159,7 @@ int compile(int argc, char** argv)
         outputs.push_back({out + "/" + base + "_" + track.name + ".qavo", encodeTrackFile(track.keys)});
     if (!writeFilesAllOrNone(outputs, error))
         return fail(error);
-    std::vector<std::pair<const char*, std::string>> unkeyed = unkeyedTrackFiles(out, base, tracks);
+    std::vector<UnkeyedFile> unkeyed = unkeyedTrackFiles(out, base, tracks);
     if (prune)
         pruneUnkeyedTracks(unkeyed);
     else
