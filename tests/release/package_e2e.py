@@ -176,7 +176,8 @@ class PackageTests(unittest.TestCase):
                    "--linux-build", LINUX_BUILD]
         if WINDOWS_BUILD:
             command += ["--windows-build", WINDOWS_BUILD]
-        subprocess.run(command, check=True, timeout=600, stderr=subprocess.DEVNULL)
+        done = subprocess.run(command, timeout=600, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
         with open(ARCHIVE, "rb") as first, open(os.path.join(again, os.path.basename(ARCHIVE)), "rb") as second:
             self.assertTrue(first.read() == second.read(), "the archives differ")
 
