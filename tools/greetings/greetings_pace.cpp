@@ -12,6 +12,7 @@
 #include "track_text.h"
 #include "tracks.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,7 +30,7 @@ const char* USAGE =
     "                                        rewrite FILE's [text] section in place (keys from the\n"
     "                                        --until row on and every comment stay)\n"
     "       greetings_pace --help\n"
-    "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600)\n"
+    "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600); ROW or BAR:BEAT (72:1)\n"
     "  --why PART   also print, every 8 rows of that part's time, the most rows it could read from\n"
     "               there (GREETINGS_WHY=PART in the environment does the same)\n"
     "  On stderr: the rows each part reads and the rows where letters pile.\n";
@@ -58,6 +59,16 @@ bool parseWhole(const char* text, int& value)
     return true;
 }
 
+// --until: a whole row, or the timeline's BAR:BEAT.
+bool parseUntil(const char* text, int& until)
+{
+    double row = 0.0;
+    if (!parseRowArgument(text, row) || row != std::floor(row) || row < 0.0 || row > double(1 << 30))
+        return false;
+    until = int(row);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -76,8 +87,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--until") == 0 && hasValue) {
-            if (!parseWhole(argv[++i], pace.until))
-                return usageError(std::string("--until wants a row, not \"") + argv[i] + "\"");
+            if (!parseUntil(argv[++i], pace.until))
+                return usageError(std::string("--until wants a whole row (ROW or BAR:BEAT), not \"") + argv[i] + "\"");
         } else if (std::strcmp(argv[i], "--why") == 0 && hasValue) {
             if (!parseWhole(argv[++i], pace.explain))
                 return usageError(std::string("--why wants a part, not \"") + argv[i] + "\"");

@@ -3,7 +3,7 @@
 // swaps in tracks as their source is saved, at the same place in the music.
 // Run in the show's working directory (bin/), where res/ and the music lie.
 //
-//     preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]
+//     preview [--from ROW|BAR:BEAT] [--timeline FILE] [--size WxH] [--paused]
 //
 // Keys: the transport's in preview_transport.h; the rest here (the one
 // table of them all is in docs/preview.md). With --timeline, keys set from
@@ -32,6 +32,7 @@
 #include "preview_transport.h"
 #include "show.h"
 #include "texture_loader.h"
+#include "track_text.h"
 #include "track_watch.h"
 
 #include <GL/gl.h>
@@ -92,7 +93,7 @@ std::atomic<Waveform*> decodedWaveform;
 
 Preview preview;
 
-const char* USAGE = "usage: preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]\n";
+const char* USAGE = "usage: preview [--from ROW|BAR:BEAT] [--timeline FILE] [--size WxH] [--paused]\n";
 
 double secondsNow()
 {
@@ -373,10 +374,8 @@ int main(int argc, char** argv)
         }
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--from") == 0 && hasValue) {
-            char* end = nullptr;
-            preview.from = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(preview.from >= 0.0))
-                return fail(std::string("row \"") + argv[i] + "\" is not a row");
+            if (!parseRowArgument(argv[++i], preview.from) || preview.from < 0.0)
+                return fail(std::string("row \"") + argv[i] + "\" is not a row from 0 (ROW, ROW.FRACTION or BAR:BEAT)");
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             preview.timeline = argv[++i];
         } else if (std::strcmp(argv[i], "--paused") == 0) {

@@ -186,17 +186,9 @@ bool parseGoTo(const std::string& text, Row& row)
 {
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return false;
-    if (text.find(':') != std::string::npos) {
-        // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
-        int32_t whole = 0;
-        if (!parseRowField(text.back() == ':' ? text + "1" : text, whole) || whole < 0)
-            return false;
-        row = whole;
-        return true;
-    }
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(value >= 0.0) || !std::isfinite(value))
+    // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
+    double value = 0.0;
+    if (!parseRowArgument(text.back() == ':' ? text + "1" : text, value) || value < 0.0)
         return false;
     row = value;
     return true;
