@@ -32,8 +32,12 @@ const char* USAGE =
     "       greetings_pace --help\n"
     "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600); ROW or BAR:BEAT (72:1)\n"
     "  --why PART   also print, every 8 rows of that part's time, the most rows it could read from\n"
-    "               there (GREETINGS_WHY=PART in the environment does the same)\n"
-    "  On stderr: the rows each part reads and the rows where letters pile.\n";
+    "               there and what stops it; PART is an index or the part's text, or the start of\n"
+    "               it (\"Polite Thunder\", \"polite\"); GREETINGS_WHY=PART in the environment does the same\n"
+    "  On stderr: the rows each part reads, the rows where letters pile, and a line \"short: ...\" for\n"
+    "  each part that reads for fewer than 31 rows or not all its letters, with why.\n"
+    "  Exit: 0, 3 when a part falls short (the plan is printed or written all the same), 2 for the\n"
+    "  command line, 1 for anything else.\n";
 
 Track tracks[PACING_TRACK_COUNT];
 
@@ -47,16 +51,6 @@ int fail(const std::string& message)
 {
     std::fprintf(stderr, "greetings_pace: %s\n", message.c_str());
     return 1;
-}
-
-bool parseWhole(const char* text, int& value)
-{
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 0 || v > (1L << 30))
-        return false;
-    value = int(v);
-    return true;
 }
 
 // --until: a whole row, or the timeline's BAR:BEAT.
@@ -78,9 +72,10 @@ int main(int argc, char** argv)
         return 0;
     }
     GreetingsPace pace;
-    if (const char* why = std::getenv("GREETINGS_WHY")) {
-        if (!parseWhole(why, pace.explain))
-            return usageError(std::string("GREETINGS_WHY wants a part, not \"") + why + "\"");
+    std::string why;
+    if (const char* part = std::getenv("GREETINGS_WHY")) {
+        if (!findGreetingPart(part, pace.explain, why))
+            return usageError("GREETINGS_WHY: " + why);
     }
     std::string res, timelinePath;
     bool write = false;
@@ -90,8 +85,8 @@ int main(int argc, char** argv)
             if (!parseUntil(argv[++i], pace.until))
                 return usageError(std::string("--until wants a whole row (ROW or BAR:BEAT), not \"") + argv[i] + "\"");
         } else if (std::strcmp(argv[i], "--why") == 0 && hasValue) {
-            if (!parseWhole(argv[++i], pace.explain))
-                return usageError(std::string("--why wants a part, not \"") + argv[i] + "\"");
+            if (!findGreetingPart(argv[++i], pace.explain, why))
+                return usageError("--why: " + why);
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             timelinePath = argv[++i];
         } else if (std::strcmp(argv[i], "--write") == 0) {
@@ -106,7 +101,6 @@ int main(int argc, char** argv)
         return usageError("give either RES_DIR or --timeline FILE");
     if (write && timelinePath.empty())
         return usageError("--write rewrites a timeline text: give --timeline FILE");
-    std::string why;
     if (!checkPace(pace, why))
         return usageError(why);
 
@@ -142,5 +136,7 @@ int main(int argc, char** argv)
         std::fputs(formatPacedGreetings(paced).c_str(), stdout);
     }
     std::fputs(formatPacingFigures(paced).c_str(), stderr);
-    return 0;
+    // A part lost is never silent: the plan is printed (or written) all
+    // the same, and the exit says it.
+    return paced.shortfalls.empty() ? 0 : 3;
 }

@@ -178,6 +178,22 @@ void pageKey(KeyPress press, int row, double pressedAt)
     edit(change, pressedAt);
 }
 
+// A part of the greetings that reads too little after a re-pace is never
+// silent: red in the window (the first, and how many more), each on stdout
+// ("short part 10 ...") and on stderr.
+void sayShortfalls(const std::vector<std::string>& shortfalls)
+{
+    for (const std::string& line : shortfalls) {
+        report("short " + line);
+        std::fprintf(stderr, "preview: greetings: %s\n", line.c_str());
+    }
+    if (shortfalls.empty())
+        return;
+    editing.editError = "greetings: " + shortfalls.front();
+    if (shortfalls.size() > 1)
+        editing.editError += " (and " + std::to_string(shortfalls.size() - 1) + " more on stderr)";
+}
+
 // R: the greetings ("text") paced again to the camera and logo tracks as
 // the text has them now.
 void repaceKey(double pressedAt)
@@ -187,12 +203,16 @@ void repaceKey(double pressedAt)
     const std::string before = editing.history.text;
     std::string text = before;
     std::string why;
-    if (!repaceGreetings(text, GreetingsPace{}, why) || !writeTimeline(editing.history, text, why))
+    std::vector<std::string> shortfalls;
+    if (!repaceGreetings(text, GreetingsPace{}, why, &shortfalls) || !writeTimeline(editing.history, text, why)) {
         refuse(why);
-    else if (text == before)
+        return;
+    }
+    if (text == before)
         unchanged("greetings paced");
     else
         afterWrite("greetings paced", pressedAt);
+    sayShortfalls(shortfalls);
 }
 
 // Keys for the track cursor and the keys under it. True when used.
