@@ -199,16 +199,25 @@ class TimelineEdits(unittest.TestCase):
             preview.wait_for(r"^reloaded 2$")
             moved = wait_for_shot(self, window, lambda shot: shot != before, "the moved panel")
 
-            # Broken on line 3: the moved picture stays above the error line,
-            # which is red, and stderr names the file and the line.
+            # Broken on line 3: stderr names the file and the line, and with
+            # the display off nothing of the preview's own is on the picture,
+            # so a grab of the window is the show's alone.
             preview.save(TIMELINE.format(left="zero"))
             line = preview.wait_for(r"show\.tracks:3: ", stream="stderr")
             self.assertTrue(line.startswith("preview: "), line)
+            time.sleep(1.0)
+            self.assertEqual(window_shot(window), moved, "something drawn over the picture with the display off")
+
+            # With the display on, the next failure is red in the bottom line
+            # and fades a few seconds later.
+            preview.keys("h")
+            preview.save(TIMELINE.format(left="one"))
+            preview.wait_for(r'show\.tracks:3: value "one"', stream="stderr")
             error_rows = 32  # the error line at the bottom and then some
-            broken = wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) > 20,
-                                   "the error line")
-            self.assertEqual(broken[:-error_rows], moved[:-error_rows])
-            self.assertEqual(reddish_pixels(moved[-error_rows:]), 0)
+            wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) > 20, "the error line")
+            wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) == 0, "the error line faded")
+            preview.keys("h")
+            wait_for_shot(self, window, lambda shot: shot == moved, "the picture alone with the display off")
 
             # Mended: back to the first picture, the error gone.
             preview.save(TIMELINE.format(left=0))
@@ -347,7 +356,7 @@ class KeysFromTheWindow(unittest.TestCase):
             while len([l for l in preview.lines if l == "edit undo"]) < 2 and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
-            # (The top line says what the last edit did.)
+            # (Nothing of the preview's own is drawn with the display off.)
             wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)

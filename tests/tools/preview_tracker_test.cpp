@@ -78,6 +78,54 @@ TEST(TrackerRows, BarAndBeatLinesAndLabels)
     }
 }
 
+// Every one of the seventeen columns is reachable at 1280 x 720 with the
+// widest column the view draws, and the view says where its columns lie.
+TEST(TrackerLayout, EveryColumnReachableAndWhereTheyLieSaid)
+{
+    // "00000000 S" and a gap in the heads-up font: about 100 pixels.
+    constexpr int COLUMN = 100;
+    std::vector<bool> reached(17, false);
+    for (int cursor = 0; cursor < 17; ++cursor) {
+        TrackerLayout layout = layoutTracker(1280, 720, 100.0, cursor, 17, COLUMN);
+        ASSERT_TRUE(layout.shown);
+        EXPECT_GE(layout.trackColumns, 7);
+        for (int c = 0; c < layout.trackColumns; ++c)
+            reached[size_t(layout.firstTrack + c)] = true;
+    }
+    EXPECT_EQ(reached, std::vector<bool>(17, true));
+
+    struct Case {
+        int cursor;
+        int width;
+        const char* place;
+    };
+    const Case cases[] = {
+        {0, 1280, "1-7/17 >"}, {8, 1280, "< 6-12/17 >"}, {16, 1280, "< 11-17/17"}, {0, 4000, ""},
+    };
+    for (const Case& c : cases) {
+        TrackerLayout layout = layoutTracker(c.width, 720, 100.0, c.cursor, 17, COLUMN);
+        EXPECT_EQ(trackerPlace(layout, 17), c.place) << c.cursor << " at " << c.width;
+    }
+    EXPECT_EQ(trackerPlace(layoutTracker(120, 720, 0.0, 0, 17, COLUMN), 17), "");
+}
+
+TEST(TrackerCells, ValuesStayNarrow)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.5"},          {-0.25f, "-0.25"},     {12.345678f, "12.3457"},   {-12.345678f, "-12.3457"},
+        {1234.5678f, "1234.568"}, {-1234.5678f, "-1234.57"}, {77040.5f, "77040.5"}, {3850.0f, "3850"},
+        {-0.00001f, "0"},       {123456789.0f, "123456792"}, {-9999999.0f, "-9999999"},
+    };
+    for (const Case& c : cases) {
+        std::string text = trackerValue(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
+    }
+}
+
 TEST(TrackerCells, KeysWithTheirShapeAndValuesBetween)
 {
     Track track = trackOf("cam.x", {{0, 0.0f, Linear}, {64, 1.0f, SmoothStep}, {128, 2.5f, 9}});

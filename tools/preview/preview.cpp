@@ -84,6 +84,10 @@ struct Preview {
     unsigned waveformTexture;
     bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
+
+    // The messages' lines, for their fading.
+    MessageLine errorLine, statusLine;
+    int messagesSeen;
 };
 
 // The waveform, decoded on a thread of its own at start and handed over
@@ -140,6 +144,19 @@ void seekTo(Row row)
     applyCommand(seekTransport(preview.transport, row));
 }
 
+// T and S toggle their panel; with the heads-up display off (where
+// nothing of the preview's own is drawn) they turn it on again, so that the
+// key shows what it asked for.
+void showPanel(bool& shown)
+{
+    if (!preview.hudShown) {
+        preview.hudShown = true;
+        shown = true;
+        return;
+    }
+    shown = !shown;
+}
+
 void onKey(KeyPress press)
 {
     double pressedAt = secondsNow();
@@ -150,9 +167,11 @@ void onKey(KeyPress press)
         return;
     switch (press.key) {
     case KEY_H: preview.hudShown = !preview.hudShown; return;
-    case KEY_T: preview.trackerShown = !preview.trackerShown; return;
+    case KEY_T:
+        showPanel(preview.trackerShown);
+        return;
     case KEY_S:
-        preview.stripShown = !preview.stripShown;
+        showPanel(preview.stripShown);
         if (!preview.waveformAsked) {
             decodeWaveform();
             preview.waveformAsked = true;
@@ -168,7 +187,8 @@ void onMouse(const MouseEvent& event)
     if (editingMouse(event))
         return;
     StripLayout strip = layoutStrip(preview.width, preview.height);
-    if (event.action == MOUSE_PRESS && event.button == 1 && preview.stripShown && insideStrip(strip, event.x, event.y))
+    bool stripOnScreen = preview.stripShown && preview.hudShown;
+    if (event.action == MOUSE_PRESS && event.button == 1 && stripOnScreen && insideStrip(strip, event.x, event.y))
         preview.draggingStrip = true;
     if (event.action == MOUSE_RELEASE && event.button == 1)
         preview.draggingStrip = false;
@@ -293,7 +313,24 @@ void drawPanels(Row row)
                             editingBookmarks()};
         drawStrip(preview.atlas, preview.waveformTexture, marks, preview.width, preview.height);
     }
-    drawHudStatus(preview.hudFont, editingStatus(), preview.width, preview.height);
+}
+
+// The red line and the status, fading; with the heads-up display off only
+// an open go-to prompt (typing blind helps no one).
+void drawMessages(double now)
+{
+    bool renewed = editingMessages() != preview.messagesSeen;
+    preview.messagesSeen = editingMessages();
+    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
+    float errorOpacity = messageNow(preview.errorLine, error, renewed && preview.watch.error.empty(), now);
+    float statusOpacity = messageNow(preview.statusLine, editingStatus(), renewed || editingPrompting(), now);
+    if (!preview.hudShown) {
+        errorOpacity = 0.0f;
+        if (!editingPrompting())
+            statusOpacity = 0.0f;
+    }
+    drawHudMessages(preview.hudFont, error, errorOpacity, editingStatus(), statusOpacity, preview.width,
+                    preview.height);
 }
 
 void framePreview()
@@ -327,9 +364,9 @@ void framePreview()
                         editingCursor()};
         drawHud(preview.hudFont, info, preview.tracks, preview.width, preview.height);
     }
-    drawPanels(row);
-    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
-    drawHudError(preview.hudFont, error, preview.width, preview.height);
+    if (preview.hudShown)
+        drawPanels(row);
+    drawMessages(now);
     presentFrame();
     double pressedAt = 0.0;
     if (takeEditToShow(pressedAt)) {

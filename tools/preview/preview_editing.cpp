@@ -22,7 +22,8 @@ struct Editing {
     bool historyOpen;      // the timeline is open for writing
     TimelineHistory history;
     std::string editError; // a refused edit, in red until the next edit
-    std::string status;    // what the last edit did (top right)
+    std::string status;    // what the last edit did (the bottom line's right)
+    int messages;          // status or error lines given so far
     bool editShownPending; // a write waits for its frame
     double editAt;         // when the key that wrote was pressed
 
@@ -59,6 +60,7 @@ void afterWrite(const std::string& what, double pressedAt)
 {
     editing.editError.clear();
     editing.status = what;
+    ++editing.messages;
     report("edit " + what);
     bool swapped = reloadTracks(*editing.watch);
     if (swapped && editing.flying)
@@ -71,6 +73,7 @@ void afterWrite(const std::string& what, double pressedAt)
 void refuse(const std::string& why)
 {
     editing.editError = "not written: " + why;
+    ++editing.messages;
     report("refused " + why);
 }
 
@@ -89,6 +92,7 @@ void unchanged(const std::string& what)
 {
     editing.editError.clear();
     editing.status = what + ": no change";
+    ++editing.messages;
     report("unchanged " + what);
 }
 
@@ -190,6 +194,7 @@ void sayShortfalls(const std::vector<std::string>& shortfalls)
     if (shortfalls.empty())
         return;
     editing.editError = "greetings: " + shortfalls.front();
+    ++editing.messages;
     if (shortfalls.size() > 1)
         editing.editError += " (and " + std::to_string(shortfalls.size() - 1) + " more on stderr)";
 }
@@ -432,6 +437,7 @@ void promptKey(KeyPress press)
             editing.prompting = false;
         } else {
             editing.editError = "go to: \"" + editing.promptText + "\" is not a row or bar:beat";
+            ++editing.messages;
         }
     }
 }
@@ -550,6 +556,16 @@ int editingCursor()
 std::string editingStatus()
 {
     return editing.prompting ? "go to row or bar:beat: " + editing.promptText + "_" : editing.status;
+}
+
+int editingMessages()
+{
+    return editing.messages;
+}
+
+bool editingPrompting()
+{
+    return editing.prompting;
 }
 
 const std::string& editingError()

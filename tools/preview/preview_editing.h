@@ -47,6 +47,8 @@ void editingFrame(double now, bool swapped);
 int editingCursor();                            // index into the tracks
 std::string editingStatus();                    // the prompt, flying, the last edit (top right)
 const std::string& editingError();              // a refused edit, until the next edit (red)
+int editingMessages();                          // counts messages given, so that one given again shows again
+bool editingPrompting();                        // the go-to prompt is open
 const std::vector<int>& editingBookmarks();     // ascending rows
 
 // True once after a write of ours, with when its key was pressed, so that

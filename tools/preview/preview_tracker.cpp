@@ -120,7 +120,8 @@ void addText(QuadBatch& batch, const GlyphAtlas& atlas, const std::string& text,
 
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks)
 {
-    float width = textWidth(atlas, "-0000.0000 S");
+    // The widest cell trackerValue gives, and a shape.
+    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S");
     for (const Track* track : tracks)
         if (track)
             width = std::max(width, textWidth(atlas, track->name));
@@ -172,8 +173,10 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
     float cursorX = columnsX + float((cursorTrack - layout.firstTrack) * columnWidth);
     flat.rect(cursorX - 3, float(layout.y), cursorX + columnWidth - 6, float(layout.y + layout.height), CURSOR);
 
-    // The names above the rows.
+    // The names above the rows, and over the row labels where the columns
+    // lie among the tracks (Tab moves the cursor, and the columns with it).
     float namesY = float(layout.y + layout.height + 2);
+    addText(text, atlas, trackerPlace(layout, int(tracks.size())), x0 + HUD_PADDING, namesY, LABEL_TEXT);
     for (int c = 0; c < layout.trackColumns; ++c) {
         const Track* track = tracks[size_t(layout.firstTrack + c)];
         addText(text, atlas, track ? track->name : "?", columnsX + float(c * columnWidth), namesY,

@@ -73,8 +73,22 @@ TrackerCell trackerCell(const Track* track, int row);
 
 // "0.5 S" for a key ("H" hold, "L" linear, "S" smooth, "E" ease-in, the
 // number for others), "0.5" for a value between keys, "" for a track with
-// no keys at all.
+// no keys at all. Values as trackerValue prints them.
 std::string trackerCellText(const TrackerCell& cell);
+
+// A value in at most TRACKER_VALUE_CHARS characters, so that columns stay
+// narrow: up to 4 decimals as the heads-up display prints it, fewer where
+// the whole part needs the room ("12.3457", "-1234.57", "77040.5"), the
+// whole number alone beyond that. The heads-up display shows every value
+// to 4 decimals.
+constexpr int TRACKER_VALUE_CHARS = 8;
+std::string trackerValue(float value);
+
+// Where the columns shown lie among the tracks, 1-based, short enough for
+// the row labels' width: "4-10/17", with "< " before when tracks lie to the
+// left and " >" after when they lie to the right; empty when every track
+// is shown.
+std::string trackerPlace(const TrackerLayout& layout, int trackCount);
 
 // The strip's place: the whole width, STRIP_HEIGHT high, just above the
 // error line.

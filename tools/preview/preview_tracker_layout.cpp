@@ -102,7 +102,7 @@ std::string trackerCellText(const TrackerCell& cell)
 {
     if (!cell.keyed)
         return "";
-    std::string text = hudValue(cell.value);
+    std::string text = trackerValue(cell.value);
     if (!cell.key)
         return text;
     switch (cell.shape) {
@@ -112,6 +112,36 @@ std::string trackerCellText(const TrackerCell& cell)
     case EaseIn: return text + " E";
     default: return text + " " + std::to_string(cell.shape);
     }
+}
+
+std::string trackerValue(float value)
+{
+    std::string text = hudValue(value);
+    for (int decimals = 3; decimals >= 0 && int(text.size()) > TRACKER_VALUE_CHARS; --decimals) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.*f", decimals, double(value));
+        text = printed;
+        if (text.find('.') != std::string::npos) {
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.')
+                text.pop_back();
+        }
+        if (text == "-0")
+            text = "0";
+    }
+    return text;
+}
+
+std::string trackerPlace(const TrackerLayout& layout, int trackCount)
+{
+    if (!layout.shown || layout.trackColumns >= trackCount)
+        return "";
+    std::string place = layout.firstTrack > 0 ? "< " : "";
+    place += std::to_string(layout.firstTrack + 1) + "-" + std::to_string(layout.firstTrack + layout.trackColumns) +
+             "/" + std::to_string(trackCount);
+    if (layout.firstTrack + layout.trackColumns < trackCount)
+        place += " >";
+    return place;
 }
 
 double stripX(const StripLayout& strip, Row row, Row songRows)
