@@ -85,6 +85,12 @@ struct Preview {
     bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
 
+    // The curve view and a key dragged in it.
+    bool curveShown;
+    bool draggingKey;
+    int dragFromRow;
+    CurveDrop drop;
+
     // The messages' lines, for their fading.
     MessageLine errorLine, statusLine;
     int messagesSeen;
@@ -170,6 +176,10 @@ void onKey(KeyPress press)
     case KEY_T:
         showPanel(preview.trackerShown);
         return;
+    case KEY_C:
+        if (!press.repeat)
+            showPanel(preview.curveShown);
+        return;
     case KEY_S:
         showPanel(preview.stripShown);
         if (!preview.waveformAsked) {
@@ -182,9 +192,52 @@ void onKey(KeyPress press)
     applyCommand(pressKey(preview.transport, press, now));
 }
 
+CurveLayout curveLayout(Row now)
+{
+    int cursor = editingCursor();
+    return layoutCurve(preview.width, preview.height, now, cursor, int(preview.tracks.size()),
+                       trackerColumnWidth(preview.atlas, preview.tracks), preview.trackerShown,
+                       preview.tracks[size_t(cursor)]);
+}
+
+// A key of the cursor's track dragged in the curve view: grabbed on its
+// mark, shown where it would go while the button is held, written once on
+// release. True when the event was the curve view's.
+bool curveMouse(const MouseEvent& event)
+{
+    if (!preview.curveShown || !preview.hudShown) {
+        preview.draggingKey = false;
+        return false;
+    }
+    CurveLayout layout = curveLayout(clockRow());
+    const Track* track = preview.tracks[size_t(editingCursor())];
+    if (event.action == MOUSE_PRESS && event.button == 1) {
+        int key = curveKeyAt(layout, track, event.x, event.y);
+        if (key < 0)
+            return false;
+        preview.draggingKey = true;
+        preview.dragFromRow = track->keys[key].row;
+        preview.drop = {track->keys[key].row, track->keys[key].value};
+        return true;
+    }
+    if (!preview.draggingKey)
+        return false;
+    if (event.action == MOUSE_MOVE) {
+        preview.drop = curveDrop(layout, track->name, event.x, event.y);
+        return true;
+    }
+    if (event.action == MOUSE_RELEASE && event.button == 1) {
+        preview.draggingKey = false;
+        preview.drop = curveDrop(layout, track->name, event.x, event.y);
+        moveCursorKey(preview.dragFromRow, preview.drop.row, preview.drop.value, secondsNow());
+        return true;
+    }
+    return true;
+}
+
 void onMouse(const MouseEvent& event)
 {
-    if (editingMouse(event))
+    if (editingMouse(event) || curveMouse(event))
         return;
     StripLayout strip = layoutStrip(preview.width, preview.height);
     bool stripOnScreen = preview.stripShown && preview.hudShown;
@@ -303,6 +356,9 @@ void drawPanels(Row row)
     }
     if (preview.trackerShown)
         drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
+    if (preview.curveShown)
+        drawCurve(preview.hudFont, curveLayout(row), preview.tracks[size_t(editingCursor())], preview.draggingKey,
+                  preview.drop, preview.width, preview.height);
     if (preview.stripShown) {
         StripMarks marks = {row,
                             songRows(),

@@ -523,6 +523,24 @@ bool editingMouse(const MouseEvent& event)
     return true;
 }
 
+void moveCursorKey(int fromRow, int row, float value, double pressedAt)
+{
+    const Track* track = editing.tracks[size_t(editing.cursorTrack)];
+    int index = findKey(track, fromRow);
+    if (index < 0) {
+        refuse(track->name + " has no key on row " + std::to_string(fromRow));
+        return;
+    }
+    TimelineEdit change = {};
+    change.kind = TimelineEdit::MoveKey;
+    change.track = track->name;
+    change.fromRow = fromRow;
+    change.row = row;
+    change.value = value;
+    change.shape = track->keys[index].shape;
+    edit(change, pressedAt);
+}
+
 bool editingEscape()
 {
     return escapeFromEditing();

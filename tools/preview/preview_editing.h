@@ -36,6 +36,11 @@ void editingKeyUp(KeyPress press);
 // The mouse while flying (a drag turns the camera). True when used.
 bool editingMouse(const MouseEvent& event);
 
+// A key of the cursor's track dragged in the curve view from `fromRow` to
+// `row` and `value` (its shape kept), pressed at `pressedAt`: one write,
+// one undo step, through the same path as every other key set.
+void moveCursorKey(int fromRow, int row, float value, double pressedAt);
+
 // Escape closes the prompt, or ends flying. True when used; false: quit.
 bool editingEscape();
 

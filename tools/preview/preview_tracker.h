@@ -90,6 +90,50 @@ std::string trackerValue(float value);
 // is shown.
 std::string trackerPlace(const TrackerLayout& layout, int trackCount);
 
+// The curve view (C): the cursor's track drawn over the tracker view's
+// rows, in a panel of its own just left of the tracker view (at the
+// window's right when the tracker view is off): the row down, the value
+// across, from the lowest to the highest value on the rows shown (with a
+// tenth of the span to spare each side), a mark on each key. A key dragged
+// with the left button moves in row and value.
+constexpr int CURVE_WIDTH = 240;      // pixels
+constexpr int CURVE_KEY_PIXELS = 7;   // a key's mark, square
+constexpr int CURVE_KEY_REACH = 6;    // pixels from a mark's middle that still grab it
+
+struct CurveLayout {
+    bool shown;             // false: the window has no room for it
+    int x, y, width, height; // the panel
+    TrackerLayout rows;     // the tracker view's rows, drawn or not
+    double low, high;       // the values at the inner left and right edges
+};
+
+// The panel for a window of width × height with the tracker view's rows
+// (layoutTracker with the same arguments), beside the tracker view when
+// `trackerShown`, for the values of `track` (no keys: 0).
+CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,
+                        bool trackerShown, const Track* track);
+
+// The x of a value and the value under x; the y of a (fractional) row, the
+// middle of its tracker line, and the whole row under y.
+double curveX(const CurveLayout& layout, double value);
+double curveValueAt(const CurveLayout& layout, int x);
+double curveY(const CurveLayout& layout, Row row);
+int curveRowAt(const CurveLayout& layout, int y);
+
+// The key of `track` whose mark holds the point (the nearest within
+// CURVE_KEY_REACH pixels each way), or -1.
+int curveKeyAt(const CurveLayout& layout, const Track* track, int x, int y);
+
+// Where a key dropped at x, y goes: the whole row under it (never before 0)
+// and the value under it, kept to the track's kind (`valueSteps`): a tenth
+// of the fine step for plain numbers, whole numbers within the range for
+// the others.
+struct CurveDrop {
+    int row;
+    float value;
+};
+CurveDrop curveDrop(const CurveLayout& layout, const std::string& trackName, int x, int y);
+
 // The strip's place: the whole width, STRIP_HEIGHT high, just above the
 // error line.
 struct StripLayout {
@@ -139,6 +183,10 @@ struct GlyphAtlas {
 
 GlyphAtlas buildGlyphAtlas(const HudFont& font);
 
+// The width of a tracker column for these tracks: the widest value and
+// shape trackerCellText gives, or the longest name, and a gap.
+int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks);
+
 // Draws the tracker view for the tracks (in ShowTracks order), the cursor
 // on `cursorTrack`.
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
@@ -148,3 +196,8 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
 unsigned uploadWaveform(const Waveform& waveform);
 
 void drawStrip(const GlyphAtlas& atlas, unsigned waveformTexture, const StripMarks& marks, int width, int height);
+
+// Draws the curve view of `track`; `dragging` draws a key held at `drop`
+// (its mark where it would go) besides the keys as they are.
+void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* track, bool dragging,
+               const CurveDrop& drop, int width, int height);
