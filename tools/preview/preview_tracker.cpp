@@ -308,12 +308,13 @@ void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* trac
         if (mark != RowMark::Plain)
             flat.rect(x0, top - 1, x1, top, mark == RowMark::Bar ? BAR_LINE : BEAT_LINE);
     }
-    // A key's mark: a square around its place; the one held in a drag in
-    // the play head's yellow where it would go.
+    // A key's mark: a square around its place, over the curve; the one
+    // held in a drag in the play head's yellow where it would go.
+    QuadBatch marks;
     auto mark = [&](double x, double y, const Colour& colour) {
         float half = CURVE_KEY_PIXELS / 2.0f;
         float cx = std::floor(float(x)) + 0.5f, cy = std::floor(float(y)) + 0.5f;
-        flat.rect(cx - half, cy - half, cx + half, cy + half, colour);
+        marks.rect(cx - half, cy - half, cx + half, cy + half, colour);
     };
     int last = rows.firstRow + rows.rowCount - 1;
     if (track) {
@@ -328,7 +329,7 @@ void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* trac
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     drawBatch(flat, 0);
     glPopClientAttrib();
-    // The value, four points a row, under the marks' edges.
+    // The value, four points a row.
     if (track && track->keyCount > 0) {
         glEnable(GL_SCISSOR_TEST);
         glScissor(layout.x, layout.y, layout.width, layout.height);
@@ -341,6 +342,9 @@ void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* trac
         glEnd();
         glDisable(GL_SCISSOR_TEST);
     }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    drawBatch(marks, 0);
+    glPopClientAttrib();
     // The track's name and the values at the edges above the rows.
     float namesY = float(layout.y + layout.height + 2);
     glColor4f(LABEL_TEXT.r, LABEL_TEXT.g, LABEL_TEXT.b, 1.0f);
