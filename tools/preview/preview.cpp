@@ -150,7 +150,7 @@ void seekTo(Row row)
     applyCommand(seekTransport(preview.transport, row));
 }
 
-// T and S toggle their panel; with the heads-up display off (where
+// T, C and S toggle their panel; with the heads-up display off (where
 // nothing of the preview's own is drawn) they turn it on again, so that the
 // key shows what it asked for.
 void showPanel(bool& shown)
@@ -169,7 +169,7 @@ void onKey(KeyPress press)
     Row now = clockRow();
     if (editingKey(press, now, pressedAt))
         return;
-    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_S))
+    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_C || press.key == KEY_S))
         return;
     switch (press.key) {
     case KEY_H: preview.hudShown = !preview.hudShown; return;
@@ -177,8 +177,7 @@ void onKey(KeyPress press)
         showPanel(preview.trackerShown);
         return;
     case KEY_C:
-        if (!press.repeat)
-            showPanel(preview.curveShown);
+        showPanel(preview.curveShown);
         return;
     case KEY_S:
         showPanel(preview.stripShown);

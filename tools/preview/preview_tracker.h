@@ -1,4 +1,4 @@
-// The preview's tracker view and strip.
+// The preview's tracker view, curve view and strip.
 //
 // The tracker view is a panel at the right of the window with a column per
 // track around the current row: the row numbers down the left (bar:beat at
@@ -7,7 +7,8 @@
 // the track cursor's column marked. The strip runs along the bottom of the
 // window over the whole song: the music's waveform, bar and beat lines, the
 // sections, the loop, the keys of the cursor's track, bookmarks and the play
-// position; a click or a drag on it seeks.
+// position; a click or a drag on it seeks. The curve view draws the
+// cursor's track over the tracker's rows; its keys are dragged there.
 //
 // The layout and the cells are data (preview_tracker_layout.cpp, no
 // OpenGL), so that tests can read them; preview_tracker.cpp draws them on
