@@ -3,7 +3,9 @@
 // res/ folder or of a timeline text. It prints the [text] section, or with
 // --write rewrites the [text] section of the timeline in place: the keys
 // before the --until row are replaced, later keys written by hand and every
-// comment stay. On stderr: the rows each part read and the rows with piles.
+// comment stay. On stderr: the rows each part read and the rows with piles,
+// and for each part short of a second or of its letters a line saying why;
+// then the exit is 3.
 #include "greetings_pacing.h"
 #include "output_files.h"
 #include "outside_file.h"

@@ -50,7 +50,7 @@ void editingFrame(double now, bool swapped);
 
 // What the window shows of it.
 int editingCursor();                            // index into the tracks
-std::string editingStatus();                    // the prompt, flying, the last edit (top right)
+std::string editingStatus();                    // the prompt, flying, the last edit (the bottom line, right)
 const std::string& editingError();              // a refused edit, until the next edit (red)
 int editingMessages();                          // counts messages given, so that one given again shows again
 bool editingPrompting();                        // the go-to prompt is open
