@@ -518,10 +518,11 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     // may go on in keys written by hand.
     for (int p = 0; p < parts; ++p) {
         bool whole = earliest[size_t(p)] < end && (p + 1 == parts || earliest[size_t(p + 1)] <= end);
-        bool fallsShort = paced.rowsRead[size_t(p)] < PART_GOAL_ROWS || paced.lettersRead[size_t(p)] < names.lengths[size_t(p)];
+        bool fallsShort = paced.rowsRead[size_t(p)] < PART_GOAL_ROWS ||
+                          paced.lettersRead[size_t(p)] < names.lengths[size_t(p)];
         if (whole && fallsShort)
-            paced.shortfalls.push_back(shortfallOf(frames, names, earliest, cuts, partOnRow, p, paced.rowsRead[size_t(p)],
-                                                   paced.lettersRead[size_t(p)], end));
+            paced.shortfalls.push_back(shortfallOf(frames, names, earliest, cuts, partOnRow, p,
+                                                   paced.rowsRead[size_t(p)], paced.lettersRead[size_t(p)], end));
     }
 
     // A key wherever the pace changes; a jump is a hold key and the next
