@@ -93,9 +93,12 @@ TEST(CapturePlan, CommandLineNumbers)
     Row row = -1.0;
     EXPECT_TRUE(parseRow("96.5", &row));
     EXPECT_EQ(row, 96.5);
-    for (const char* good : {"0", "1000000", "1e6"})
+    EXPECT_TRUE(parseRow("36:1+2", &row));
+    EXPECT_EQ(row, 2306.0);
+    for (const char* good : {"0", "1000000", "0:1"})
         EXPECT_TRUE(parseRow(good, &row)) << good;
-    for (const char* bad : {"", "ten", "1,5", "nan", "inf", "3rows", "-1", "-0.5", "1e9", "1000000.5"})
+    for (const char* bad : {"", "ten", "1,5", "nan", "inf", "3rows", "-1", "-0.5", "1e6", "1e9", "1000000.5",
+                            "0:1-1", "36:5", "36:1+16", "15626:1"})
         EXPECT_FALSE(parseRow(bad, &row)) << bad;
 }
 

@@ -112,8 +112,123 @@ TEST(GreetingsPacing, TheTimelineIsPlannedAsThePlannerPlansIt)
 {
     const std::string timeline = readFile(TIMELINE_FILE);
     std::string text = timeline, why;
-    ASSERT_TRUE(repaceGreetings(text, GreetingsPace{}, why)) << why;
+    std::vector<std::string> shortfalls = {"not set"};
+    ASSERT_TRUE(repaceGreetings(text, GreetingsPace{}, why, &shortfalls)) << why;
     EXPECT_EQ(text, timeline);
+    // Every part reads its second and all its letters.
+    EXPECT_TRUE(shortfalls.empty()) << shortfalls.front();
+}
+
+// A part that falls short is said, with its rows and why. The timeline's
+// own tracks up to the end of the first name's time (part 3, "Quarry Owls",
+// rows 1280-1407), changed where each case says.
+TEST(GreetingsPacing, ShortPartsAreNamedWithWhy)
+{
+    const std::string timeline = readFile(TIMELINE_FILE);
+    std::vector<TrackText> compiled;
+    std::string why;
+    ASSERT_TRUE(parseTrackText(timeline, "t", compiled, why)) << why;
+    GreetingsPace pace;
+    pace.until = 1408;
+
+    struct Change {
+        const char* track;
+        std::vector<TrackKey> keys; // replace the track's keys; empty: keep them
+    };
+    // The track as the timeline has it before `row`, held at `value` from
+    // `row` on (a cut, for the camera).
+    auto heldFrom = [&](const char* name, int row, float value) {
+        Track original;
+        original.name = name;
+        useTimelineKeys(compiled, {&original});
+        std::vector<TrackKey> keys;
+        for (int32_t k = 0; k < original.keyCount; ++k)
+            if (original.keys[k].row < row - 1)
+                keys.push_back(original.keys[k]);
+        keys.push_back({row - 1, trackValue(&original, row - 1), Hold});
+        keys.push_back({row, value, Hold});
+        return Change{name, keys};
+    };
+    struct Case {
+        const char* what;
+        std::vector<Change> changes;
+        std::vector<std::string> expected; // in the one shortfall of part 3
+    };
+    // The camera goes 60 units behind the set: nothing reads from there.
+    const Case cases[] = {
+        {"as it is", {}, {}},
+        {"the camera away from the path for the name's time",
+         {heldFrom("cam.z", 1280, 60.0f)},
+         {"part 3 \"Quarry Owls\" reads for 0 rows of 31 and 0 of its 10 letters in rows 1280-1407",
+          ": no shot reads it on 128 rows (1280-1407)"}},
+        {"the logo over the whole picture",
+         {heldFrom("fade", 1280, 1.0f), heldFrom("logo.s", 1280, 40.0f)},
+         {"part 3 \"Quarry Owls\" reads for 0 rows", ": the logo hides it on 128 rows (1280-1407)"}},
+        {"a cut away 20 rows into the name's time",
+         {heldFrom("cam.z", 1300, 60.0f)},
+         {"part 3 \"Quarry Owls\" reads for ", "the cut at row 1300 ends its reading",
+          "no shot reads it on 108 rows (1300-1407)"}},
+    };
+    for (const Case& c : cases) {
+        TimelineTracks shown(compiled);
+        for (const Change& change : c.changes) {
+            Track* track = nullptr;
+            for (Track& t : shown.tracks)
+                if (t.name == change.track)
+                    track = &t;
+            ASSERT_NE(track, nullptr) << change.track;
+            replaceTrackKeys(track, change.keys.data(), int32_t(change.keys.size()));
+        }
+        PacedGreetings paced = paceGreetings(shown.shown, pace);
+        std::vector<std::string> part3;
+        for (const std::string& line : paced.shortfalls)
+            if (line.rfind("part 3 ", 0) == 0)
+                part3.push_back(line);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(part3.empty()) << c.what << ": " << part3.front();
+            continue;
+        }
+        ASSERT_EQ(part3.size(), 1u) << c.what;
+        for (const std::string& said : c.expected)
+            EXPECT_NE(part3[0].find(said), std::string::npos) << c.what << ": \"" << said << "\" not in " << part3[0];
+        // Printed on stderr as greetings_pace gives it.
+        EXPECT_NE(formatPacingFigures(paced).find("greetings_pace: short: " + part3[0] + "\n"), std::string::npos)
+            << c.what;
+    }
+}
+
+TEST(GreetingsPacing, PartsByIndexOrText)
+{
+    struct Case {
+        const char* given;
+        int part; // -1: refused
+        const char* why;
+    };
+    const Case cases[] = {
+        {"0", 0, ""},
+        {"10", 10, ""},
+        {"Polite Thunder", 10, ""},
+        {"polite thunder", 10, ""},
+        {"Polite", 10, ""},
+        {"ferrogull", 11, ""},
+        {"25", -1, "the part to explain is one from 0 to 24"},
+        {"Nobody", -1, "no part of the greetings is \"Nobody\""},
+        {"M", -1, "\"M\" starts 3 parts"},
+        {"", -1, "no part of the greetings is \"\""},
+        {"-1", -1, "no part of the greetings is \"-1\""},
+        {"99999999999", -1, "no part"},
+    };
+    for (const Case& c : cases) {
+        int part = -7;
+        std::string why;
+        EXPECT_EQ(findGreetingPart(c.given, part, why), c.part >= 0) << c.given;
+        if (c.part >= 0) {
+            EXPECT_EQ(part, c.part) << c.given;
+        } else {
+            EXPECT_EQ(part, -7) << c.given;
+            EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.given << ": " << why;
+        }
+    }
 }
 
 TEST(GreetingsPacing, KeysMarkEveryChangeOfPace)

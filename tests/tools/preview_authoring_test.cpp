@@ -292,6 +292,57 @@ TEST(WriteEdit, PageTurnsSetMovedAndRemoved)
     EXPECT_FALSE(writeEdit(history, remove, why));
 }
 
+// A key dragged in the curve view: taken from its row and set at the new
+// row and value with its shape, one write and one undo step; refused onto
+// another key's row and for a key that comes from a shorthand.
+TEST(WriteEdit, AKeyMovedInRowAndValueIsOneStep)
+{
+    TempDir dir;
+    const std::string text = "[left]\n0 0.45 hold\n1000 0 smooth\n2000 1 hold\n[pages]\n0 page 1\n";
+    writeFile("show.tracks", text);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+
+    struct Case {
+        const char* what;
+        TimelineEdit move;
+        const char* written; // null: refused, the file as it was
+    };
+    auto moveOf = [](const char* track, int from, int to, float value, int32_t shape) {
+        TimelineEdit move = {};
+        move.kind = TimelineEdit::MoveKey;
+        move.track = track;
+        move.fromRow = from;
+        move.row = to;
+        move.value = value;
+        move.shape = shape;
+        return move;
+    };
+    const Case cases[] = {
+        {"later and up", moveOf("left", 1000, 1010, 0.25f, SmoothStep),
+         "[left]\n0 0.45 hold\n1010 0.25 smooth\n2000 1 hold\n[pages]\n0 page 1\n"},
+        {"past its neighbour", moveOf("left", 1000, 2500, -1.5f, SmoothStep),
+         "[left]\n0 0.45 hold\n2000 1 hold\n2500 -1.5 smooth\n[pages]\n0 page 1\n"},
+        {"on its own row, in value only", moveOf("left", 1000, 1000, 0.5f, SmoothStep),
+         "[left]\n0 0.45 hold\n1000 0.5 smooth\n2000 1 hold\n[pages]\n0 page 1\n"},
+        {"onto another key", moveOf("left", 1000, 2000, 0.5f, SmoothStep), nullptr},
+        {"a key that is not there", moveOf("left", 999, 1010, 0.5f, SmoothStep), nullptr},
+        {"a key of a page line", moveOf("scene", 0, 10, 2.0f, Hold), nullptr},
+    };
+    for (const Case& c : cases) {
+        bool written = writeEdit(history, c.move, why);
+        EXPECT_EQ(written, c.written != nullptr) << c.what << ": " << why;
+        EXPECT_EQ(readFile("show.tracks"), c.written ? c.written : text) << c.what;
+        if (written) {
+            ASSERT_TRUE(undoTimeline(history, why)) << why;
+            EXPECT_EQ(readFile("show.tracks"), text) << c.what << ": one undo step";
+            EXPECT_FALSE(undoTimeline(history, why)) << c.what << ": more than one step";
+        }
+    }
+    EXPECT_EQ(describeEdit(cases[0].move), "move left 1000 to 1010 0.25 smooth");
+}
+
 // The flown camera, stored at a row and compiled, is the camera the show
 // has at that row: all six values within 1e-4.
 TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)

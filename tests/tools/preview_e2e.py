@@ -8,7 +8,8 @@ preview runs on its own clock.
     preview_e2e.py [--wine WINE] [--capture CAPTURE --show SHOW_DIR --timeline TEXT]
                    PREVIEW AUDIO_LIBRARY MUSIC TESTCASE...
 
-  TimelineEdits  saves picked up on screen, a broken save kept out
+  TimelineEdits  saves picked up on screen, a broken save kept out (and off
+                 the picture with the display off), the red line fading
   EscapeQuits    the window opens and Escape ends it with 0
   Closing        every other way of closing it ends it, with the music
                  playing (through $PULSE_SERVER, or Wine's waveOut on it)
@@ -18,6 +19,8 @@ preview runs on its own clock.
                  sought, plus what it played since, within a row
   KeysFromTheWindow  a key set and changed with key presses goes into the
                  timeline file and onto the screen; undo takes it back out
+  DragAKeyInTheCurve  a key dragged in the curve view moves in row and value
+                 in one write; one undo takes it back
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
                  has its [camera] line and the track camera shows the shot
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
@@ -199,16 +202,25 @@ class TimelineEdits(unittest.TestCase):
             preview.wait_for(r"^reloaded 2$")
             moved = wait_for_shot(self, window, lambda shot: shot != before, "the moved panel")
 
-            # Broken on line 3: the moved picture stays above the error line,
-            # which is red, and stderr names the file and the line.
+            # Broken on line 3: stderr names the file and the line, and with
+            # the display off nothing of the preview's own is on the picture,
+            # so a grab of the window is the show's alone.
             preview.save(TIMELINE.format(left="zero"))
             line = preview.wait_for(r"show\.tracks:3: ", stream="stderr")
             self.assertTrue(line.startswith("preview: "), line)
+            time.sleep(1.0)
+            self.assertEqual(window_shot(window), moved, "something drawn over the picture with the display off")
+
+            # With the display on, the next failure is red in the bottom line
+            # and fades a few seconds later.
+            preview.keys("h")
+            preview.save(TIMELINE.format(left="one"))
+            preview.wait_for(r'show\.tracks:3: value "one"', stream="stderr")
             error_rows = 32  # the error line at the bottom and then some
-            broken = wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) > 20,
-                                   "the error line")
-            self.assertEqual(broken[:-error_rows], moved[:-error_rows])
-            self.assertEqual(reddish_pixels(moved[-error_rows:]), 0)
+            wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) > 20, "the error line")
+            wait_for_shot(self, window, lambda shot: reddish_pixels(shot[-error_rows:]) == 0, "the error line faded")
+            preview.keys("h")
+            wait_for_shot(self, window, lambda shot: shot == moved, "the picture alone with the display off")
 
             # Mended: back to the first picture, the error gone.
             preview.save(TIMELINE.format(left=0))
@@ -347,8 +359,77 @@ class KeysFromTheWindow(unittest.TestCase):
             while len([l for l in preview.lines if l == "edit undo"]) < 2 and time.monotonic() < deadline:
                 time.sleep(0.1)
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
-            # (The top line says what the last edit did.)
+            # (Nothing of the preview's own is drawn with the display off.)
             wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+# A key's mark in the curve view: CURVE_KEY_PIXELS square, in its colour.
+CURVE_KEY = (77, 255, 102)
+CURVE_KEY_PIXELS = 7
+
+
+def find_mark(shot, colour=CURVE_KEY, size=CURVE_KEY_PIXELS):
+    """The middle (x, y from the top left) of each square block of `colour`
+    in the picture, or [] where there is none."""
+    def near(row, x):
+        return all(abs(row[3 * x + i] - colour[i]) <= 3 for i in range(3))
+    found = []
+    for y in range(len(shot) - size + 1):
+        row = shot[y]
+        for x in range(len(row) // 3 - size + 1):
+            if near(row, x) and (x == 0 or not near(row, x - 1)) and (y == 0 or not near(shot[y - 1], x)):
+                if all(near(shot[y + dy], x + dx) for dy in range(size) for dx in range(size)):
+                    found.append((x + size // 2, y + size // 2))
+    return found
+
+
+class DragAKeyInTheCurve(unittest.TestCase):
+    def test_a_key_dragged_in_row_and_value_is_one_write_and_one_undo(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            window = preview.window()
+            width, height, wx, wy = window
+            # A key for "left" on row 1000 (value 0), then the curve view,
+            # which brings the display back on: the track's values are all
+            # 0, so the view spans -0.5 to 0.5 and the mark is in its middle.
+            preview.keys("h", "shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 0 hold$")
+            keyed = preview.read_timeline()
+            preview.keys("c")
+            shot = wait_for_shot(self, window, lambda shot: len(find_mark(shot)) == 1, "the key's mark")
+            x, y = find_mark(shot)[0]
+
+            # Dragged two rows down (16 pixels a row) and a quarter of the
+            # view's width to the right: later and higher, written on release.
+            xdotool(os.environ, "mousemove", str(wx + x), str(wy + y))
+            xdotool(os.environ, "mousedown", "1")
+            for step in range(1, 5):
+                xdotool(os.environ, "mousemove", str(wx + x + 14 * step), str(wy + y + 8 * step))
+            xdotool(os.environ, "mouseup", "1")
+            line = preview.wait_for(r"^edit move left 1000 to 1002 ")
+            value = float(line.split()[6])
+            self.assertGreater(value, 0.15, line)
+            self.assertLess(value, 0.35, line)
+            self.assertTrue(line.endswith(" hold"), line)
+            self.assertEqual(preview.read_timeline(),
+                             keyed.replace("\n1000 0 hold\n", f"\n1002 {line.split()[6]} hold\n"))
+            self.assertEqual(len([l for l in preview.lines if l.startswith("edit ")]), 2, preview.lines)
+            preview.wait_for(r"^shown ")
+            # Its mark follows it: 32 pixels lower, to the right.
+            moved = wait_for_shot(self, window,
+                                  lambda shot: len(find_mark(shot)) == 1 and find_mark(shot)[0] != (x, y),
+                                  "the mark moved")
+            mx, my = find_mark(moved)[0]
+            self.assertEqual(my - y, 32)
+            self.assertGreater(mx - x, 20)
+
+            # One undo step takes the move back whole.
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertEqual(preview.read_timeline(), keyed)
+            wait_for_shot(self, window, lambda shot: find_mark(shot) == [(x, y)], "the mark back in its place")
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

@@ -1,7 +1,8 @@
-// The heads-up display's placement and texts.
+// The heads-up display's placement and texts, and the messages' place and fading.
 #include "preview_hud.h"
 
 #include "display.h"
+#include "preview_tracker.h"
 
 #include <gtest/gtest.h>
 
@@ -71,4 +72,67 @@ TEST(PreviewHud, HeaderAndValues)
     };
     for (const ValueCase& c : values)
         EXPECT_EQ(hudValue(c.value), c.text) << c.value;
+}
+
+// Messages stand whole for a few seconds, then fade; a message given again
+// shows whole again.
+TEST(PreviewMessages, FadeAfterAFewSecondsAndShowAgainWhenGivenAgain)
+{
+    struct Case {
+        double age;
+        float opacity;
+    };
+    const Case cases[] = {
+        {0.0, 1.0f}, {MESSAGE_SECONDS, 1.0f}, {MESSAGE_SECONDS + MESSAGE_FADE_SECONDS / 2, 0.5f},
+        {MESSAGE_SECONDS + MESSAGE_FADE_SECONDS, 0.0f}, {60.0, 0.0f}, {-1.0, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(messageOpacity(c.age), c.opacity) << c.age;
+
+    MessageLine line;
+    EXPECT_EQ(messageNow(line, "", false, 10.0), 0.0f);
+    EXPECT_EQ(messageNow(line, "edit set fade 0 1 hold", false, 10.0), 1.0f);
+    EXPECT_EQ(messageNow(line, "edit set fade 0 1 hold", false, 20.0), 0.0f); // faded
+    EXPECT_EQ(messageNow(line, "edit set fade 0 1 hold", true, 21.0), 1.0f);  // the same, given again
+    EXPECT_EQ(messageNow(line, "edit undo", false, 30.0), 1.0f);               // a new one
+    EXPECT_FLOAT_EQ(messageNow(line, "edit undo", false, 30.0 + MESSAGE_SECONDS + 0.25), 0.75f);
+}
+
+// Both lines sit in the window's bottom line: never over the tracker view
+// (its column names above all) or the strip, never over each other.
+TEST(PreviewMessages, TheBottomLineOnly)
+{
+    struct Case {
+        int width, height;
+        int errorText, statusText;
+    };
+    const Case cases[] = {
+        {1280, 720, 300, 200}, {1280, 720, 0, 200},   {1280, 720, 300, 0},    {1920, 1080, 1500, 900},
+        {640, 360, 900, 300},  {320, 320, 100, 100}, {1280, 720, 2000, 2000},
+    };
+    for (const Case& c : cases) {
+        MessagePlaces places = layoutMessages(c.width, c.errorText, c.statusText);
+        TrackerLayout tracker = layoutTracker(c.width, c.height, 100.0, 0, 17, 100);
+        StripLayout strip = layoutStrip(c.width, c.height);
+        std::string what = std::to_string(c.width) + "x" + std::to_string(c.height) + " " +
+                           std::to_string(c.errorText) + "/" + std::to_string(c.statusText);
+        int top = places.y + places.height;
+        EXPECT_EQ(places.y, 0) << what;
+        EXPECT_LE(top, strip.y) << what;
+        if (tracker.shown) {
+            EXPECT_LE(top, tracker.y) << what;
+        }
+        EXPECT_EQ(places.errorWidth > 0, c.errorText > 0) << what;
+        EXPECT_GE(places.errorX, 0) << what;
+        EXPECT_LE(places.errorX + places.errorWidth, c.width) << what;
+        if (c.statusText > 0 && places.statusWidth > 0) {
+            EXPECT_GE(places.statusX, places.errorX + places.errorWidth) << what;
+            EXPECT_EQ(places.statusX + places.statusWidth, c.width) << what;
+        }
+    }
+    // The status at the right, the whole of it where there is room.
+    MessagePlaces alone = layoutMessages(1280, 0, 200);
+    EXPECT_EQ(alone.statusWidth, 200 + 2 * HUD_PADDING);
+    // A red line as wide as the window leaves the status no room.
+    EXPECT_EQ(layoutMessages(1280, 2000, 200).statusWidth, 0);
 }

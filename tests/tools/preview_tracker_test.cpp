@@ -3,10 +3,13 @@
 // names, and the waveform's reduction.
 #include "preview_tracker.h"
 
+#include "preview_authoring.h"
+
 #include "row_grid.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +78,146 @@ TEST(TrackerRows, BarAndBeatLinesAndLabels)
     for (const Case& c : cases) {
         EXPECT_EQ(rowMark(c.row), c.mark) << c.row;
         EXPECT_EQ(rowLabel(c.row), c.label);
+    }
+}
+
+// Every one of the seventeen columns is reachable at 1280 x 720 with the
+// widest column the view draws, and the view says where its columns lie.
+TEST(TrackerLayout, EveryColumnReachableAndWhereTheyLieSaid)
+{
+    // "00000000 S" and a gap in the heads-up font: about 100 pixels.
+    constexpr int COLUMN = 100;
+    std::vector<bool> reached(17, false);
+    for (int cursor = 0; cursor < 17; ++cursor) {
+        TrackerLayout layout = layoutTracker(1280, 720, 100.0, cursor, 17, COLUMN);
+        ASSERT_TRUE(layout.shown);
+        EXPECT_GE(layout.trackColumns, 7);
+        for (int c = 0; c < layout.trackColumns; ++c)
+            reached[size_t(layout.firstTrack + c)] = true;
+    }
+    EXPECT_EQ(reached, std::vector<bool>(17, true));
+
+    struct Case {
+        int cursor;
+        int width;
+        const char* place;
+    };
+    const Case cases[] = {
+        {0, 1280, "1-7/17 >"}, {8, 1280, "< 6-12/17 >"}, {16, 1280, "< 11-17/17"}, {0, 4000, ""},
+    };
+    for (const Case& c : cases) {
+        TrackerLayout layout = layoutTracker(c.width, 720, 100.0, c.cursor, 17, COLUMN);
+        EXPECT_EQ(trackerPlace(layout, 17), c.place) << c.cursor << " at " << c.width;
+    }
+    EXPECT_EQ(trackerPlace(layoutTracker(120, 720, 0.0, 0, 17, COLUMN), 17), "");
+}
+
+// The curve view: over the tracker's rows, beside it or at the right edge,
+// its values spanning what the rows shown hold; positions and values map
+// both ways, a key is grabbed on its mark, and a drop keeps to the track's
+// kind.
+TEST(CurveView, PlacedBesideTheTrackerOverItsRows)
+{
+    Track track = trackOf("cam.x", {{0, 0.0f, Linear}, {1000, 1.0f, SmoothStep}, {1010, 3.0f, Hold}});
+    struct Case {
+        int width;
+        bool trackerShown;
+        bool shown;
+        bool besideTracker;
+    };
+    const Case cases[] = {
+        {1280, true, true, true}, {1280, false, true, false}, {1920, true, true, true}, {200, false, false, false},
+    };
+    for (const Case& c : cases) {
+        CurveLayout curve = layoutCurve(c.width, 720, 1000.0, 3, 17, 100, c.trackerShown, &track);
+        TrackerLayout tracker = layoutTracker(c.width, 720, 1000.0, 3, 17, 100);
+        ASSERT_EQ(curve.shown, c.shown) << c.width;
+        if (!c.shown)
+            continue;
+        EXPECT_EQ(curve.x + curve.width, c.besideTracker ? tracker.x : c.width) << c.width;
+        EXPECT_GE(curve.x, 0);
+        EXPECT_EQ(curve.y, tracker.y);
+        EXPECT_EQ(curve.height, tracker.height);
+        // Rows at the tracker's lines: the current row's middle is its line's.
+        EXPECT_NEAR(curveY(curve, 1000), trackerLineY(tracker, 1000) - 4 + TRACKER_ROW_PIXELS / 2.0, 0.01);
+        // The rows shown run from the linear climb's (row / 1000 at the
+        // first row) to 3: a tenth of that spare each side.
+        double lowest = tracker.firstRow / 1000.0, spare = (3.0 - lowest) / 10.0;
+        EXPECT_NEAR(curve.low, lowest - spare, 1e-6);
+        EXPECT_NEAR(curve.high, 3.0 + spare, 1e-6);
+    }
+
+    CurveLayout curve = layoutCurve(1280, 720, 1000.0, 3, 17, 100, true, &track);
+    for (int row : {curve.rows.firstRow, 1000, 1010, curve.rows.firstRow + curve.rows.rowCount - 1}) {
+        EXPECT_EQ(curveRowAt(curve, int(std::lround(curveY(curve, row)))), row);
+        EXPECT_EQ(curveRowAt(curve, int(std::lround(curveY(curve, row))) + 7), row) << "within the line";
+    }
+    for (double value : {1.0, 2.0, 3.0})
+        EXPECT_NEAR(curveValueAt(curve, int(std::lround(curveX(curve, value)))), value,
+                    (curve.high - curve.low) / curve.width);
+
+    // Grabbing: on a mark or within reach of it; the nearest of two.
+    int x1 = int(std::lround(curveX(curve, 1.0))), y1 = int(std::lround(curveY(curve, 1000)));
+    int x3 = int(std::lround(curveX(curve, 3.0))), y3 = int(std::lround(curveY(curve, 1010)));
+    EXPECT_EQ(curveKeyAt(curve, &track, x1, y1), 1);
+    EXPECT_EQ(curveKeyAt(curve, &track, x1 + CURVE_KEY_REACH, y1 - CURVE_KEY_REACH), 1);
+    EXPECT_EQ(curveKeyAt(curve, &track, x1 + CURVE_KEY_REACH + 2, y1), -1);
+    EXPECT_EQ(curveKeyAt(curve, &track, x3, y3), 2);
+    EXPECT_EQ(curveKeyAt(curve, &track, (x1 + x3) / 2, (y1 + y3) / 2), -1);
+    EXPECT_EQ(curveKeyAt(curve, nullptr, x1, y1), -1);
+
+    // A track without keys: values round 0, half a unit each way.
+    Track empty = trackOf("z", {});
+    CurveLayout flat = layoutCurve(1280, 720, 1000.0, 3, 17, 100, true, &empty);
+    EXPECT_EQ(flat.low, -0.5);
+    EXPECT_EQ(flat.high, 0.5);
+}
+
+TEST(CurveView, DropsKeepToTheTracksKind)
+{
+    // Values 0 to 10 on the rows shown, around row 5.
+    Track track = trackOf("cam.x", {{0, 0.0f, Linear}, {10, 10.0f, Hold}});
+    CurveLayout curve = layoutCurve(1280, 720, 5.0, 3, 17, 100, true, &track);
+    const double pixel = (curve.high - curve.low) / (curve.width - 16);
+    struct Case {
+        const char* name;
+        double value; // under the pointer
+        double unit;  // what the drop keeps to
+        double most;  // and at most
+    };
+    const Case cases[] = {
+        {"cam.x", 1.23456, 0.005, 1e9}, // a tenth of its 0.05 step
+        {"cam.ry", 2.34567, 0.1, 1e9},  // of 1 degree
+        {"scene", 2.6, 1.0, 777.0},     // whole pages
+        {"rgbs", 9.0, 1.0, 4.0},        // one of the five schemes
+        {"cam.s", 6.4, 1.0, 63.0},      // the tint bits' whole number
+    };
+    for (const Case& c : cases) {
+        int x = int(std::lround(curveX(curve, c.value)));
+        CurveDrop drop = curveDrop(curve, c.name, x, int(std::lround(curveY(curve, 7))));
+        EXPECT_EQ(drop.row, 7) << c.name;
+        double units = drop.value / c.unit;
+        EXPECT_NEAR(units, std::round(units), 1e-3) << c.name << " " << drop.value;
+        EXPECT_NEAR(drop.value, std::min(c.value, c.most), c.unit / 2 + pixel) << c.name;
+    }
+    // Never before row 0.
+    EXPECT_EQ(curveDrop(curve, "cam.x", curve.x + 20, int(std::lround(curveY(curve, -3)))).row, 0);
+}
+
+TEST(TrackerCells, ValuesStayNarrow)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0.5f, "0.5"},          {-0.25f, "-0.25"},     {12.345678f, "12.3457"},   {-12.345678f, "-12.3457"},
+        {1234.5678f, "1234.568"}, {-1234.5678f, "-1234.57"}, {77040.5f, "77040.5"}, {3850.0f, "3850"},
+        {-0.00001f, "0"},       {123456789.0f, "123456792"}, {-9999999.0f, "-9999999"},
+    };
+    for (const Case& c : cases) {
+        std::string text = trackerValue(c.value);
+        EXPECT_EQ(text, c.text) << c.value;
     }
 }
 

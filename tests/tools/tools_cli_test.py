@@ -188,17 +188,37 @@ class Timeline(unittest.TestCase):
         self.assertIn("was already paced so", r.stderr)
         self.assertEqual(read(), again)
 
+    def test_greetings_pace_says_a_part_lost_and_exits_3(self):
+        # The camera 60 units behind the set: the opening reads nowhere in
+        # its time (rows 124-511, planned whole up to 600); the plan is
+        # printed all the same, and --why takes the part's text.
+        text = os.path.join(self.path, "away.tracks")
+        with open(text, "w") as f:
+            f.write("[cam.z]\n0 60 hold\n")
+        r = run("greetings_pace", "--timeline", text, "--until", "9:2+8", "--why", "chromatide")
+        self.assertEqual(r.returncode, 3, r.stderr)
+        self.assertTrue(r.stdout.startswith("[text]\n"), r.stdout)
+        self.assertIn('greetings_pace: short: part 0 "Chromatide calls" reads for 0 rows of 31 and 0 of its 80 '
+                      'letters in rows 124-511: no shot reads it on 388 rows (124-511)\n', r.stderr)
+        self.assertEqual(r.stderr.count("greetings_pace: short: "), 1, r.stderr)
+        self.assertTrue(r.stderr.startswith("row 124: reads 0 rows at best, 0 piles there: no shot reads it\n"),
+                        r.stderr)
+
     def test_greetings_pace_usage_errors(self):
         cases = [
             ((), "give either RES_DIR or --timeline FILE"),
             (("res", "--timeline", "x.tracks"), "give either RES_DIR or --timeline FILE"),
             (("res", "--write"), "--write rewrites a timeline text"),
-            (("res", "--until", "fast"), '--until wants a row, not "fast"'),
+            (("res", "--until", "fast"), '--until wants a whole row (ROW or BAR:BEAT), not "fast"'),
+            (("res", "--until", "1024.5"), '--until wants a whole row (ROW or BAR:BEAT), not "1024.5"'),
+            (("res", "--until", "16:5"), '--until wants a whole row (ROW or BAR:BEAT), not "16:5"'),
+            (("res", "--until", "1:1"), "--until wants a row from 65 to 100000"),
             (("res", "--until", "64"), "--until wants a row from 65 to 100000"),
             (("res", "--until", "4352", "10"), 'unexpected argument "10"'),
             (("res", "--slow", "5"), 'unexpected argument "--slow"'),
-            (("res", "--why", "99"), "the part to explain is one from 0 to "),
-            (("res", "--why", "-1"), '--why wants a part, not "-1"'),
+            (("res", "--why", "99"), "--why: the part to explain is one from 0 to "),
+            (("res", "--why", "-1"), '--why: no part of the greetings is "-1"'),
+            (("res", "--why", "M"), '--why: "M" starts 3 parts'),
             (("res", "--bogus"), 'unexpected argument "--bogus"'),
         ]
         for args, message in cases:

@@ -63,6 +63,38 @@ TEST(TimelineShorthand, RowsAsBarAndBeat)
     }
 }
 
+// The tools' command lines and the preview's prompt take decimals besides
+// the text's BAR:BEAT, and refuse what the text refuses.
+TEST(TimelineShorthand, RowArguments)
+{
+    struct Case {
+        const char* text;
+        bool valid;
+        double row;
+    };
+    const Case cases[] = {
+        {"1024", true, 1024.0},    {"1024.5", true, 1024.5},  {"-8", true, -8.0},
+        {"0", true, 0.0},          {"36:1", true, 2304.0},    {"16:2+4", true, 1044.0},
+        {"0:1-8", true, -8.0},     {"2147483647", true, 2147483647.0},
+        {"", false, 0},            {"-", false, 0},           {"1.", false, 0},
+        {".5", false, 0},          {"1e3", false, 0},         {"0x40", false, 0},
+        {"inf", false, 0},         {"nan", false, 0},         {" 16:1", false, 0},
+        {"16:1 ", false, 0},       {"16: 1", false, 0},       {"16:5", false, 0},
+        {"16:1+16", false, 0},     {"-1:1", false, 0},        {"16:", false, 0},
+        {"33554432:1", false, 0},  {"2147483648", false, 0},  {"+5", false, 0},
+        {"12x", false, 0},         {"1.2.3", false, 0},
+    };
+    for (const Case& c : cases) {
+        double row = -12345.0;
+        EXPECT_EQ(parseRowArgument(c.text, row), c.valid) << '"' << c.text << '"';
+        if (c.valid) {
+            EXPECT_EQ(row, c.row) << '"' << c.text << '"';
+        } else {
+            EXPECT_EQ(row, -12345.0) << "untouched on failure: \"" << c.text << '"';
+        }
+    }
+}
+
 TEST(TimelineShorthand, ExpansionTable)
 {
     struct Case {

@@ -118,9 +118,10 @@ class TrackcTest(unittest.TestCase):
         with open(out2, "rb") as f:
             self.assertEqual(f.read(), data)
 
-        r = run("eval", out, "5", "5.5", "-3", "12", "35", "1e9")
+        # Rows as the text writes them too: 0:1+12 is row 12, 0:2+4 row 20.
+        r = run("eval", out, "5", "5.5", "-3", "12", "35", "1000000000", "0:1+12", "0:2+4")
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout.split(), ["0.5", "0.550000012", "0", "1", "1.25", "-1"])
+        self.assertEqual(r.stdout.split(), ["0.5", "0.550000012", "0", "1", "1.25", "-1", "1", "0.100000001"])
 
     def test_named_tracks_into_directory(self):
         src = self.write("show.txt", "[cam.x]\n0 1 linear\n8 2 hold\n[scene]\n0 1 hold\n")
@@ -379,8 +380,11 @@ class TrackcTest(unittest.TestCase):
             self.assertNotEqual(r.returncode, 0, args)
             self.assertTrue(r.stderr.startswith("trackc: "), (args, r.stderr))
         src = self.write("t.txt", "0 1 hold\n")
-        r = run("eval", src, "abc")
-        self.assertIn("row \"abc\" is not a number", r.stderr)
+        # Refused as the text refuses them; numbers in plain decimals only.
+        for row in ["abc", "0:5", "0:1+16", "-1:1", "1e9", "0x10", "inf", " 5"]:
+            r = run("eval", src, row)
+            self.assertEqual(r.returncode, 1, row)
+            self.assertIn(f'row "{row}" is not a row', r.stderr)
 
 
 def main():

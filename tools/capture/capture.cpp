@@ -7,6 +7,7 @@
 //     capture video OUT.mp4 [options]   H.264 + AAC in MP4, the music muxed in
 //     capture frames DIR [options]      DIR/frame_<N>.png, N the frame number
 //     capture stills DIR ROW... [--size WxH]   DIR/row_<ROW>.png per row
+//                                              (BAR:BEAT named by its row)
 //     capture sheet OUT.png [--size WxH]       one frame per bar, labelled
 //
 // Options: --size WxH (1920x1080), --fps N (60), --from ROW, --to ROW,
@@ -55,7 +56,9 @@ const char* USAGE =
     "       capture sheet OUT.png [--size WxH]\n"
     "       capture --help\n"
     "  every command: [--timeline FILE] takes the tracks from the timeline text FILE\n"
-    "  (compiled in memory) instead of res/\n";
+    "  (compiled in memory) instead of res/\n"
+    "  a ROW is rows (1024, 1024.5) or the timeline's BAR:BEAT (16:1, 16:2+4); a still of\n"
+    "  BAR:BEAT is named by its row (row_1024.png)\n";
 
 enum class Command { Video, Frames, Stills, Sheet };
 
@@ -543,6 +546,17 @@ void startStills()
 
 // --- the command line -----------------------------------------------------
 
+// The name part of a still's file: the row as given, or for BAR:BEAT the
+// row it names (no ':' in a file name, which Windows refuses).
+std::string stillName(const std::string& given, Row row)
+{
+    if (given.find(':') == std::string::npos)
+        return given;
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f", row);
+    return text;
+}
+
 // Parses everything after the command's first argument. Returns 0 when fine,
 // else the exit code after the message.
 int parseOptions(int argc, char** argv, int start, Options* o)
@@ -564,7 +578,7 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         } else if ((arg == "--from" || arg == "--to") && !sizeOnly) {
             Row row = 0.0;
             if (!parseRow(value, &row))
-                return usageError(arg + " wants a row, a number from 0 to 1000000, not \"" +
+                return usageError(arg + " wants a row from 0 to 1000000 (rows or BAR:BEAT), not \"" +
                                   std::string(value ? value : "") + "\"");
             (arg == "--from" ? o->from : o->to) = row;
             o->toGiven = o->toGiven || arg == "--to";
@@ -579,9 +593,9 @@ int parseOptions(int argc, char** argv, int start, Options* o)
         } else if (o->command == Command::Stills && arg.rfind("--", 0) != 0) {
             Row row = 0.0;
             if (!parseRow(argv[i], &row))
-                return usageError("row \"" + arg + "\" is not a row, a number from 0 to 1000000");
+                return usageError("row \"" + arg + "\" is not a row from 0 to 1000000 (rows or BAR:BEAT)");
             o->rows.push_back(row);
-            o->rowTexts.push_back(arg);
+            o->rowTexts.push_back(stillName(arg, row));
         } else {
             return usageError("unknown option \"" + arg + "\"");
         }

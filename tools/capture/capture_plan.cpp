@@ -1,5 +1,7 @@
 #include "capture_plan.h"
 
+#include "track_text.h"
+
 #include "show.h"
 
 #include <cerrno>
@@ -98,11 +100,8 @@ bool parseSize(const char* text, int* width, int* height)
 
 bool parseRow(const char* text, Row* out)
 {
-    if (text == nullptr || *text == '\0')
-        return false;
-    char* end = nullptr;
-    double value = std::strtod(text, &end);
-    if (*end != '\0' || !std::isfinite(value) || value < 0.0 || value > MAX_CAPTURE_ROW)
+    double value = 0.0;
+    if (text == nullptr || !parseRowArgument(text, value) || value < 0.0 || value > MAX_CAPTURE_ROW)
         return false;
     *out = value;
     return true;

@@ -52,5 +52,6 @@ constexpr double MAX_CAPTURE_ROW = 1000000.0;
 bool parseSize(const char* text, int* width, int* height);
 // A whole number in [low, high].
 bool parseInt(const char* text, int low, int high, int* out);
-// A decimal number from 0 to MAX_CAPTURE_ROW (rows).
+// A row from 0 to MAX_CAPTURE_ROW: a decimal or the timeline's BAR:BEAT
+// (parseRowArgument, track_text.h).
 bool parseRow(const char* text, Row* out);

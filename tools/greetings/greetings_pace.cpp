@@ -3,7 +3,9 @@
 // res/ folder or of a timeline text. It prints the [text] section, or with
 // --write rewrites the [text] section of the timeline in place: the keys
 // before the --until row are replaced, later keys written by hand and every
-// comment stay. On stderr: the rows each part read and the rows with piles.
+// comment stay. On stderr: the rows each part read and the rows with piles,
+// and for each part short of a second or of its letters a line saying why;
+// then the exit is 3.
 #include "greetings_pacing.h"
 #include "output_files.h"
 #include "outside_file.h"
@@ -12,6 +14,7 @@
 #include "track_text.h"
 #include "tracks.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,10 +32,14 @@ const char* USAGE =
     "                                        rewrite FILE's [text] section in place (keys from the\n"
     "                                        --until row on and every comment stay)\n"
     "       greetings_pace --help\n"
-    "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600)\n"
+    "  --until ROW  plan the text from row 0 to ROW - 1 (default 4600); ROW or BAR:BEAT (72:1)\n"
     "  --why PART   also print, every 8 rows of that part's time, the most rows it could read from\n"
-    "               there (GREETINGS_WHY=PART in the environment does the same)\n"
-    "  On stderr: the rows each part reads and the rows where letters pile.\n";
+    "               there and what stops it; PART is an index or the part's text, or the start of\n"
+    "               it (\"Polite Thunder\", \"polite\"); GREETINGS_WHY=PART in the environment does the same\n"
+    "  On stderr: the rows each part reads, the rows where letters pile, and a line \"short: ...\" for\n"
+    "  each part that reads for fewer than 31 rows or not all its letters, with why.\n"
+    "  Exit: 0, 3 when a part falls short (the plan is printed or written all the same), 2 for the\n"
+    "  command line, 1 for anything else.\n";
 
 Track tracks[PACING_TRACK_COUNT];
 
@@ -48,13 +55,13 @@ int fail(const std::string& message)
     return 1;
 }
 
-bool parseWhole(const char* text, int& value)
+// --until: a whole row, or the timeline's BAR:BEAT.
+bool parseUntil(const char* text, int& until)
 {
-    char* end = nullptr;
-    long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < 0 || v > (1L << 30))
+    double row = 0.0;
+    if (!parseRowArgument(text, row) || row != std::floor(row) || row < 0.0 || row > double(1 << 30))
         return false;
-    value = int(v);
+    until = int(row);
     return true;
 }
 
@@ -67,20 +74,21 @@ int main(int argc, char** argv)
         return 0;
     }
     GreetingsPace pace;
-    if (const char* why = std::getenv("GREETINGS_WHY")) {
-        if (!parseWhole(why, pace.explain))
-            return usageError(std::string("GREETINGS_WHY wants a part, not \"") + why + "\"");
+    std::string why;
+    if (const char* part = std::getenv("GREETINGS_WHY")) {
+        if (!findGreetingPart(part, pace.explain, why))
+            return usageError("GREETINGS_WHY: " + why);
     }
     std::string res, timelinePath;
     bool write = false;
     for (int i = 1; i < argc; ++i) {
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--until") == 0 && hasValue) {
-            if (!parseWhole(argv[++i], pace.until))
-                return usageError(std::string("--until wants a row, not \"") + argv[i] + "\"");
+            if (!parseUntil(argv[++i], pace.until))
+                return usageError(std::string("--until wants a whole row (ROW or BAR:BEAT), not \"") + argv[i] + "\"");
         } else if (std::strcmp(argv[i], "--why") == 0 && hasValue) {
-            if (!parseWhole(argv[++i], pace.explain))
-                return usageError(std::string("--why wants a part, not \"") + argv[i] + "\"");
+            if (!findGreetingPart(argv[++i], pace.explain, why))
+                return usageError("--why: " + why);
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             timelinePath = argv[++i];
         } else if (std::strcmp(argv[i], "--write") == 0) {
@@ -95,7 +103,6 @@ int main(int argc, char** argv)
         return usageError("give either RES_DIR or --timeline FILE");
     if (write && timelinePath.empty())
         return usageError("--write rewrites a timeline text: give --timeline FILE");
-    std::string why;
     if (!checkPace(pace, why))
         return usageError(why);
 
@@ -131,5 +138,7 @@ int main(int argc, char** argv)
         std::fputs(formatPacedGreetings(paced).c_str(), stdout);
     }
     std::fputs(formatPacingFigures(paced).c_str(), stderr);
-    return 0;
+    // A part lost is never silent: the plan is printed (or written) all
+    // the same, and the exit says it.
+    return paced.shortfalls.empty() ? 0 : 3;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cctype>
 #include <cstdlib>
 #include <iterator>
 
@@ -116,16 +117,90 @@ std::vector<int> earliestRows(const GreetingNames& names)
     return earliest;
 }
 
-// For one part: at every 8th row of its time, how long it could read at
-// best, and the piles there.
-std::string explainPart(const std::vector<Frame>& frames, const GreetingNames& names,
-                        const std::vector<int>& earliest, int p, int end)
+// What keeps a part off the picture at a row, in the order asked: the
+// camera (no place on the path reads with nothing covering it: the shot
+// does not see its stretch broadside and near, or the set hides it), then
+// which of the covers (the logo, the panel's shade, both, the exit card)
+// hides every place that would read.
+enum class Cover { Reads, NoShot, Logo, Panel, LogoAndPanel, Card };
+constexpr int COVER_KINDS = 6;
+const char* const COVER_WHY[COVER_KINDS] = {"it reads only where letters would pile or out of order",
+                                            "no shot reads it", "the logo hides it", "the panel hides it",
+                                            "the logo and the panel hide it", "the exit card hides it"};
+
+bool readsUnder(const Frame& f, const GreetingNames& names, int part, double text, const PictureRect* hidden)
 {
-    const int parts = int(names.lengths.size());
+    if (isLong(names, part))
+        return partRun(f.modelview, text, names, part, hidden, HIDING_RECTS) >= LONG_RUN;
+    return partReads(f.modelview, text, names, part, hidden, HIDING_RECTS);
+}
+
+Cover coverAt(const std::vector<Frame>& frames, const GreetingNames& names, int part, int row)
+{
+    const Frame& f = frames[size_t(row)];
+    const PictureRect bare[HIDING_RECTS] = {};
+    // Covers only take letters away: the places that read bare are the
+    // only ones to try under them.
+    std::vector<double> open;
+    for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * lengthOf(names, part); point += SEARCH_STEP) {
+        double tried = headFor(names, part, point);
+        if (readsUnder(f, names, part, tried, bare))
+            open.push_back(tried);
+    }
+    if (open.empty())
+        return Cover::NoShot;
+    // The covers in hidingRectsAt's order: the logo, the panel's shade, the card.
+    auto readsWith = [&](bool logo, bool panel) {
+        PictureRect hidden[HIDING_RECTS] = {};
+        if (logo)
+            hidden[0] = f.hidden[0];
+        if (panel)
+            hidden[1] = f.hidden[1];
+        hidden[2] = f.hidden[2];
+        for (double tried : open)
+            if (readsUnder(f, names, part, tried, hidden))
+                return true;
+        return false;
+    };
+    if (readsWith(true, true))
+        return Cover::Reads;
+    if (readsWith(false, true))
+        return Cover::Logo;
+    if (readsWith(true, false))
+        return Cover::Panel;
+    if (readsWith(false, false))
+        return Cover::LogoAndPanel;
+    return Cover::Card;
+}
+
+// Rows where the camera jumps (a cut): any camera track moves more than
+// 0.05 in the sixteenth of a row before the row.
+std::vector<bool> cutRows(const GreetingsTracks& shown, int end)
+{
+    std::vector<bool> cuts(size_t(std::max(end, 0)), false);
+    for (int row = 1; row < end; ++row)
+        for (const Track* track : shown.camera)
+            if (std::fabs(trackValue(track, row) - trackValue(track, row - 1.0 / 16.0)) > 0.05f)
+                cuts[size_t(row)] = true;
+    return cuts;
+}
+
+// A part's time: from its earliest row to the next part's (the last part's
+// to the end of the plan).
+int partTimeEnd(const std::vector<int>& earliest, int p, int end)
+{
+    return p + 1 < int(earliest.size()) ? std::min(earliest[size_t(p + 1)], end) : end;
+}
+
+// For one part: at every 8th row of its time, how long it could read at
+// best, the piles there, and what keeps it from reading longer.
+std::string explainPart(const std::vector<Frame>& frames, const GreetingNames& names,
+                        const std::vector<int>& earliest, const std::vector<bool>& cuts, int p, int end)
+{
     std::string report;
-    char line[96];
-    int until = p + 1 < parts ? earliest[size_t(p + 1)] : end;
-    for (int row = earliest[size_t(p)]; row < until && row < end; row += 8) {
+    char line[160];
+    int until = partTimeEnd(earliest, p, end);
+    for (int row = earliest[size_t(p)]; row < until; row += 8) {
         int best = 0, bestPiles = 0, length = lengthOf(names, p);
         for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * length; point += SEARCH_STEP) {
             double tried = headFor(names, p, point);
@@ -135,10 +210,71 @@ std::string explainPart(const std::vector<Frame>& frames, const GreetingNames& n
                 bestPiles = viewAt(frames, row, tried, names).piles;
             }
         }
-        std::snprintf(line, sizeof line, "row %d: reads %d rows at best, %d piles there\n", row, best, bestPiles);
+        std::string because;
+        int stop = row + best;
+        if (best == 0)
+            because = COVER_WHY[int(coverAt(frames, names, p, row))];
+        else if (best < LOOK_AHEAD && stop < end && cuts[size_t(stop)])
+            because = "the cut at row " + std::to_string(stop) + " ends it";
+        else if (best < LOOK_AHEAD && stop < end)
+            because = std::string(COVER_WHY[int(coverAt(frames, names, p, stop))]) + " from row " +
+                      std::to_string(stop);
+        if (because.find("pile") != std::string::npos)
+            because = "it goes on only where letters pile or out of order from row " + std::to_string(stop);
+        std::snprintf(line, sizeof line, "row %d: reads %d rows at best, %d piles there%s%s\n", row, best,
+                      bestPiles, because.empty() ? "" : ": ", because.c_str());
         report += line;
     }
     return report;
+}
+
+// The part's first 16 characters name it.
+std::string partLabel(const GreetingNames& names, int p)
+{
+    return std::string(scrollText + names.first[size_t(p)], size_t(std::min(lengthOf(names, p), 16)));
+}
+
+// Why a part read less than its goal in the plan: the rows of its time it
+// did not read, by what kept it off, and the cuts that ended its reading.
+std::string shortfallOf(const std::vector<Frame>& frames, const GreetingNames& names, const std::vector<int>& earliest,
+                        const std::vector<bool>& cuts, const std::vector<int>& partOnRow, int p, int rowsRead,
+                        int lettersRead, int end)
+{
+    int from = earliest[size_t(p)], until = partTimeEnd(earliest, p, end);
+    struct Tally {
+        int rows = 0, first = 0, last = 0;
+    } tally[COVER_KINDS];
+    std::vector<int> endingCuts;
+    for (int row = from; row < until; ++row) {
+        if (partOnRow[size_t(row)] == p)
+            continue;
+        if (row > from && partOnRow[size_t(row - 1)] == p && cuts[size_t(row)])
+            endingCuts.push_back(row);
+        Tally& t = tally[int(coverAt(frames, names, p, row))];
+        if (t.rows++ == 0)
+            t.first = row;
+        t.last = row;
+    }
+    char head[200];
+    std::snprintf(head, sizeof head, "part %d \"%s\" reads for %d rows of %d and %d of its %d letters in rows %d-%d",
+                  p, partLabel(names, p).c_str(), rowsRead, PART_GOAL_ROWS, lettersRead, names.lengths[size_t(p)], from,
+                  until - 1);
+    std::string why;
+    auto add = [&](const std::string& reason) { why += (why.empty() ? ": " : "; ") + reason; };
+    for (int row : endingCuts)
+        add("the cut at row " + std::to_string(row) + " ends its reading");
+    // The larger tallies first: they say most.
+    int order[COVER_KINDS] = {1, 2, 3, 4, 5, 0};
+    std::stable_sort(std::begin(order), std::end(order), [&](int a, int b) { return tally[a].rows > tally[b].rows; });
+    for (int kind : order) {
+        const Tally& t = tally[kind];
+        if (t.rows > 0)
+            add(std::string(COVER_WHY[kind]) + " on " + std::to_string(t.rows) + " rows (" + std::to_string(t.first) +
+                "-" + std::to_string(t.last) + ")");
+    }
+    if (partOnRow[size_t(until - 1)] == p && until < end)
+        add("its time ends at row " + std::to_string(until) + ", where the next part is due");
+    return head + why;
 }
 
 // `value` as the timeline writes it, to a tenth.
@@ -177,6 +313,49 @@ bool checkPace(const GreetingsPace& pace, std::string& why)
     return true;
 }
 
+bool findGreetingPart(const std::string& given, int& part, std::string& why)
+{
+    const GreetingNames names = splitGreetingNames();
+    const int parts = int(names.lengths.size());
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    bool digits = !given.empty() && given.size() < 6 &&
+                  std::all_of(given.begin(), given.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (digits) {
+        int index = std::atoi(given.c_str());
+        if (index >= parts) {
+            why = "the part to explain is one from 0 to " + std::to_string(parts - 1);
+            return false;
+        }
+        part = index;
+        return true;
+    }
+    const std::string wanted = lower(given);
+    int found = -1, matches = 0;
+    for (int p = 0; p < parts && !wanted.empty(); ++p) {
+        std::string text = lower(std::string(scrollText + names.first[size_t(p)], size_t(lengthOf(names, p))));
+        if (text == wanted) {
+            part = p;
+            return true;
+        }
+        if (text.compare(0, wanted.size(), wanted) == 0) {
+            found = p;
+            ++matches;
+        }
+    }
+    if (matches == 1) {
+        part = found;
+        return true;
+    }
+    why = matches > 1 ? "\"" + given + "\" starts " + std::to_string(matches) + " parts; give more of it or the index"
+                      : "no part of the greetings is \"" + given + "\" (give its index 0 to " +
+                            std::to_string(parts - 1) + " or its text)";
+    return false;
+}
+
 PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& pace)
 {
     std::string why;
@@ -193,9 +372,11 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         hidingRectsAt(shown, row, frames[size_t(row)].hidden);
     }
 
+    const std::vector<bool> cuts = cutRows(shown, end);
     PacedGreetings paced;
     if (pace.explain >= 0 && pace.explain < parts)
-        paced.report = explainPart(frames, names, earliest, pace.explain, end);
+        paced.report = explainPart(frames, names, earliest, cuts, pace.explain, end);
+    std::vector<int> partOnRow(size_t(end), -1);
 
     std::vector<double> text(static_cast<size_t>(end), 0.0);
     std::vector<int>& rowsRead = paced.rowsRead;
@@ -306,6 +487,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                 head = found;
         }
         GreetingsView view = viewAt(frames, row, head, names);
+        partOnRow[size_t(row)] = view.part;
         if (view.part >= 0) {
             ++rowsRead[size_t(view.part)];
             const Frame& f = frames[size_t(row)];
@@ -331,6 +513,17 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     for (int p = 0; p < parts; ++p)
         for (int j = names.first[size_t(p)]; j <= names.last[size_t(p)]; ++j)
             paced.lettersRead[size_t(p)] += letterRead[size_t(j)] && scrollText[j] != ' ';
+
+    // Parts whose time the plan covers whole; one that runs past `until`
+    // may go on in keys written by hand.
+    for (int p = 0; p < parts; ++p) {
+        bool whole = earliest[size_t(p)] < end && (p + 1 == parts || earliest[size_t(p + 1)] <= end);
+        bool fallsShort = paced.rowsRead[size_t(p)] < PART_GOAL_ROWS ||
+                          paced.lettersRead[size_t(p)] < names.lengths[size_t(p)];
+        if (whole && fallsShort)
+            paced.shortfalls.push_back(shortfallOf(frames, names, earliest, cuts, partOnRow, p,
+                                                   paced.rowsRead[size_t(p)], paced.lettersRead[size_t(p)], end));
+    }
 
     // A key wherever the pace changes; a jump is a hold key and the next
     // row's value.
@@ -364,8 +557,7 @@ std::string formatPacingFigures(const PacedGreetings& paced)
     std::string out;
     char line[128];
     for (size_t i = 0; i < paced.rowsRead.size() && i < names.first.size(); ++i) {
-        // The part's first 16 characters name it.
-        std::string what(scrollText + names.first[i], size_t(std::min(lengthOf(names, int(i)), 16)));
+        std::string what = partLabel(names, int(i));
         int letters = names.lengths[i];
         std::snprintf(line, sizeof line, "greetings_pace: part %2d \"%s\" reads for %d rows, %d of its %d letters\n",
                       int(i), what.c_str(), paced.rowsRead[i], i < paced.lettersRead.size() ? paced.lettersRead[i] : 0,
@@ -375,6 +567,8 @@ std::string formatPacingFigures(const PacedGreetings& paced)
     std::snprintf(line, sizeof line, "greetings_pace: piles on %d rows; the head at %.0f at the last row\n",
                   paced.pileRows, paced.lastHead);
     out += line;
+    for (const std::string& shortfall : paced.shortfalls)
+        out += "greetings_pace: short: " + shortfall + "\n";
     return out;
 }
 
@@ -404,7 +598,8 @@ bool writePacedGreetings(std::string& text, const PacedGreetings& paced, const G
     return true;
 }
 
-bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& why)
+bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& why,
+                     std::vector<std::string>* shortfalls)
 {
     if (!checkPace(pace, why))
         return false;
@@ -419,5 +614,8 @@ bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& 
         tracks[i].name = PACING_TRACK_NAMES[i];
         useTimelineKeys(compiled, {&tracks[i]});
     }
-    return writePacedGreetings(text, paceGreetings(pacingTracks(tracks), pace), pace, why);
+    PacedGreetings paced = paceGreetings(pacingTracks(tracks), pace);
+    if (shortfalls)
+        *shortfalls = paced.shortfalls;
+    return writePacedGreetings(text, paced, pace, why);
 }

@@ -35,6 +35,15 @@ struct GreetingsPace {
     int explain = -1;  // a part to report the chances of (PacedGreetings::report), or -1
 };
 
+// What every part must have: a second of reading (31 rows; a name is
+// planned for 46) and every one of its letters read on some row.
+constexpr int PART_GOAL_ROWS = 31;
+
+// The part `given` names: its index ("10") or its text, whole or the start
+// of it, in any case ("Polite Thunder", "polite"). False with a reason for
+// no part or for a start that fits several.
+bool findGreetingPart(const std::string& given, int& part, std::string& why);
+
 // The rows `until` may take: more than 64 (the first part is due at 124),
 // at most MAX_PACED_ROWS.
 constexpr int MIN_PACED_ROWS = 65;
@@ -56,6 +65,12 @@ struct PacedGreetings {
     // that a sentence read whole has them all.
     std::vector<int> lettersRead;
     int pileRows = 0;           // rows where letters pile
+    // One line per part whose time lies before `until` and that falls short
+    // of PART_GOAL_ROWS or of its letters: the part, its rows, and why
+    // ("part 10 \"Polite Thunder\" reads for 0 rows of 31 and 0 of its 13
+    // letters in rows 1920-2175: no shot reads it on 180 rows (1920-2099);
+    // the logo hides it on 76 rows (2100-2175)"). Empty when every part reads.
+    std::vector<std::string> shortfalls;
     double lastHead = 0.0;      // the head on the last row planned
     // For `explain`: every 8 rows of that part's time, the most rows it
     // could read from there and the piles there, one line each. For
@@ -75,8 +90,8 @@ PacedGreetings paceGreetings(const GreetingsTracks& tracks, const GreetingsPace&
 // The [text] section as greetings_pace prints it.
 std::string formatPacedGreetings(const PacedGreetings& paced);
 
-// The rows each part read and the rows with piles, a line each, as
-// greetings_pace prints them on stderr.
+// The rows each part read and the rows with piles, a line each, then the
+// shortfalls, as greetings_pace prints them on stderr.
 std::string formatPacingFigures(const PacedGreetings& paced);
 
 // Rewrites the [text] section of a timeline text through the writer
@@ -88,5 +103,7 @@ bool writePacedGreetings(std::string& text, const PacedGreetings& paced, const G
 
 // All of it for the preview: compiles `text`, paces the greetings to its
 // tracks and rewrites its [text] section. False with a reason (the pace
-// cannot be planned, the text does not compile).
-bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& why);
+// cannot be planned, the text does not compile). `shortfalls`, when given,
+// receives PacedGreetings::shortfalls of the new pace.
+bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& why,
+                     std::vector<std::string>* shortfalls = nullptr);

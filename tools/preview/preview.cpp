@@ -3,7 +3,7 @@
 // swaps in tracks as their source is saved, at the same place in the music.
 // Run in the show's working directory (bin/), where res/ and the music lie.
 //
-//     preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]
+//     preview [--from ROW|BAR:BEAT] [--timeline FILE] [--size WxH] [--paused]
 //
 // Keys: the transport's in preview_transport.h; the rest here (the one
 // table of them all is in docs/preview.md). With --timeline, keys set from
@@ -32,6 +32,7 @@
 #include "preview_transport.h"
 #include "show.h"
 #include "texture_loader.h"
+#include "track_text.h"
 #include "track_watch.h"
 
 #include <GL/gl.h>
@@ -83,6 +84,16 @@ struct Preview {
     unsigned waveformTexture;
     bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
+
+    // The curve view and a key dragged in it.
+    bool curveShown;
+    bool draggingKey;
+    int dragFromRow;
+    CurveDrop drop;
+
+    // The messages' lines, for their fading.
+    MessageLine errorLine, statusLine;
+    int messagesSeen;
 };
 
 // The waveform, decoded on a thread of its own at start and handed over
@@ -92,7 +103,7 @@ std::atomic<Waveform*> decodedWaveform;
 
 Preview preview;
 
-const char* USAGE = "usage: preview [--from ROW] [--timeline FILE] [--size WxH] [--paused]\n";
+const char* USAGE = "usage: preview [--from ROW|BAR:BEAT] [--timeline FILE] [--size WxH] [--paused]\n";
 
 double secondsNow()
 {
@@ -139,19 +150,37 @@ void seekTo(Row row)
     applyCommand(seekTransport(preview.transport, row));
 }
 
+// T, C and S toggle their panel; with the heads-up display off (where
+// nothing of the preview's own is drawn) they turn it on again, so that the
+// key shows what it asked for.
+void showPanel(bool& shown)
+{
+    if (!preview.hudShown) {
+        preview.hudShown = true;
+        shown = true;
+        return;
+    }
+    shown = !shown;
+}
+
 void onKey(KeyPress press)
 {
     double pressedAt = secondsNow();
     Row now = clockRow();
     if (editingKey(press, now, pressedAt))
         return;
-    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_S))
+    if (press.repeat && (press.key == KEY_H || press.key == KEY_T || press.key == KEY_C || press.key == KEY_S))
         return;
     switch (press.key) {
     case KEY_H: preview.hudShown = !preview.hudShown; return;
-    case KEY_T: preview.trackerShown = !preview.trackerShown; return;
+    case KEY_T:
+        showPanel(preview.trackerShown);
+        return;
+    case KEY_C:
+        showPanel(preview.curveShown);
+        return;
     case KEY_S:
-        preview.stripShown = !preview.stripShown;
+        showPanel(preview.stripShown);
         if (!preview.waveformAsked) {
             decodeWaveform();
             preview.waveformAsked = true;
@@ -162,12 +191,56 @@ void onKey(KeyPress press)
     applyCommand(pressKey(preview.transport, press, now));
 }
 
+CurveLayout curveLayout(Row now)
+{
+    int cursor = editingCursor();
+    return layoutCurve(preview.width, preview.height, now, cursor, int(preview.tracks.size()),
+                       trackerColumnWidth(preview.atlas, preview.tracks), preview.trackerShown,
+                       preview.tracks[size_t(cursor)]);
+}
+
+// A key of the cursor's track dragged in the curve view: grabbed on its
+// mark, shown where it would go while the button is held, written once on
+// release. True when the event was the curve view's.
+bool curveMouse(const MouseEvent& event)
+{
+    if (!preview.curveShown || !preview.hudShown) {
+        preview.draggingKey = false;
+        return false;
+    }
+    CurveLayout layout = curveLayout(clockRow());
+    const Track* track = preview.tracks[size_t(editingCursor())];
+    if (event.action == MOUSE_PRESS && event.button == 1) {
+        int key = curveKeyAt(layout, track, event.x, event.y);
+        if (key < 0)
+            return false;
+        preview.draggingKey = true;
+        preview.dragFromRow = track->keys[key].row;
+        preview.drop = {track->keys[key].row, track->keys[key].value};
+        return true;
+    }
+    if (!preview.draggingKey)
+        return false;
+    if (event.action == MOUSE_MOVE) {
+        preview.drop = curveDrop(layout, track->name, event.x, event.y);
+        return true;
+    }
+    if (event.action == MOUSE_RELEASE && event.button == 1) {
+        preview.draggingKey = false;
+        preview.drop = curveDrop(layout, track->name, event.x, event.y);
+        moveCursorKey(preview.dragFromRow, preview.drop.row, preview.drop.value, secondsNow());
+        return true;
+    }
+    return true;
+}
+
 void onMouse(const MouseEvent& event)
 {
-    if (editingMouse(event))
+    if (editingMouse(event) || curveMouse(event))
         return;
     StripLayout strip = layoutStrip(preview.width, preview.height);
-    if (event.action == MOUSE_PRESS && event.button == 1 && preview.stripShown && insideStrip(strip, event.x, event.y))
+    bool stripOnScreen = preview.stripShown && preview.hudShown;
+    if (event.action == MOUSE_PRESS && event.button == 1 && stripOnScreen && insideStrip(strip, event.x, event.y))
         preview.draggingStrip = true;
     if (event.action == MOUSE_RELEASE && event.button == 1)
         preview.draggingStrip = false;
@@ -282,6 +355,9 @@ void drawPanels(Row row)
     }
     if (preview.trackerShown)
         drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
+    if (preview.curveShown)
+        drawCurve(preview.hudFont, curveLayout(row), preview.tracks[size_t(editingCursor())], preview.draggingKey,
+                  preview.drop, preview.width, preview.height);
     if (preview.stripShown) {
         StripMarks marks = {row,
                             songRows(),
@@ -292,7 +368,24 @@ void drawPanels(Row row)
                             editingBookmarks()};
         drawStrip(preview.atlas, preview.waveformTexture, marks, preview.width, preview.height);
     }
-    drawHudStatus(preview.hudFont, editingStatus(), preview.width, preview.height);
+}
+
+// The red line and the status, fading; with the heads-up display off only
+// an open go-to prompt (typing blind helps no one).
+void drawMessages(double now)
+{
+    bool renewed = editingMessages() != preview.messagesSeen;
+    preview.messagesSeen = editingMessages();
+    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
+    float errorOpacity = messageNow(preview.errorLine, error, renewed && preview.watch.error.empty(), now);
+    float statusOpacity = messageNow(preview.statusLine, editingStatus(), renewed || editingPrompting(), now);
+    if (!preview.hudShown) {
+        errorOpacity = 0.0f;
+        if (!editingPrompting())
+            statusOpacity = 0.0f;
+    }
+    drawHudMessages(preview.hudFont, error, errorOpacity, editingStatus(), statusOpacity, preview.width,
+                    preview.height);
 }
 
 void framePreview()
@@ -326,9 +419,9 @@ void framePreview()
                         editingCursor()};
         drawHud(preview.hudFont, info, preview.tracks, preview.width, preview.height);
     }
-    drawPanels(row);
-    const std::string& error = preview.watch.error.empty() ? editingError() : preview.watch.error;
-    drawHudError(preview.hudFont, error, preview.width, preview.height);
+    if (preview.hudShown)
+        drawPanels(row);
+    drawMessages(now);
     presentFrame();
     double pressedAt = 0.0;
     if (takeEditToShow(pressedAt)) {
@@ -373,10 +466,8 @@ int main(int argc, char** argv)
         }
         bool hasValue = i + 1 < argc;
         if (std::strcmp(argv[i], "--from") == 0 && hasValue) {
-            char* end = nullptr;
-            preview.from = std::strtod(argv[++i], &end);
-            if (end == argv[i] || *end != '\0' || !(preview.from >= 0.0))
-                return fail(std::string("row \"") + argv[i] + "\" is not a row");
+            if (!parseRowArgument(argv[++i], preview.from) || preview.from < 0.0)
+                return fail(std::string("row \"") + argv[i] + "\" is not a row from 0 (ROW, ROW.FRACTION or BAR:BEAT)");
         } else if (std::strcmp(argv[i], "--timeline") == 0 && hasValue) {
             preview.timeline = argv[++i];
         } else if (std::strcmp(argv[i], "--paused") == 0) {

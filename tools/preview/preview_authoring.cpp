@@ -113,6 +113,27 @@ bool keyRowFrom(const Track* track, Row row, int direction, int& found)
     return false;
 }
 
+namespace {
+
+bool moveKeyLine(std::string& text, const TimelineEdit& edit, std::string& why)
+{
+    if (edit.row != edit.fromRow) {
+        std::vector<TimelineKey> keys;
+        if (!timelineKeys(text, edit.track, keys, why))
+            return false;
+        for (const TimelineKey& key : keys)
+            if (key.row == edit.row) {
+                why = edit.track + " has a key on row " + std::to_string(edit.row) + " already";
+                return false;
+            }
+        if (!deleteKey(text, edit.track, edit.fromRow, why))
+            return false;
+    }
+    return setKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+}
+
+} // namespace
+
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why)
 {
     std::string text = history.text;
@@ -136,6 +157,9 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
     case TimelineEdit::DeletePage:
         edited = deletePageLine(text, edit.row, why);
         break;
+    case TimelineEdit::MoveKey:
+        edited = moveKeyLine(text, edit, why);
+        break;
     }
     return edited && writeTimeline(history, text, why);
 }
@@ -158,6 +182,9 @@ std::string describeEdit(const TimelineEdit& edit)
         return "page " + std::to_string(edit.fromRow) + " to " + row;
     case TimelineEdit::DeletePage:
         return "delete page " + row;
+    case TimelineEdit::MoveKey:
+        return "move " + edit.track + " " + std::to_string(edit.fromRow) + " to " + row + " " + printed(edit.value) +
+               " " + shapeName(edit.shape);
     }
     return "";
 }
@@ -186,17 +213,9 @@ bool parseGoTo(const std::string& text, Row& row)
 {
     if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0])))
         return false;
-    if (text.find(':') != std::string::npos) {
-        // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
-        int32_t whole = 0;
-        if (!parseRowField(text.back() == ':' ? text + "1" : text, whole) || whole < 0)
-            return false;
-        row = whole;
-        return true;
-    }
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !(value >= 0.0) || !std::isfinite(value))
+    // The timeline's own BAR:BEAT; "BAR:" alone is the bar's first beat.
+    double value = 0.0;
+    if (!parseRowArgument(text.back() == ':' ? text + "1" : text, value) || value < 0.0)
         return false;
     row = value;
     return true;

@@ -59,14 +59,14 @@ bool keyRowFrom(const Track* track, Row row, int direction, int& found);
 
 // One change to the timeline text.
 struct TimelineEdit {
-    enum Kind { SetKey, DeleteKey, SetCamera, SetPage, MovePage, DeletePage } kind;
-    std::string track; // SetKey, DeleteKey
-    int row;           // MovePage: where the page line goes
-    float value;       // SetKey
-    int32_t shape;     // SetKey, SetCamera
+    enum Kind { SetKey, DeleteKey, SetCamera, SetPage, MovePage, DeletePage, MoveKey } kind;
+    std::string track; // SetKey, DeleteKey, MoveKey
+    int row;           // MovePage, MoveKey: where the line goes
+    float value;       // SetKey, MoveKey
+    int32_t shape;     // SetKey, SetCamera, MoveKey
     Point3 eye, target; // SetCamera
     int page = 0;      // SetPage
-    int fromRow = 0;   // MovePage: the page line's row now
+    int fromRow = 0;   // MovePage, MoveKey: the line's row now
 };
 
 // The page a page turn at a row shows: the one after the page showing
@@ -79,7 +79,10 @@ bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& fou
 
 // Applies `edit` to the history's text and writes it (writeTimeline: a file
 // changed on disk since it was read is refused). False with the reason, the
-// file untouched, when the edit or the write fails.
+// file untouched, when the edit or the write fails. A MoveKey (a key
+// dragged in the curve view) is the key at `fromRow` taken away and set at
+// `row` with `value` and `shape`, in one write; a row that holds another
+// key of the track is refused.
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why);
 
 // "set cam.x 1024 0.5 smooth" and the like, for the screen and stdout.

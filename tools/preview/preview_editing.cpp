@@ -22,7 +22,8 @@ struct Editing {
     bool historyOpen;      // the timeline is open for writing
     TimelineHistory history;
     std::string editError; // a refused edit, in red until the next edit
-    std::string status;    // what the last edit did (top right)
+    std::string status;    // what the last edit did (the bottom line's right)
+    int messages;          // status or error lines given so far
     bool editShownPending; // a write waits for its frame
     double editAt;         // when the key that wrote was pressed
 
@@ -59,6 +60,7 @@ void afterWrite(const std::string& what, double pressedAt)
 {
     editing.editError.clear();
     editing.status = what;
+    ++editing.messages;
     report("edit " + what);
     bool swapped = reloadTracks(*editing.watch);
     if (swapped && editing.flying)
@@ -71,6 +73,7 @@ void afterWrite(const std::string& what, double pressedAt)
 void refuse(const std::string& why)
 {
     editing.editError = "not written: " + why;
+    ++editing.messages;
     report("refused " + why);
 }
 
@@ -89,6 +92,7 @@ void unchanged(const std::string& what)
 {
     editing.editError.clear();
     editing.status = what + ": no change";
+    ++editing.messages;
     report("unchanged " + what);
 }
 
@@ -178,6 +182,23 @@ void pageKey(KeyPress press, int row, double pressedAt)
     edit(change, pressedAt);
 }
 
+// A part of the greetings that reads too little after a re-pace is never
+// silent: red in the window (the first, and how many more), each on stdout
+// ("short part 10 ...") and on stderr.
+void sayShortfalls(const std::vector<std::string>& shortfalls)
+{
+    for (const std::string& line : shortfalls) {
+        report("short " + line);
+        std::fprintf(stderr, "preview: greetings: %s\n", line.c_str());
+    }
+    if (shortfalls.empty())
+        return;
+    editing.editError = "greetings: " + shortfalls.front();
+    ++editing.messages;
+    if (shortfalls.size() > 1)
+        editing.editError += " (and " + std::to_string(shortfalls.size() - 1) + " more on stderr)";
+}
+
 // R: the greetings ("text") paced again to the camera and logo tracks as
 // the text has them now.
 void repaceKey(double pressedAt)
@@ -187,12 +208,16 @@ void repaceKey(double pressedAt)
     const std::string before = editing.history.text;
     std::string text = before;
     std::string why;
-    if (!repaceGreetings(text, GreetingsPace{}, why) || !writeTimeline(editing.history, text, why))
+    std::vector<std::string> shortfalls;
+    if (!repaceGreetings(text, GreetingsPace{}, why, &shortfalls) || !writeTimeline(editing.history, text, why)) {
         refuse(why);
-    else if (text == before)
+        return;
+    }
+    if (text == before)
         unchanged("greetings paced");
     else
         afterWrite("greetings paced", pressedAt);
+    sayShortfalls(shortfalls);
 }
 
 // Keys for the track cursor and the keys under it. True when used.
@@ -412,6 +437,7 @@ void promptKey(KeyPress press)
             editing.prompting = false;
         } else {
             editing.editError = "go to: \"" + editing.promptText + "\" is not a row or bar:beat";
+            ++editing.messages;
         }
     }
 }
@@ -497,6 +523,24 @@ bool editingMouse(const MouseEvent& event)
     return true;
 }
 
+void moveCursorKey(int fromRow, int row, float value, double pressedAt)
+{
+    const Track* track = editing.tracks[size_t(editing.cursorTrack)];
+    int index = findKey(track, fromRow);
+    if (index < 0) {
+        refuse(track->name + " has no key on row " + std::to_string(fromRow));
+        return;
+    }
+    TimelineEdit change = {};
+    change.kind = TimelineEdit::MoveKey;
+    change.track = track->name;
+    change.fromRow = fromRow;
+    change.row = row;
+    change.value = value;
+    change.shape = track->keys[index].shape;
+    edit(change, pressedAt);
+}
+
 bool editingEscape()
 {
     return escapeFromEditing();
@@ -530,6 +574,16 @@ int editingCursor()
 std::string editingStatus()
 {
     return editing.prompting ? "go to row or bar:beat: " + editing.promptText + "_" : editing.status;
+}
+
+int editingMessages()
+{
+    return editing.messages;
+}
+
+bool editingPrompting()
+{
+    return editing.prompting;
 }
 
 const std::string& editingError()

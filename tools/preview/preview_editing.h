@@ -36,6 +36,11 @@ void editingKeyUp(KeyPress press);
 // The mouse while flying (a drag turns the camera). True when used.
 bool editingMouse(const MouseEvent& event);
 
+// A key of the cursor's track dragged in the curve view from `fromRow` to
+// `row` and `value` (its shape kept), pressed at `pressedAt`: one write,
+// one undo step, through the same path as every other key set.
+void moveCursorKey(int fromRow, int row, float value, double pressedAt);
+
 // Escape closes the prompt, or ends flying. True when used; false: quit.
 bool editingEscape();
 
@@ -45,8 +50,10 @@ void editingFrame(double now, bool swapped);
 
 // What the window shows of it.
 int editingCursor();                            // index into the tracks
-std::string editingStatus();                    // the prompt, flying, the last edit (top right)
+std::string editingStatus();                    // the prompt, flying, the last edit (the bottom line, right)
 const std::string& editingError();              // a refused edit, until the next edit (red)
+int editingMessages();                          // counts messages given, so that one given again shows again
+bool editingPrompting();                        // the go-to prompt is open
 const std::vector<int>& editingBookmarks();     // ascending rows
 
 // True once after a write of ours, with when its key was pressed, so that

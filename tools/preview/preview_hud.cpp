@@ -18,9 +18,9 @@ constexpr int FONT_SIZE_DIVISOR = 25;
 constexpr int CELL_GAP = 16; // pixels between a value and the next column
 constexpr int DESCENT = 5;    // pixels below a baseline
 
-void drawBacking(int x, int y, int width, int height)
+void drawBacking(int x, int y, int width, int height, float opacity = 1.0f)
 {
-    glColor4f(0.0f, 0.0f, 0.0f, 0.8f);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.8f * opacity);
     glRecti(x, y, x + width, y + height);
 }
 
@@ -35,7 +35,7 @@ std::string cellName(const Track* track)
 void beginHudDrawing(int width, int height)
 {
     glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_VIEWPORT_BIT | GL_LIST_BIT |
-                 GL_TEXTURE_BIT | GL_LINE_BIT);
+                 GL_TEXTURE_BIT | GL_LINE_BIT | GL_SCISSOR_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -155,27 +155,35 @@ void drawHud(const HudFont& font, const HudInfo& info, const std::vector<const T
     endHudDrawing();
 }
 
-void drawHudError(const HudFont& font, const std::string& error, int width, int height)
+void drawHudMessages(const HudFont& font, const std::string& error, float errorOpacity, const std::string& status,
+                     float statusOpacity, int width, int height)
 {
     if (error.empty())
+        errorOpacity = 0.0f;
+    if (status.empty())
+        statusOpacity = 0.0f;
+    if (errorOpacity <= 0.0f && statusOpacity <= 0.0f)
         return;
+    MessagePlaces places =
+        layoutMessages(width, errorOpacity > 0.0f ? int(std::ceil(hudTextWidth(font, error))) : 0,
+                       statusOpacity > 0.0f ? int(std::ceil(hudTextWidth(font, status))) : 0);
+    float baseline = float(places.y + HUD_PADDING / 2 + DESCENT);
     beginHudDrawing(width, height);
-    int textWidth = int(std::ceil(hudTextWidth(font, error)));
-    drawBacking(0, 0, std::min(width, textWidth + 2 * HUD_PADDING), HUD_LINE_PIXELS + HUD_PADDING);
-    glColor4f(1.0f, 0.35f, 0.3f, 1.0f);
-    drawHudText(font, error, float(HUD_PADDING), float(HUD_PADDING / 2 + DESCENT));
-    endHudDrawing();
-}
-
-void drawHudStatus(const HudFont& font, const std::string& text, int width, int height)
-{
-    if (text.empty())
-        return;
-    beginHudDrawing(width, height);
-    int textWidth = int(std::ceil(hudTextWidth(font, text)));
-    int x = std::max(0, width - textWidth - 2 * HUD_PADDING);
-    drawBacking(x, height - HUD_LINE_PIXELS - HUD_PADDING, width - x, HUD_LINE_PIXELS + HUD_PADDING);
-    glColor4f(1.0f, 0.85f, 0.3f, 1.0f);
-    drawHudText(font, text, float(x + HUD_PADDING), float(height - HUD_LINE_PIXELS + DESCENT - HUD_PADDING / 2));
+    // Each line is cut at its own place, so the status never runs over the
+    // red line.
+    glEnable(GL_SCISSOR_TEST);
+    if (places.errorWidth > 0) {
+        glScissor(places.errorX, places.y, places.errorWidth, places.height);
+        drawBacking(places.errorX, places.y, places.errorWidth, places.height, errorOpacity);
+        glColor4f(1.0f, 0.35f, 0.3f, errorOpacity);
+        drawHudText(font, error, float(places.errorX + HUD_PADDING), baseline);
+    }
+    if (places.statusWidth > 0) {
+        glScissor(places.statusX, places.y, places.statusWidth, places.height);
+        drawBacking(places.statusX, places.y, places.statusWidth, places.height, statusOpacity);
+        glColor4f(1.0f, 0.85f, 0.3f, statusOpacity);
+        drawHudText(font, status, float(places.statusX + HUD_PADDING), baseline);
+    }
+    glDisable(GL_SCISSOR_TEST);
     endHudDrawing();
 }

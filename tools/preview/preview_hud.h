@@ -2,9 +2,9 @@
 // the frame time and the value of each of the show's tracks, drawn with the
 // show's own bitmap font (a second set of its display lists, built small) in
 // the window's margin outside the picture's band where both margins have
-// room, else in the top-left corner of the picture on a dark backing. An
-// error line (a track source that failed) is drawn at the bottom whether the
-// display is on or not.
+// room, else in the top-left corner of the picture on a dark backing. The
+// messages (an error, what an edit did) share the window's bottom line and
+// fade after a few seconds.
 //
 // Main thread, with the context current. Drawing leaves every OpenGL state it
 // touches as it found it.
@@ -74,8 +74,41 @@ void drawHudText(const HudFont& font, const std::string& text, float x, float y)
 
 void drawHud(const HudFont& font, const HudInfo& info, const std::vector<const Track*>& tracks, int width,
              int height);
-void drawHudError(const HudFont& font, const std::string& error, int width, int height);
 
-// A line in the window's top-right corner (the go-to prompt, fly mode, what
-// the last edit did), drawn whether the display is on or not.
-void drawHudStatus(const HudFont& font, const std::string& text, int width, int height);
+// Messages: the red line (a failed reload, a refused edit, a part of the
+// greetings lost) and the status (what the last edit did, flying, the
+// go-to prompt). Each stands whole for MESSAGE_SECONDS after it was given
+// and fades out over MESSAGE_FADE_SECONDS, so that it never stays on the
+// picture; the prompt stays while it is open.
+constexpr double MESSAGE_SECONDS = 4.0;
+constexpr double MESSAGE_FADE_SECONDS = 1.0;
+
+// 1 for a message `age` seconds old up to MESSAGE_SECONDS, then down to 0.
+float messageOpacity(double age);
+
+// A message line's text and when it was given.
+struct MessageLine {
+    std::string text;
+    double since = 0.0;
+};
+
+// Takes `text` as the line's message at `now` (seconds): a new text, or the
+// same one `renewed` (given again), starts its time again. Its opacity now;
+// 0 for an empty text.
+float messageNow(MessageLine& line, const std::string& text, bool renewed, double now);
+
+// Both lines share the window's bottom line, which the strip and the
+// tracker view leave free (nothing of theirs, the column names above all,
+// is ever covered): the red line from the left, the status at the right
+// after it, cut at the window's edge when both do not fit. Window pixels,
+// y up; a width of 0 for a line without text.
+struct MessagePlaces {
+    int y, height;
+    int errorX, errorWidth;
+    int statusX, statusWidth;
+};
+MessagePlaces layoutMessages(int width, int errorTextWidth, int statusTextWidth);
+
+// Draws both lines (empty ones not) at their opacities.
+void drawHudMessages(const HudFont& font, const std::string& error, float errorOpacity, const std::string& status,
+                     float statusOpacity, int width, int height);

@@ -92,3 +92,34 @@ std::string hudValue(float value)
     return printed;
 }
 
+float messageOpacity(double age)
+{
+    if (!(age > MESSAGE_SECONDS))
+        return 1.0f;
+    return float(std::clamp(1.0 - (age - MESSAGE_SECONDS) / MESSAGE_FADE_SECONDS, 0.0, 1.0));
+}
+
+float messageNow(MessageLine& line, const std::string& text, bool renewed, double now)
+{
+    if (text != line.text || renewed) {
+        line.text = text;
+        line.since = now;
+    }
+    return text.empty() ? 0.0f : messageOpacity(now - line.since);
+}
+
+MessagePlaces layoutMessages(int width, int errorTextWidth, int statusTextWidth)
+{
+    MessagePlaces places = {};
+    places.y = 0;
+    places.height = HUD_LINE_PIXELS + HUD_PADDING;
+    width = std::max(width, 0);
+    if (errorTextWidth > 0)
+        places.errorWidth = std::min(width, errorTextWidth + 2 * HUD_PADDING);
+    if (statusTextWidth > 0) {
+        int wanted = statusTextWidth + 2 * HUD_PADDING;
+        places.statusX = std::clamp(width - wanted, places.errorWidth, width);
+        places.statusWidth = width - places.statusX;
+    }
+    return places;
+}

@@ -35,6 +35,7 @@ constexpr Colour PLAY_HEAD = {1.0f, 0.85f, 0.3f, 1.0f};
 constexpr Colour LOOP = {0.3f, 0.9f, 0.4f, 0.25f};
 constexpr Colour KEY_MARK = {1.0f, 1.0f, 1.0f, 0.9f};
 constexpr Colour BOOKMARK = {1.0f, 0.45f, 0.8f, 1.0f};
+constexpr Colour CURVE_KEY = {0.3f, 1.0f, 0.4f, 1.0f};
 const Colour SECTION_TINTS[2] = {{0.2f, 0.25f, 0.4f, 0.35f}, {0.15f, 0.18f, 0.28f, 0.35f}};
 
 // Quads as client arrays: four corners each.
@@ -118,16 +119,17 @@ void addText(QuadBatch& batch, const GlyphAtlas& atlas, const std::string& text,
     }
 }
 
+} // namespace
+
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks)
 {
-    float width = textWidth(atlas, "-0000.0000 S");
+    // The widest cell trackerValue gives, and a shape.
+    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S");
     for (const Track* track : tracks)
         if (track)
             width = std::max(width, textWidth(atlas, track->name));
     return int(std::ceil(width)) + COLUMN_GAP;
 }
-
-} // namespace
 
 GlyphAtlas buildGlyphAtlas(const HudFont& font)
 {
@@ -172,8 +174,10 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
     float cursorX = columnsX + float((cursorTrack - layout.firstTrack) * columnWidth);
     flat.rect(cursorX - 3, float(layout.y), cursorX + columnWidth - 6, float(layout.y + layout.height), CURSOR);
 
-    // The names above the rows.
+    // The names above the rows, and over the row labels where the columns
+    // lie among the tracks (Tab moves the cursor, and the columns with it).
     float namesY = float(layout.y + layout.height + 2);
+    addText(text, atlas, trackerPlace(layout, int(tracks.size())), x0 + HUD_PADDING, namesY, LABEL_TEXT);
     for (int c = 0; c < layout.trackColumns; ++c) {
         const Track* track = tracks[size_t(layout.firstTrack + c)];
         addText(text, atlas, track ? track->name : "?", columnsX + float(c * columnWidth), namesY,
@@ -282,5 +286,73 @@ void drawStrip(const GlyphAtlas& atlas, unsigned waveformTexture, const StripMar
     drawBatch(text, atlas.texture);
     drawBatch(front, 0);
     glPopClientAttrib();
+    endHudDrawing();
+}
+
+void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* track, bool dragging,
+               const CurveDrop& drop, int width, int height)
+{
+    if (!layout.shown)
+        return;
+    const TrackerLayout& rows = layout.rows;
+    float x0 = float(layout.x), x1 = float(layout.x + layout.width);
+    QuadBatch flat;
+    flat.rect(x0, float(layout.y), x1, float(layout.y + layout.height + TRACKER_ROW_PIXELS), BACKING);
+    for (int line = 0; line < rows.rowCount; ++line) {
+        int row = rows.firstRow + line;
+        float middle = float(curveY(layout, row));
+        float top = middle + TRACKER_ROW_PIXELS / 2.0f;
+        RowMark mark = rowMark(row);
+        if (row == rows.currentRow)
+            flat.rect(x0, top - TRACKER_ROW_PIXELS, x1, top, CURRENT);
+        if (mark != RowMark::Plain)
+            flat.rect(x0, top - 1, x1, top, mark == RowMark::Bar ? BAR_LINE : BEAT_LINE);
+    }
+    // A key's mark: a square around its place, over the curve; the one
+    // held in a drag in the play head's yellow where it would go.
+    QuadBatch marks;
+    auto mark = [&](double x, double y, const Colour& colour) {
+        float half = CURVE_KEY_PIXELS / 2.0f;
+        float cx = std::floor(float(x)) + 0.5f, cy = std::floor(float(y)) + 0.5f;
+        marks.rect(cx - half, cy - half, cx + half, cy + half, colour);
+    };
+    int last = rows.firstRow + rows.rowCount - 1;
+    if (track) {
+        for (int32_t k = 0; k < track->keyCount; ++k)
+            if (track->keys[k].row >= rows.firstRow && track->keys[k].row <= last)
+                mark(curveX(layout, track->keys[k].value), curveY(layout, track->keys[k].row), CURVE_KEY);
+    }
+    if (dragging)
+        mark(curveX(layout, drop.value), curveY(layout, drop.row), PLAY_HEAD);
+
+    beginHudDrawing(width, height);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    drawBatch(flat, 0);
+    glPopClientAttrib();
+    // The value, four points a row.
+    if (track && track->keyCount > 0) {
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(layout.x, layout.y, layout.width, layout.height);
+        glColor4f(WAVE.r, WAVE.g, WAVE.b, 1.0f);
+        glBegin(GL_LINE_STRIP);
+        for (int step = 0; step <= 4 * (rows.rowCount - 1); ++step) {
+            Row row = rows.firstRow + step / 4.0;
+            glVertex2f(float(curveX(layout, trackValue(track, row))), float(curveY(layout, row)));
+        }
+        glEnd();
+        glDisable(GL_SCISSOR_TEST);
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    drawBatch(marks, 0);
+    glPopClientAttrib();
+    // The track's name and the values at the edges above the rows.
+    float namesY = float(layout.y + layout.height + 2);
+    glColor4f(LABEL_TEXT.r, LABEL_TEXT.g, LABEL_TEXT.b, 1.0f);
+    std::string low = trackerValue(float(layout.low)), high = trackerValue(float(layout.high));
+    drawHudText(font, low, x0 + HUD_PADDING, namesY);
+    drawHudText(font, high, x1 - HUD_PADDING - hudTextWidth(font, high), namesY);
+    glColor4f(KEY_TEXT.r, KEY_TEXT.g, KEY_TEXT.b, 1.0f);
+    std::string name = track ? track->name : "";
+    drawHudText(font, name, (x0 + x1 - hudTextWidth(font, name)) / 2.0f, namesY);
     endHudDrawing();
 }

@@ -1,4 +1,4 @@
-// The preview's tracker view and strip.
+// The preview's tracker view, curve view and strip.
 //
 // The tracker view is a panel at the right of the window with a column per
 // track around the current row: the row numbers down the left (bar:beat at
@@ -7,7 +7,8 @@
 // the track cursor's column marked. The strip runs along the bottom of the
 // window over the whole song: the music's waveform, bar and beat lines, the
 // sections, the loop, the keys of the cursor's track, bookmarks and the play
-// position; a click or a drag on it seeks.
+// position; a click or a drag on it seeks. The curve view draws the
+// cursor's track over the tracker's rows; its keys are dragged there.
 //
 // The layout and the cells are data (preview_tracker_layout.cpp, no
 // OpenGL), so that tests can read them; preview_tracker.cpp draws them on
@@ -73,8 +74,66 @@ TrackerCell trackerCell(const Track* track, int row);
 
 // "0.5 S" for a key ("H" hold, "L" linear, "S" smooth, "E" ease-in, the
 // number for others), "0.5" for a value between keys, "" for a track with
-// no keys at all.
+// no keys at all. Values as trackerValue prints them.
 std::string trackerCellText(const TrackerCell& cell);
+
+// A value in at most TRACKER_VALUE_CHARS characters, so that columns stay
+// narrow: up to 4 decimals as the heads-up display prints it, fewer where
+// the whole part needs the room ("12.3457", "-1234.57", "77040.5"), the
+// whole number alone beyond that. The heads-up display shows every value
+// to 4 decimals.
+constexpr int TRACKER_VALUE_CHARS = 8;
+std::string trackerValue(float value);
+
+// Where the columns shown lie among the tracks, 1-based, short enough for
+// the row labels' width: "4-10/17", with "< " before when tracks lie to the
+// left and " >" after when they lie to the right; empty when every track
+// is shown.
+std::string trackerPlace(const TrackerLayout& layout, int trackCount);
+
+// The curve view (C): the cursor's track drawn over the tracker view's
+// rows, in a panel of its own just left of the tracker view (at the
+// window's right when the tracker view is off): the row down, the value
+// across, from the lowest to the highest value on the rows shown (with a
+// tenth of the span to spare each side), a mark on each key. A key dragged
+// with the left button moves in row and value.
+constexpr int CURVE_WIDTH = 240;      // pixels
+constexpr int CURVE_KEY_PIXELS = 7;   // a key's mark, square
+constexpr int CURVE_KEY_REACH = 6;    // pixels from a mark's middle that still grab it
+
+struct CurveLayout {
+    bool shown;             // false: the window has no room for it
+    int x, y, width, height; // the panel
+    TrackerLayout rows;     // the tracker view's rows, drawn or not
+    double low, high;       // the values at the inner left and right edges
+};
+
+// The panel for a window of width × height with the tracker view's rows
+// (layoutTracker with the same arguments), beside the tracker view when
+// `trackerShown`, for the values of `track` (no keys: 0).
+CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,
+                        bool trackerShown, const Track* track);
+
+// The x of a value and the value under x; the y of a (fractional) row, the
+// middle of its tracker line, and the whole row under y.
+double curveX(const CurveLayout& layout, double value);
+double curveValueAt(const CurveLayout& layout, int x);
+double curveY(const CurveLayout& layout, Row row);
+int curveRowAt(const CurveLayout& layout, int y);
+
+// The key of `track` whose mark holds the point (the nearest within
+// CURVE_KEY_REACH pixels each way), or -1.
+int curveKeyAt(const CurveLayout& layout, const Track* track, int x, int y);
+
+// Where a key dropped at x, y goes: the whole row under it (never before 0)
+// and the value under it, kept to the track's kind (`valueSteps`): a tenth
+// of the fine step for plain numbers, whole numbers within the range for
+// the others.
+struct CurveDrop {
+    int row;
+    float value;
+};
+CurveDrop curveDrop(const CurveLayout& layout, const std::string& trackName, int x, int y);
 
 // The strip's place: the whole width, STRIP_HEIGHT high, just above the
 // error line.
@@ -125,6 +184,10 @@ struct GlyphAtlas {
 
 GlyphAtlas buildGlyphAtlas(const HudFont& font);
 
+// The width of a tracker column for these tracks: the widest value and
+// shape trackerCellText gives, or the longest name, and a gap.
+int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks);
+
 // Draws the tracker view for the tracks (in ShowTracks order), the cursor
 // on `cursorTrack`.
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
@@ -134,3 +197,8 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
 unsigned uploadWaveform(const Waveform& waveform);
 
 void drawStrip(const GlyphAtlas& atlas, unsigned waveformTexture, const StripMarks& marks, int width, int height);
+
+// Draws the curve view of `track`; `dragging` draws a key held at `drop`
+// (its mark where it would go) besides the keys as they are.
+void drawCurve(const HudFont& font, const CurveLayout& layout, const Track* track, bool dragging,
+               const CurveDrop& drop, int width, int height);

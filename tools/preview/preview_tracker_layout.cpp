@@ -1,6 +1,7 @@
 // The tracker view's and the strip's layout and cells (no OpenGL).
 #include "preview_tracker.h"
 
+#include "preview_authoring.h"
 #include "row_grid.h"
 
 #include <algorithm>
@@ -102,7 +103,7 @@ std::string trackerCellText(const TrackerCell& cell)
 {
     if (!cell.keyed)
         return "";
-    std::string text = hudValue(cell.value);
+    std::string text = trackerValue(cell.value);
     if (!cell.key)
         return text;
     switch (cell.shape) {
@@ -112,6 +113,146 @@ std::string trackerCellText(const TrackerCell& cell)
     case EaseIn: return text + " E";
     default: return text + " " + std::to_string(cell.shape);
     }
+}
+
+CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,
+                        bool trackerShown, const Track* track)
+{
+    CurveLayout layout = {};
+    layout.rows = layoutTracker(width, height, now, cursorTrack, trackCount, columnWidth);
+    const TrackerLayout& rows = layout.rows;
+    if (rows.rowCount < 3 || rows.height <= 0)
+        return layout;
+    int right = trackerShown && rows.shown ? rows.x : width;
+    if (right - CURVE_WIDTH < 0)
+        return layout;
+    layout.shown = true;
+    layout.x = right - CURVE_WIDTH;
+    layout.width = CURVE_WIDTH;
+    layout.y = rows.y;
+    layout.height = rows.height;
+    // The values on the rows shown: each row's and each key's between.
+    double low = 0.0, high = 0.0;
+    bool any = false;
+    auto take = [&](double v) {
+        low = any ? std::min(low, v) : v;
+        high = any ? std::max(high, v) : v;
+        any = true;
+    };
+    int last = rows.firstRow + rows.rowCount - 1;
+    if (track && track->keyCount > 0) {
+        for (int row = rows.firstRow; row <= last; ++row)
+            take(trackValue(track, row));
+        for (int32_t k = 0; k < track->keyCount; ++k)
+            if (track->keys[k].row >= rows.firstRow && track->keys[k].row <= last)
+                take(track->keys[k].value);
+    } else {
+        take(0.0);
+    }
+    double spare = (high - low) / 10.0;
+    if (!(spare > 1e-6))
+        spare = std::max(0.5, std::fabs(high) / 10.0);
+    layout.low = low - spare;
+    layout.high = high + spare;
+    return layout;
+}
+
+namespace {
+
+// Inside the panel's edges, so that a mark at either end stays whole.
+constexpr int CURVE_INSET = 8;
+
+} // namespace
+
+double curveX(const CurveLayout& layout, double value)
+{
+    double inner = std::max(1, layout.width - 2 * CURVE_INSET);
+    return layout.x + CURVE_INSET + (value - layout.low) / (layout.high - layout.low) * inner;
+}
+
+double curveValueAt(const CurveLayout& layout, int x)
+{
+    double inner = std::max(1, layout.width - 2 * CURVE_INSET);
+    return layout.low + (x - layout.x - CURVE_INSET) / inner * (layout.high - layout.low);
+}
+
+double curveY(const CurveLayout& layout, Row row)
+{
+    // The middle of the row's tracker line (trackerLineY's baseline sits
+    // DESCENT above the line's bottom).
+    return trackerLineY(layout.rows, layout.rows.firstRow) - DESCENT + TRACKER_ROW_PIXELS / 2.0 -
+           (row - layout.rows.firstRow) * TRACKER_ROW_PIXELS;
+}
+
+int curveRowAt(const CurveLayout& layout, int y)
+{
+    double middle = curveY(layout, layout.rows.firstRow);
+    return layout.rows.firstRow + int(std::lround((middle - y) / TRACKER_ROW_PIXELS));
+}
+
+int curveKeyAt(const CurveLayout& layout, const Track* track, int x, int y)
+{
+    if (!layout.shown || track == nullptr)
+        return -1;
+    int found = -1;
+    double nearest = 0.0;
+    for (int32_t k = 0; k < track->keyCount; ++k) {
+        double dx = std::fabs(curveX(layout, track->keys[k].value) - x);
+        double dy = std::fabs(curveY(layout, track->keys[k].row) - y);
+        if (dx > CURVE_KEY_REACH || dy > CURVE_KEY_REACH)
+            continue;
+        if (found < 0 || dx + dy < nearest) {
+            found = k;
+            nearest = dx + dy;
+        }
+    }
+    return found;
+}
+
+CurveDrop curveDrop(const CurveLayout& layout, const std::string& trackName, int x, int y)
+{
+    CurveDrop drop = {};
+    drop.row = std::max(0, curveRowAt(layout, y));
+    double value = curveValueAt(layout, x);
+    ValueSteps steps = valueSteps(trackName);
+    if (steps.kind == ValueKind::Continuous) {
+        double unit = steps.fine / 10.0;
+        value = std::round(std::round(value / unit) * unit * 1e6) / 1e6;
+    } else {
+        value = std::clamp(std::round(value), steps.minimum, steps.maximum);
+    }
+    drop.value = float(value);
+    return drop;
+}
+
+std::string trackerValue(float value)
+{
+    std::string text = hudValue(value);
+    for (int decimals = 3; decimals >= 0 && int(text.size()) > TRACKER_VALUE_CHARS; --decimals) {
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%.*f", decimals, double(value));
+        text = printed;
+        if (text.find('.') != std::string::npos) {
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.')
+                text.pop_back();
+        }
+        if (text == "-0")
+            text = "0";
+    }
+    return text;
+}
+
+std::string trackerPlace(const TrackerLayout& layout, int trackCount)
+{
+    if (!layout.shown || layout.trackColumns >= trackCount)
+        return "";
+    std::string place = layout.firstTrack > 0 ? "< " : "";
+    place += std::to_string(layout.firstTrack + 1) + "-" + std::to_string(layout.firstTrack + layout.trackColumns) +
+             "/" + std::to_string(trackCount);
+    if (layout.firstTrack + layout.trackColumns < trackCount)
+        place += " >";
+    return place;
 }
 
 double stripX(const StripLayout& strip, Row row, Row songRows)

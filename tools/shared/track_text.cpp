@@ -164,6 +164,38 @@ bool parseRowField(const std::string& field, int32_t& row)
     return true;
 }
 
+bool parseRowArgument(const std::string& text, double& row)
+{
+    // The text's fields never hold white space; a command line's may.
+    if (text.find_first_of(" \t\r\n\v\f") != std::string::npos)
+        return false;
+    if (text.find(':') != std::string::npos) {
+        int32_t whole = 0;
+        if (!parseRowField(text, whole))
+            return false;
+        row = whole;
+        return true;
+    }
+    // [-]DIGITS[.DIGITS]: strtod alone would take " 1e3", "0x40" and "inf".
+    size_t i = text.size() > 0 && text[0] == '-' ? 1 : 0;
+    size_t digits = 0, fraction = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        ++digits;
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+            ++fraction;
+        if (fraction == 0)
+            return false;
+    }
+    if (digits == 0 || i != text.size())
+        return false;
+    double value = std::strtod(text.c_str(), nullptr);
+    if (!(std::fabs(value) <= double(INT32_MAX)))
+        return false;
+    row = value;
+    return true;
+}
+
 bool parseTrackText(const std::string& text, const std::string& source,
                     std::vector<TrackText>& tracks, std::string& why,
                     std::vector<std::string>* warnings, const TrackTextOptions& options)

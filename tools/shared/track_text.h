@@ -91,6 +91,14 @@ const std::vector<TrackKey>* findTrackKeys(const std::vector<TrackText>& tracks,
 // 32-bit range.
 bool parseRowField(const std::string& field, int32_t& row);
 
+// A row as the tools' command lines and the preview's prompt take it: a
+// decimal number of rows ("1024", "1024.5", "-8"), or the text's own
+// BAR:BEAT form read by parseRowField ("16:1", "16:2+4", "36:1-2"), so a
+// row the text refuses is refused here too. No exponents, hex, "inf" or
+// trailing text; at most the 32-bit range either way. Each tool applies
+// its own bounds after.
+bool parseRowArgument(const std::string& text, double& row);
+
 // A decimal that reads back to `value` as a float: the fewest decimal
 // places that do ("3850", "0.45", "-1.3"), or for very large and very small
 // magnitudes the shortest exponent form ("1e-05").

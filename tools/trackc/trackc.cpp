@@ -30,7 +30,7 @@ const char* USAGE =
     "                                               does not key stay as they are and are named;\n"
     "                                               --prune removes them from DIR instead\n"
     "       trackc dump FILE.qavo                   print the keys as text\n"
-    "       trackc eval FILE.qavo ROW...            print the value at each row\n"
+    "       trackc eval FILE.qavo ROW...            print the value at each row (1024, 1024.5, 16:1, 16:2+4)\n"
     "       trackc --help                           this text\n";
 
 
@@ -228,10 +228,9 @@ int eval(int argc, char** argv)
         return fail(std::string("eval needs FILE and at least one ROW\n") + USAGE);
     std::vector<double> rows;
     for (int i = 3; i < argc; ++i) {
-        char* end = nullptr;
-        double row = std::strtod(argv[i], &end);
-        if (end == argv[i] || *end != '\0')
-            return fail(std::string("row \"") + argv[i] + "\" is not a number");
+        double row = 0.0;
+        if (!parseRowArgument(argv[i], row))
+            return fail(std::string("row \"") + argv[i] + "\" is not a row (ROW, ROW.FRACTION or BAR:BEAT)");
         rows.push_back(row);
     }
     Track track;
