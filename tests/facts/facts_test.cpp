@@ -5,7 +5,7 @@
 #include "scroll_letters.h"
 #include "song_sections.h"
 #include "texture_ids.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <gtest/gtest.h>
 
@@ -56,18 +56,49 @@ TEST(Sections, NameTheRow)
         EXPECT_STREQ(sectionName(row), name) << row;
 }
 
-TEST(TrackNames, AreTheShowsSeventeenAndTheirFiles)
+TEST(TrackTable, IsTheShowsSeventeenInLoadOrderWithTheirFiles)
 {
-    EXPECT_EQ(SHOW_TRACK_COUNT, 17);
-    EXPECT_STREQ(SHOW_TRACK_NAMES[0], "glasses");
-    EXPECT_STREQ(SHOW_TRACK_NAMES[16], "z");
+    const char* const loadOrder[] = {"glasses", "scene",  "fade",   "cam.x",  "cam.y",  "cam.z",
+                                     "cam.rx",  "cam.ry", "cam.rz", "cam.s",  "rgbs",   "logo.x",
+                                     "logo.y",  "logo.s", "text",   "left",   "z"};
+    ASSERT_EQ(SHOW_TRACK_COUNT, int(std::size(loadOrder)));
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i) {
+        EXPECT_STREQ(SHOW_TRACKS[i].name, loadOrder[i]);
+        EXPECT_EQ(showTrackIndex(loadOrder[i]), i) << loadOrder[i];
+    }
+    EXPECT_STREQ(trackName(TrackId::Scene), "scene");
+    EXPECT_STREQ(trackName(TrackId::Z), "z");
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(showTrackIndex(CAMERA_TRACK_NAMES[i]), 3 + i) << CAMERA_TRACK_NAMES[i];
+        EXPECT_EQ(int(CAMERA_TRACKS[i]), 3 + i);
     EXPECT_EQ(showTrackIndex("logo.sz"), -1);
     EXPECT_EQ(showTrackIndex(""), -1);
     EXPECT_EQ(trackFileName("res", "sync", "cam.x"), "res/sync_cam.x.qavo");
     EXPECT_EQ(trackFileName("", "sync", "z"), "sync_z.qavo");
     EXPECT_EQ(trackFileName("/tmp/a b", "demo", "fade"), "/tmp/a b/demo_fade.qavo");
+}
+
+TEST(TrackTable, StepsFollowTheValues)
+{
+    // "scene" is a whole page number up to the end of the show; "cam.s"
+    // six tint bits; "rgbs" one of five schemes.
+    const ValueSteps& scene = trackRow(TrackId::Scene).steps;
+    EXPECT_EQ(scene.kind, ValueKind::Whole);
+    EXPECT_EQ(scene.maximum, 777.0);
+    const ValueSteps& tint = trackRow(TrackId::CamS).steps;
+    EXPECT_EQ(tint.kind, ValueKind::BitMask);
+    EXPECT_EQ(tint.bits, 6);
+    EXPECT_EQ(tint.maximum, 63.0);
+    EXPECT_EQ(trackRow(TrackId::Rgbs).steps.maximum, 4.0);
+    EXPECT_EQ(trackRow(TrackId::CamRx).steps.coarse, 15.0);
+    for (const TrackRow& row : SHOW_TRACKS)
+        EXPECT_TRUE(row.steps.fine > 0 && row.steps.coarse >= row.steps.fine && *row.drives) << row.name;
+}
+
+TEST(SceneThresholds, AreThePagesTheCardAndTheEnd)
+{
+    EXPECT_EQ(PAGE_SCENE, 1.0f);
+    EXPECT_EQ(EXIT_CARD_SCENE, 555.0f);
+    EXPECT_EQ(END_SCENE, 777.0f);
 }
 
 TEST(TextureIds, NameTheOverlays)

@@ -95,8 +95,8 @@ void drawTheSetAlone(Row row)
 double nearestSetOverPage(Row row)
 {
     drawFrame(row); // leaves the state the set is drawn with
-    float left = trackValue(showTracks.left, row);
-    float z = trackValue(showTracks.z, row);
+    float left = trackValue(showTracks[TrackId::Left], row);
+    float z = trackValue(showTracks[TrackId::Z], row);
     drawTheSetAlone(row);
 
     GLint viewport[4];
@@ -131,7 +131,7 @@ TEST(Pages, NoPartOfTheSetCoversAPage)
     constexpr Row STEP = 8;
     int shown = 0;
     for (Row row = 0; row < 4608; row += STEP) {
-        float scene = trackValue(showTracks.scene, row);
+        float scene = trackValue(showTracks[TrackId::Scene], row);
         if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT))
             continue;
         ++shown;
@@ -266,16 +266,16 @@ TEST(Brightness, ThePanelLetsTheSetThrough)
     int checked = 0;
     double worst = 1.0;
     for (Row row = 0; row < 4608; row += 64) {
-        float scene = trackValue(showTracks.scene, row);
-        float left = trackValue(showTracks.left, row);
+        float scene = trackValue(showTracks[TrackId::Scene], row);
+        float left = trackValue(showTracks[TrackId::Left], row);
         if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT) || left > 0.46f)
             continue;
         Span page = onPicture(left + 0.5, 0.0, PAGE_HALF, PAGE_DISTANCE);
         double in = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
-        Track* saved = showTracks.left;
-        showTracks.left = &out;
+        Track* saved = showTracks[TrackId::Left];
+        showTracks[TrackId::Left] = &out;
         double without = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
-        showTracks.left = saved;
+        showTracks[TrackId::Left] = saved;
         ++checked;
         worst = std::min(worst, in / without);
         EXPECT_GE(in, 0.7 * without) << "row " << row;

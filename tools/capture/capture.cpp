@@ -621,7 +621,7 @@ bool loadMusic(Pcm* pcm)
 
 float sceneAt(Row row)
 {
-    return trackValue(showTracks.scene, row);
+    return trackValue(showTracks[TrackId::Scene], row);
 }
 
 // The directory for frames or stills: made when it is missing (its parent

@@ -8,7 +8,7 @@
 #include "output_files.h"
 #include "outside_file.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -34,7 +34,7 @@ const char* USAGE =
     "               there (GREETINGS_WHY=PART in the environment does the same)\n"
     "  On stderr: the rows each part reads and the rows where letters pile.\n";
 
-Track tracks[PACING_TRACK_COUNT];
+Track tracks[SHOW_TRACK_COUNT];
 
 int usageError(const std::string& message)
 {
@@ -104,14 +104,14 @@ int main(int argc, char** argv)
         std::string error;
         if (!readTimelineFile(timelinePath, timeline, error))
             return fail(error);
-        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-            tracks[i].name = PACING_TRACK_NAMES[i];
-            useTimelineKeys(timeline, {&tracks[i]});
+        for (TrackId id : GREETINGS_READS) {
+            tracks[int(id)].name = trackName(id);
+            useTimelineKeys(timeline, {&tracks[int(id)]});
         }
     } else {
-        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-            std::string path = trackFileName(res, SHOW_TRACK_BASE, PACING_TRACK_NAMES[i]);
-            if (loadTrackFile(path.c_str(), &tracks[i]) != 0)
+        for (TrackId id : GREETINGS_READS) {
+            std::string path = trackFileName(res, SHOW_TRACK_BASE, trackName(id));
+            if (loadTrackFile(path.c_str(), &tracks[int(id)]) != 0)
                 return fail("cannot read \"" + path + "\"");
         }
     }

@@ -2,7 +2,7 @@
 
 #include "asset_set.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 
 #include <algorithm>
@@ -11,13 +11,9 @@
 #include <cstdlib>
 #include <iterator>
 
-const char* const PACING_TRACK_NAMES[PACING_TRACK_COUNT] = {
-    CAMERA_TRACK_NAMES[0], CAMERA_TRACK_NAMES[1], CAMERA_TRACK_NAMES[2], CAMERA_TRACK_NAMES[3],
-    CAMERA_TRACK_NAMES[4], CAMERA_TRACK_NAMES[5], "logo.x", "logo.y", "logo.s", "fade", "left", "scene"};
-
 namespace {
 
-constexpr const char* TEXT_TRACK = "text";
+const char* const TEXT_TRACK = trackName(TrackId::Text);
 
 constexpr int SPACING = 20;
 constexpr double LONG_CRAWL = 6.0;  // steps a row while a long part reads
@@ -151,15 +147,11 @@ float toTenth(double value)
 
 } // namespace
 
-GreetingsTracks pacingTracks(const Track (&tracks)[PACING_TRACK_COUNT])
+GreetingsTracks pacingTracks(const Track (&tracks)[SHOW_TRACK_COUNT])
 {
     GreetingsTracks shown;
-    for (int i = 0; i < 6; ++i)
-        shown.camera[i] = &tracks[i];
-    for (int i = 0; i < 4; ++i)
-        shown.logo[i] = &tracks[6 + i];
-    shown.panel = &tracks[10];
-    shown.scene = &tracks[11];
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
+        shown.byId[i] = &tracks[i];
     return shown;
 }
 
@@ -414,10 +406,10 @@ bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& 
         why = "the timeline does not compile: " + error;
         return false;
     }
-    Track tracks[PACING_TRACK_COUNT];
-    for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-        tracks[i].name = PACING_TRACK_NAMES[i];
-        useTimelineKeys(compiled, {&tracks[i]});
+    Track tracks[SHOW_TRACK_COUNT];
+    for (TrackId id : GREETINGS_READS) {
+        tracks[int(id)].name = trackName(id);
+        useTimelineKeys(compiled, {&tracks[int(id)]});
     }
     return writePacedGreetings(text, paceGreetings(pacingTracks(tracks), pace), pace, why);
 }

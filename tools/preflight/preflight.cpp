@@ -106,7 +106,8 @@ std::string withoutTrack(const char* name)
 void checkTrackFiles()
 {
     int good = 0;
-    for (const char* name : SHOW_TRACK_NAMES) {
+    for (const TrackRow& shown : SHOW_TRACKS) {
+        const char* name = shown.name;
         std::string path = trackFilePath(SHOW_TRACK_BASE, name);
         OutsideFile file;
         OutsideFileProblem why;
@@ -328,7 +329,7 @@ std::string oneDecimal(double value)
 void checkTheEnd()
 {
     loadShowTracks();
-    const Track* scene = showTracks.scene;
+    const Track* scene = showTracks[TrackId::Scene];
     if (!scene)
         return;
     Row end = firstRowReaching(scene, END_SCENE);

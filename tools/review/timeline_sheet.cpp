@@ -14,7 +14,7 @@
 #include "paint.h"
 #include "png_io.h"
 #include "score.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     drawAxis(canvas);
     for (int t = 0; t < SHOW_TRACK_COUNT; ++t) {
         Track track;
-        track.name = SHOW_TRACK_NAMES[t];
+        track.name = SHOW_TRACKS[t].name;
         if (!timelinePath.empty()) {
             useTimelineKeys(timeline, {&track});
         } else {

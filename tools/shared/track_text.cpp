@@ -10,7 +10,7 @@
 
 #include "camera_rig.h"
 #include "outside_file.h"
-#include "track_names.h"
+#include "track_table.h"
 #include <algorithm>
 
 namespace {
@@ -347,7 +347,7 @@ bool parseTrackText(const std::string& text, const std::string& source,
                                               Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
             const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
             for (int i = 0; i < 6; ++i) {
-                if (!addShorthandKey(CAMERA_TRACK_NAMES[i], row, values[i], shape, KeySource::Camera))
+                if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
                     return false;
             }
             continue;
