@@ -1,6 +1,7 @@
 // The show's facts, stated here a second time on purpose: a change to the
 // home that was not meant fails here.
 #include "camera_rig.h"
+#include "overlay_layers.h"
 #include "row_grid.h"
 #include "scroll_letters.h"
 #include "song_sections.h"
@@ -99,6 +100,71 @@ TEST(SceneThresholds, AreThePagesTheCardAndTheEnd)
     EXPECT_EQ(PAGE_SCENE, 1.0f);
     EXPECT_EQ(EXIT_CARD_SCENE, 555.0f);
     EXPECT_EQ(END_SCENE, 777.0f);
+}
+
+TEST(OverlayLayers, ArePlacedAsTheShowDrawsThem)
+{
+    EXPECT_EQ(PANEL_PLACEMENT.distance, 2.0f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageX, 0.5f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageNearer, 0.1f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageScale, 0.4f);
+    EXPECT_EQ(LOGO_PLACEMENT.distance, 1.5f);
+    EXPECT_EQ(LOGO_PLACEMENT.offsetScale, 0.1f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesScale, 0.38f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesX, -0.57f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesY, 0.4f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.distance, 2.0f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.x, 0.0f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.y, -0.7f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.scale, 0.4f);
+}
+
+TEST(OverlayLayers, RectanglesOnThePicture)
+{
+    // At 1920x1080 a unit across at distance d is 960 * f / (1.77777 d)
+    // pixels, a unit up 540 * f / d, f = 1 / tan(22.5 degrees).
+    const PictureView view = {1920.0, 1080.0, PICTURE_ASPECT};
+    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    auto across = [&](double x, double d) { return 960.0 + 960.0 * f / double(1.77777f) * x / d; };
+    auto up = [&](double y, double d) { return 540.0 + 540.0 * f * y / d; };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<TrackId, float>> values;
+        OverlayLayer layer;
+        bool drawn;
+        double x, y, half, distance; // the square expected
+    };
+    const Case cases[] = {
+        {"backing on left", {{TrackId::Left, -0.3f}}, OverlayLayer::PanelBacking, true, -0.3, 0, 1, 2},
+        {"no page below scene 1", {{TrackId::Scene, 0.99f}}, OverlayLayer::TextPage, false, 0, 0, 0, 0},
+        {"page on the panel", {{TrackId::Scene, 1.0f}, {TrackId::Left, 0.25f}, {TrackId::Z, -0.5f}},
+         OverlayLayer::TextPage, true, 0.75, -0.5, 0.4, 1.9},
+        {"logo", {{TrackId::LogoX, 4.0f}, {TrackId::LogoY, -3.0f}, {TrackId::LogoS, 0.5f}}, OverlayLayer::Logo,
+         true, 0.4, -0.3, 0.5, 1.5},
+        {"mirrored logo", {{TrackId::LogoS, -0.5f}}, OverlayLayer::Logo, true, 0, 0, 0.5, 1.5},
+        {"sunglasses on the logo", {{TrackId::LogoX, 4.0f}, {TrackId::LogoS, 0.5f}, {TrackId::Glasses, 0.6f}},
+         OverlayLayer::Sunglasses, true, 0.4 - 0.5 * 0.38 * 0.57, 0.5 * 0.38 * 1.0, 0.5 * 0.38, 1.5},
+        {"no card below 555", {{TrackId::Scene, std::nextafter(555.0f, 0.0f)}}, OverlayLayer::ExitCard, false, 0,
+         0, 0, 0},
+        {"card from 555", {{TrackId::Scene, 555.0f}}, OverlayLayer::ExitCard, true, 0, -0.7, 0.4, 2},
+    };
+    for (const Case& c : cases) {
+        TrackValues values = {};
+        for (const auto& [id, value] : c.values)
+            values[id] = value;
+        EyeSquare square = overlaySquare(c.layer, values);
+        PictureRect rect = overlayRect(c.layer, values, view);
+        ASSERT_EQ(square.drawn, c.drawn) << c.what;
+        if (!c.drawn) {
+            EXPECT_EQ(rect.right - rect.left, 0.0) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(square.distance, c.distance, 1e-6) << c.what;
+        EXPECT_NEAR(rect.left, across(c.x - c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.right, across(c.x + c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.bottom, up(c.y - c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.top, up(c.y + c.half, c.distance), 1e-3) << c.what;
+    }
 }
 
 TEST(TextureIds, NameTheOverlays)
