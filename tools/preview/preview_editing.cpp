@@ -162,7 +162,8 @@ void pageKey(KeyPress press, int row, double pressedAt)
     } else if (press.shift) {
         std::vector<TimelineKey> keys;
         std::string why;
-        if (!timelineKeys(editing.history.text, "scene", keys, why) || !nearestPageRow(keys, row, change.fromRow)) {
+        if (!timelineKeys(editing.history.text, trackName(TrackId::Scene), keys, why)
+            || !nearestPageRow(keys, row, change.fromRow)) {
             refuse(why.empty() ? "the timeline has no page turn to move" : why);
             return;
         }

@@ -1,5 +1,5 @@
 // timeline_sheet: the show's structure in one picture. On top the music's
-// waveform with its sections; under it each of the seventeen tracks as a
+// waveform with its sections; under it each of the show's tracks as a
 // curve on the same time axis, its keys marked, named on the left with the
 // range it spans. Run in the show's working directory (bin/), where res/ and
 // the music lie:

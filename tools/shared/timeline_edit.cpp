@@ -610,7 +610,7 @@ int pageLineAt(const std::string& text, int row, std::string& why)
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return -1;
-    const TrackText* scene = findTrack(tracks, "scene");
+    const TrackText* scene = findTrack(tracks, trackName(TrackId::Scene));
     int k = keyIndex(scene, row);
     if (k < 0 || scene->places[size_t(k)].source != KeySource::Page) {
         why = "the [pages] section has no line on row " + std::to_string(row);

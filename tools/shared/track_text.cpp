@@ -111,8 +111,8 @@ struct SlideKey {
     int32_t shape;
 };
 constexpr SlideKey PAGE_SLIDE[] = {{-8, "0", EaseIn}, {-1, "1.3", Hold}, {0, "-1.3", SmoothStep}, {10, "0", Hold}};
-constexpr const char* PAGE_TRACK = "scene";
-constexpr const char* SLIDE_TRACK = "z";
+const char* const PAGE_TRACK = trackName(TrackId::Scene);
+const char* const SLIDE_TRACK = trackName(TrackId::Z);
 
 // The text is read into these; the tracks come out merged and checked.
 struct PlacedKey {
