@@ -1,6 +1,6 @@
 #include "capture_plan.h"
 
-#include "show.h"
+#include "track_table.h"
 
 #include <cerrno>
 #include <cmath>
