@@ -28,6 +28,19 @@ TEST(RowGrid, IsTheMusicsGrid)
     EXPECT_EQ(rowOfBar(17, 1), 17 * 64 + 16);
 }
 
+TEST(RowGrid, WritesRowsAsBarAndBeat)
+{
+    const std::pair<long, const char*> cases[] = {
+        {0, "0:1"}, {63, "0:4+15"}, {64, "1:1"}, {1040, "16:2"}, {1044, "16:2+4"}, {4607, "71:4+15"},
+    };
+    for (const auto& [row, text] : cases)
+        EXPECT_EQ(barBeatText(row), text) << row;
+    BarBeat at = barBeatOf(1044);
+    EXPECT_EQ(at.bar, 16);
+    EXPECT_EQ(at.beat, 2);
+    EXPECT_EQ(at.rest, 4);
+}
+
 TEST(Sections, CoverTheSongInOrder)
 {
     struct Case {
@@ -124,7 +137,7 @@ TEST(OverlayLayers, RectanglesOnThePicture)
     // At 1920x1080 a unit across at distance d is 960 * f / (1.77777 d)
     // pixels, a unit up 540 * f / d, f = 1 / tan(22.5 degrees).
     const PictureView view = {1920.0, 1080.0, PICTURE_ASPECT};
-    const double f = 1.0 / std::tan(22.5 * M_PI / 180.0);
+    const double f = 1.0 / std::tan(std::atan(1.0) / 2.0); // 22.5 degrees
     auto across = [&](double x, double d) { return 960.0 + 960.0 * f / double(1.77777f) * x / d; };
     auto up = [&](double y, double d) { return 540.0 + 540.0 * f * y / d; };
     struct Case {

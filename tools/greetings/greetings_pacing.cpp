@@ -1,6 +1,7 @@
 #include "greetings_pacing.h"
 
 #include "asset_set.h"
+#include "song_sections.h"
 #include "timeline_edit.h"
 #include "track_table.h"
 #include "track_text.h"
@@ -99,16 +100,17 @@ std::vector<int> earliestRows(const GreetingNames& names)
 {
     const int parts = int(names.lengths.size());
     std::vector<int> earliest(size_t(parts), 0);
+    constexpr const Section& BUILD = sectionNamed("Build");
     earliest[0] = 124;
-    earliest[1] = 512;
-    earliest[2] = 768;
+    earliest[1] = int(firstRowOf(BUILD));
+    earliest[2] = int(rowOfBar(BUILD.firstBar + BUILD.bars / 2));
     // Two names a phrase, from the second phrase of drive A; none in the
     // drops (the logo is big in the middle) nor the breakdown's first bars.
-    const int NAME_ROWS[] = {1280, 1408, 1536, 1664, 1792, 1920, 2176, 2304, 2432, 2816, 2944,
-                             3072, 3200, 3328, 3456, 3584, 3712, 3840, 3968, 4096, 4192};
+    const double NAME_BARS[] = {20, 22, 24, 26, 28, 30, 34, 36, 38, 44, 46,
+                                48, 50, 52, 54, 56, 58, 60, 62, 64, 65.5};
     for (int i = 3; i + 1 < parts; ++i)
-        earliest[size_t(i)] = NAME_ROWS[std::min(i - 3, int(std::size(NAME_ROWS)) - 1)];
-    earliest[size_t(parts - 1)] = 4352;
+        earliest[size_t(i)] = int(rowOfBar(NAME_BARS[std::min(i - 3, int(std::size(NAME_BARS)) - 1)]));
+    earliest[size_t(parts - 1)] = int(firstRowOf(sectionNamed("Final hit and tail")));
     return earliest;
 }
 

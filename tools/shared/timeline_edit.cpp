@@ -416,8 +416,7 @@ std::string rowText(int row, const std::string& like)
 {
     if (like.find(':') == std::string::npos || row < 0)
         return std::to_string(row);
-    int bar = row / ROWS_PER_BAR, beat = row % ROWS_PER_BAR / ROWS_PER_BEAT + 1, rest = row % ROWS_PER_BEAT;
-    return std::to_string(bar) + ":" + std::to_string(beat) + (rest ? "+" + std::to_string(rest) : "");
+    return barBeatText(row);
 }
 
 // Puts "ROW FIELDS" into a shorthand section ([camera], [pages]), made at
