@@ -308,8 +308,8 @@ TEST(CameraRig, RolledLookingAtTurnsThePictureClockwise)
     // No roll is the upright camera, key for key.
     CameraPose upright = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0});
     CameraPose unrolled = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, 0.0);
-    EXPECT_EQ(std::vector<float>({upright.x, upright.y, upright.z, upright.rx, upright.ry, upright.rz}),
-              std::vector<float>({unrolled.x, unrolled.y, unrolled.z, unrolled.rx, unrolled.ry, unrolled.rz}));
+    EXPECT_EQ(std::vector<float>({upright.shiftX, upright.shiftY, upright.shiftZ, upright.rx, upright.ry, upright.rz}),
+              std::vector<float>({unrolled.shiftX, unrolled.shiftY, unrolled.shiftZ, unrolled.rx, unrolled.ry, unrolled.rz}));
 }
 
 TEST(ScrollLetters, StandTwentyStepsApartFromTheHeadBack)

@@ -121,7 +121,7 @@ TEST(TimelineShorthand, CameraLineKeysTheSixTracks)
         std::string error;
         ASSERT_TRUE(parseTrackText(std::string("[camera]\n") + c.line + "\n", "t", tracks, error)) << error;
         CameraPose pose = cameraLookingAt(c.eye, c.target, c.roll);
-        const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+        const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
         ASSERT_EQ(tracks.size(), 6u) << c.line;
         for (int i = 0; i < 6; ++i) {
             const std::vector<TrackKey>* keys = findTrackKeys(tracks, trackName(CAMERA_TRACKS[i]));

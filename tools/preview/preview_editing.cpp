@@ -294,7 +294,7 @@ void holdFlownCamera()
 void showFlownCamera()
 {
     CameraPose pose = flyPose(editing.fly);
-    const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+    const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
     for (int i = 0; i < 6; ++i) {
         TrackKey key = {0, values[i], Hold};
         replaceTrackKeys(cameraTrack(i), &key, 1);
@@ -304,7 +304,7 @@ void showFlownCamera()
 void startFlying(Row now, double startedAt)
 {
     CameraPose pose = {};
-    float* fields[6] = {&pose.x, &pose.y, &pose.z, &pose.rx, &pose.ry, &pose.rz};
+    float* fields[6] = {&pose.shiftX, &pose.shiftY, &pose.shiftZ, &pose.rx, &pose.ry, &pose.rz};
     for (int i = 0; i < 6; ++i)
         *fields[i] = trackValue(cameraTrack(i), now);
     editing.cameraKeys.assign(6, {});

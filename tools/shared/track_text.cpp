@@ -345,7 +345,7 @@ bool parseTrackText(const std::string& text, const std::string& source,
             }
             CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
                                               Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
-            const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+            const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
             for (int i = 0; i < 6; ++i) {
                 if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
                     return false;
