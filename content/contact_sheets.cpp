@@ -1,5 +1,5 @@
 // Contact sheets of the generated set, for looking at it at a glance:
-//   contact_textures.png  all 72 images with their ids (transparent ones on
+//   contact_textures.png  every embedded image with its id (transparent ones on
 //                         a checkerboard)
 //   contact_meshes.png    the 24 meshes, each from three angles, textured as
 //                         the show textures them (colour scheme 2)

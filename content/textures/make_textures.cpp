@@ -1,5 +1,6 @@
-// Paints the 72 embedded images into a directory as texture_01.png ..
-// texture_72.png, lettering them with our own font.
+// Paints the embedded images into a directory as texture_01.png, ... (ids
+// FIRST_EMBEDDED_TEXTURE .. LAST_EMBEDDED_TEXTURE, two digits at least),
+// lettering them with our own font.
 // usage: make_textures FONT.ttf OUTDIR [ID...]   (no ids: all of them)
 #include <cmath>
 #include <cstdio>

@@ -125,7 +125,7 @@ struct GlyphAtlas {
 
 GlyphAtlas buildGlyphAtlas(const HudFont& font);
 
-// Draws the tracker view for the tracks (in ShowTracks order), the cursor
+// Draws the tracker view for the tracks (by TrackId), the cursor
 // on `cursorTrack`.
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
                  int width, int height);
