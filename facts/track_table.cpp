@@ -1,14 +1,5 @@
 #include "track_table.h"
 
-bool findTrackId(const std::string& name, TrackId& id)
-{
-    int index = showTrackIndex(name);
-    if (index < 0)
-        return false;
-    id = trackIdAt(index);
-    return true;
-}
-
 int showTrackIndex(const std::string& name)
 {
     for (const TrackRow& row : SHOW_TRACKS)

@@ -106,10 +106,6 @@ constexpr const char* trackName(TrackId id) { return trackRow(id).name; }
 // The row `index` of the table (0 … SHOW_TRACK_COUNT - 1) as its id.
 constexpr TrackId trackIdAt(int index) { return TrackId(index); }
 
-// The id of the track called `name`; false when the show reads no track of
-// that name.
-bool findTrackId(const std::string& name, TrackId& id);
-
 // The position of `name` in SHOW_TRACKS, or -1 when the show reads no track
 // of that name.
 int showTrackIndex(const std::string& name);
