@@ -12,13 +12,6 @@
 
 #include "track_table.h"
 
-// The show's track values at one row, by TrackId.
-struct TrackValues {
-    float byId[SHOW_TRACK_COUNT];
-    float operator[](TrackId id) const { return byId[int(id)]; }
-    float& operator[](TrackId id) { return byId[int(id)]; }
-};
-
 // The info panel: its backing (2 units wide, taller than the picture at its
 // distance) centred on "left", and the current text page on it, moved up
 // and down by "z", from "scene" PAGE_SCENE on.

@@ -100,6 +100,13 @@ inline constexpr TrackRow SHOW_TRACKS[SHOW_TRACK_COUNT] = {
 inline constexpr TrackId CAMERA_TRACKS[6] = {TrackId::CamX,  TrackId::CamY,  TrackId::CamZ,
                                               TrackId::CamRx, TrackId::CamRy, TrackId::CamRz};
 
+// The show's track values at one row, by TrackId.
+struct TrackValues {
+    float byId[SHOW_TRACK_COUNT];
+    float operator[](TrackId id) const { return byId[int(id)]; }
+    float& operator[](TrackId id) { return byId[int(id)]; }
+};
+
 constexpr const TrackRow& trackRow(TrackId id) { return SHOW_TRACKS[int(id)]; }
 constexpr const char* trackName(TrackId id) { return trackRow(id).name; }
 
