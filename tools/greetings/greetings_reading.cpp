@@ -13,7 +13,7 @@ namespace {
 constexpr double WIDTH = GREETINGS_PICTURE.width, HEIGHT = GREETINGS_PICTURE.height;
 constexpr int GAP = 20;                     // spaces that separate two names
 constexpr float LOGO_SHOWN = 0.5f;          // "fade" from which it hides the text
-// Where the backing's shade begins, right of its centre, in eye units.
+// Where the backing's shade begins: a little left of its centre, in eye units.
 constexpr double PANEL_SHADE_FROM = -0.06;
 
 } // namespace
