@@ -308,8 +308,10 @@ TEST(CameraRig, RolledLookingAtTurnsThePictureClockwise)
     // No roll is the upright camera, key for key.
     CameraPose upright = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0});
     CameraPose unrolled = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, 0.0);
-    EXPECT_EQ(std::vector<float>({upright.shiftX, upright.shiftY, upright.shiftZ, upright.rx, upright.ry, upright.rz}),
-              std::vector<float>({unrolled.shiftX, unrolled.shiftY, unrolled.shiftZ, unrolled.rx, unrolled.ry, unrolled.rz}));
+    auto fields = [](const CameraPose& p) {
+        return std::vector<float>({p.shiftX, p.shiftY, p.shiftZ, p.rx, p.ry, p.rz});
+    };
+    EXPECT_EQ(fields(upright), fields(unrolled));
 }
 
 TEST(ScrollLetters, StandTwentyStepsApartFromTheHeadBack)

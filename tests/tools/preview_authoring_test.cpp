@@ -325,7 +325,8 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
             const std::vector<TrackKey>* keys = findTrackKeys(tracks, trackName(CAMERA_TRACKS[i]));
             ASSERT_TRUE(keys) << trackName(CAMERA_TRACKS[i]);
             Track track = trackOf(*keys);
-            EXPECT_NEAR(trackValue(&track, c.row), expected[i], 1e-4) << trackName(CAMERA_TRACKS[i]) << " row " << c.row;
+            EXPECT_NEAR(trackValue(&track, c.row), expected[i], 1e-4)
+                << trackName(CAMERA_TRACKS[i]) << " row " << c.row;
         }
     }
 }
