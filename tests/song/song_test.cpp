@@ -109,7 +109,7 @@ TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
 {
     double quietestFull = 0.0;
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+        const SongSection& s = SECTIONS[i];
         if (s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_GT(db, -18.0) << s.name;
@@ -118,7 +118,7 @@ TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
         }
     }
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+        const SongSection& s = SECTIONS[i];
         if (!s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_LT(db, quietestFull - 2.0) << s.name;
@@ -157,7 +157,7 @@ TEST(Song, KickLandsOnEveryBeatOfTheFullSections)
     int beats = 0;
     int onBeat = 0;
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+        const SongSection& s = SECTIONS[i];
         if (!s.full) {
             continue;
         }
