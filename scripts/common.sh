@@ -14,7 +14,7 @@ TEST_PACKAGES=(
     mingw-w64 wine wine64 googletest libgtest-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xdotool x11-apps x11-utils imagemagick mesa-utils pulseaudio pulseaudio-utils sox
-    fonts-dejavu-core
+    fonts-dejavu-core python3-numpy
 )
 
 log() { printf '%s\n' "$*" >&2; }
@@ -38,11 +38,54 @@ install_packages() {
         "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# build_preset PRESET [CMAKE ARGS...] : configures and builds one preset.
+# build_preset PRESET [CMAKE ARGS...] : configures and builds one preset,
+# with as many jobs as CMAKE_BUILD_PARALLEL_LEVEL says (cmake's own
+# variable; one per processor and two more when it is unset).
 build_preset() {
     local preset=$1
     shift
-    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset"
+    local jobs=()
+    if [ -n "${CMAKE_BUILD_PARALLEL_LEVEL:-}" ]; then
+        [[ $CMAKE_BUILD_PARALLEL_LEVEL =~ ^[1-9][0-9]*$ ]] || {
+            log "CMAKE_BUILD_PARALLEL_LEVEL wants a number of jobs, not \"$CMAKE_BUILD_PARALLEL_LEVEL\""
+            return 1
+        }
+        jobs=(--parallel "$CMAKE_BUILD_PARALLEL_LEVEL")
+    fi
+    cmake --preset "$preset" "$@" >/dev/null && cmake --build --preset "$preset" ${jobs[@]+"${jobs[@]}"}
+}
+
+# video_name [CAPTURE OPTIONS...] : the name of a render, without folder or
+# extension: "invite" for the whole show with capture's defaults, otherwise
+# "invite-" and the options given, in a form safe for a file name
+# (invite-1280x720-30fps-from1024-to1536). Other options add nothing.
+video_name() {
+    local name=invite text
+    while [ $# -gt 0 ]; do
+        case $1 in
+            --size) name+="-${2:-}" ;;
+            --fps) name+="-${2:-}fps" ;;
+            --from) name+="-from${2:-}" ;;
+            --to) name+="-to${2:-}" ;;
+            --timeline) text=${2:-}; text=${text##*/}; name+="-${text%.*}" ;;
+            *) shift; continue ;;
+        esac
+        [ $# -ge 2 ] || break
+        shift 2
+    done
+    printf '%s\n' "${name//[^A-Za-z0-9._-]/_}"
+}
+
+# free_video_path DIR NAME : DIR/NAME.mp4, or the first of DIR/NAME-2.mp4,
+# DIR/NAME-3.mp4 ... that is not there (nothing of that name, not even a
+# dangling link), so that a render never replaces another.
+free_video_path() {
+    local path=$1/$2.mp4 n=2
+    while [ -e "$path" ] || [ -L "$path" ]; do
+        path=$1/$2-$n.mp4
+        n=$((n + 1))
+    done
+    printf '%s\n' "$path"
 }
 
 # display_available : true when the show's window can open here: DISPLAY or

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the release packages, each a directory that runs where it is
-# unpacked: dist/invite-win64.zip and dist/invite-linux-x86_64.tar.gz.
+# unpacked: dist/chromatide2027-invite-win64.zip and
+# dist/chromatide2027-invite-linux-x86_64.tar.gz, each holding one folder of
+# its own name.
 # Installs what is missing, builds the linux and windows presets, renders the
 # screenshots with the capture tool on a virtual display of its own, and
 # packs. docs/release.md says what goes in and why.
@@ -19,6 +21,10 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/common.sh"
 
+# The party and the production: the archives and their folders are named
+# after them, so that a download folder or a compo machine full of entries
+# tells them apart.
+production=chromatide2027-invite
 # A row where the set, the scroll text and the info panel are all in view.
 screenshot_row=1180
 build=1
@@ -151,7 +157,8 @@ libraries_to_ship() {
 }
 
 pack_linux() {
-    local dir=$work/invite-linux-x86_64 bin=$linux_build/bin
+    local name=$production-linux-x86_64 bin=$linux_build/bin
+    local dir=$work/$name
     stage_common "$dir" "$bin"
     cp "$bin/invite" "$bin/preflight" "$bin/libbass.so" "$dir/"
     # The builds keep their debugging information; the package does not.
@@ -161,19 +168,20 @@ pack_linux() {
     while read -r soname path; do
         cp -L "$path" "$dir/$soname"
     done < <(libraries_to_ship "$bin/invite" "$bin/preflight" "$bin/libbass.so")
-    python3 "$root/scripts/archive.py" tar "$dir" "$out/invite-linux-x86_64.tar.gz" "$stamp"
-    log "package: $out/invite-linux-x86_64.tar.gz"
+    python3 "$root/scripts/archive.py" tar "$dir" "$out/$name.tar.gz" "$stamp"
+    log "package: $out/$name.tar.gz"
 }
 
 pack_windows() {
-    local dir=$work/invite-win64 bin=$windows_build/bin
+    local name=$production-win64 bin=$windows_build/bin
+    local dir=$work/$name
     stage_common "$dir" "$bin"
     cp "$bin/invite.exe" "$bin/preflight.exe" "$bin/BASS.DLL" "$dir/"
     # Dated by the commit too: strip writes a time into the PE header.
     SOURCE_DATE_EPOCH=$stamp x86_64-w64-mingw32-strip --strip-unneeded "$dir/invite.exe" "$dir/preflight.exe" \
         "$dir/BASS.DLL"
-    python3 "$root/scripts/archive.py" zip "$dir" "$out/invite-win64.zip" "$stamp"
-    log "package: $out/invite-win64.zip"
+    python3 "$root/scripts/archive.py" zip "$dir" "$out/$name.zip" "$stamp"
+    log "package: $out/$name.zip"
 }
 
 # Every file packed, checked before anything is drawn or copied.

@@ -462,9 +462,12 @@ Stereo reverbRun(Reverb& r, Stereo in)
 // ---- limiter ---------------------------------------------------------------
 
 void limitBuffer(std::vector<float>& interleaved, double ceiling, int lookahead,
-                 double releaseSeconds)
+                 double releaseSeconds, std::vector<float>* gains)
 {
     size_t frames = interleaved.size() / 2;
+    if (gains) {
+        gains->assign(frames, 1.0f);
+    }
     if (frames == 0 || lookahead < 1) {
         return;
     }
@@ -513,6 +516,9 @@ void limitBuffer(std::vector<float>& interleaved, double ceiling, int lookahead,
         }
         size_t count = i + 1 < size_t(lookahead) ? i + 1 : size_t(lookahead);
         double gain = sum / double(count);
+        if (gains) {
+            (*gains)[i] = float(gain);
+        }
         interleaved[2 * i] = float(double(interleaved[2 * i]) * gain);
         interleaved[2 * i + 1] = float(double(interleaved[2 * i + 1]) * gain);
     }

@@ -152,5 +152,6 @@ Stereo reverbRun(Reverb& r, Stereo in);
 // look-ahead gain curve (no clipping, no pumping on single peaks): the gain
 // at each sample is the smallest needed in the next `lookahead` samples,
 // released smoothly and averaged over `lookahead` samples so it never steps.
+// `gains`, when given, receives the gain applied to each frame.
 void limitBuffer(std::vector<float>& interleaved, double ceiling, int lookahead,
-                 double releaseSeconds);
+                 double releaseSeconds, std::vector<float>* gains = nullptr);

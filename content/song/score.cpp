@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
-// A minor, 116 beats a minute. The drive sections loop i–VI–III–VII with a
-// harmonic-minor turn (iv7–V) at the end of every eight bars; the breakdown
-// takes the same colours from VI.
+// A minor, 116 beats a minute. Drive A runs i–VI–III–VII with a
+// harmonic-minor turn (iv7–V) closing every eight bars; the breakdown takes
+// the same colours from VI; drive B opens on iv with the flat second's
+// major seventh (Dm, Bbmaj7) and a suspended dominant before it returns to
+// the home progression; the finale lifts the hook a whole tone, into B
+// minor, and turns back to A minor's dominant in its last bar.
 
 namespace {
 
@@ -32,6 +35,12 @@ const Chord CHORDS[] = {
     {"Dm7", 38, {53, 57, 60, 62}},
     {"E", 40, {56, 59, 64, 68}},
     {"Em7", 40, {55, 59, 62, 64}},
+    {"Dm", 38, {57, 62, 65, 69}},
+    {"Bbmaj7", 34, {58, 62, 65, 69}},
+    {"Esus4", 40, {57, 59, 64, 69}},
+    {"Bm", 35, {59, 62, 66, 71}},
+    {"D", 38, {57, 62, 66, 69}},
+    {"A", 33, {57, 61, 64, 69}},
 };
 
 // One chord a bar.
@@ -40,8 +49,9 @@ const char* const CHART =
     "Am F C G Am F Dm7 E "                         // 8 build
     "Am F C G Am F Dm7 E  Am F C G Am F Dm7 E "    // 16 drive A
     "Fmaj7 G Em7 Am7 Fmaj7 G Dm7 E "               // 32 breakdown
-    "Am F C G Am F Dm7 E  Am F C G Am F Dm7 E "    // 40 drive B
-    "Am F C G Am F Dm7 E "                         // 56 finale
+    "Dm Bbmaj7 F C Dm Bbmaj7 Esus4 E "             // 40 drive B, its own colours
+    "Am F C G Am F Dm7 E "                         // 48 drive B, home again
+    "Bm G D A Bm G Em7 E "                         // 56 finale, a tone up
     "Am7 Fmaj7 Dm7 E "                             // 64 outro
     "Am Am Am Am";                                 // 68 final hit
 
@@ -49,37 +59,78 @@ const char* const CHART =
 // Sixteen steps a bar, bars split by "|". A note name starts a note ("~"
 // before it slurs from the previous one), "." holds, "-" rests.
 
+// The hook: a falling figure that leans on passing tones (E D C B C), then
+// a suspension resolved a step down; the second phrase sequences it a
+// third up and ends on a 4–3 suspension over the dominant.
 const char* const THEME_A =
-    "A4 . . C5 . . E5 . A5 . . . G5 . E5 . |"
-    "F5 . . . . . ~E5 . C5 . . . A4 . . . |"
-    "G4 . . C5 . . E5 . G5 . . . E5 . C5 . |"
-    "D5 . . . . . . . B4 . . . - - - - |"
-    "A4 . . C5 . . E5 . A5 . . . B5 . C6 . |"
-    "C6 . . . . . A5 . F5 . . . A5 . C6 . |"
-    "D6 . . . ~C6 . ~A5 . F5 . . . A5 . . . |"
-    "G#5 . . . . . . . E5 . . . - - - -";
+    "E5 . . D5 . . C5 . B4 . C5 . . . - - |"
+    "A4 . . . ~G4 . . . A4 . C5 . F5 . E5 . |"
+    "D5 . . C5 . . B4 . A4 . B4 . . . - - |"
+    "G4 . . . A4 . B4 . D5 . . . C5 . B4 . |"
+    "E5 . . D5 . . C5 . B4 . C5 . . . E5 . |"
+    "A5 . . . ~G5 . . . F5 . E5 . F5 . A5 . |"
+    "G5 . . F5 . . E5 . D5 . E5 . . . F5 . |"
+    "A5 . . . . . ~G#5 . . . . . - - - -";
 
-// The answer: same first half, a higher and longer second half.
+// The answer: the same first phrase, then the figure climbs an octave and
+// comes down through a double suspension (B A G#).
 const char* const THEME_A2 =
-    "A4 . . C5 . . E5 . A5 . . . G5 . E5 . |"
-    "F5 . . . . . ~E5 . C5 . . . A4 . . . |"
-    "G4 . . C5 . . E5 . G5 . . . E5 . C5 . |"
-    "D5 . . . . . . . B4 . . . - - - - |"
-    "E5 . . A5 . . C6 . B5 . . . A5 . E5 . |"
-    "F5 . . . . . . . A5 . C6 . . . A5 . |"
-    "D6 . . . . . ~C6 . . . ~A5 . . . . . |"
-    "B5 . . . G#5 . . . E5 . . . . . . .";
+    "E5 . . D5 . . C5 . B4 . C5 . . . - - |"
+    "A4 . . . ~G4 . . . A4 . C5 . F5 . E5 . |"
+    "D5 . . C5 . . B4 . A4 . B4 . . . - - |"
+    "G4 . . . A4 . B4 . D5 . . . C5 . B4 . |"
+    "E5 . . D5 . . C5 . B4 . C5 . . . A5 . |"
+    "D6 . . . ~C6 . . . A5 . G5 . A5 . C6 . |"
+    "B5 . . A5 . . G5 . F5 . G5 . . . A5 . |"
+    "B5 . . . ~A5 . . . G#5 . . . - - - -";
 
-// Second drive: busier, lower, in sixteenths.
+// The hook come home in drive B, its first phrase ornamented: turns in
+// sixteenths and the second bar an octave up.
+const char* const THEME_A_VARIED =
+    "E5 . D5 C5 D5 . C5 . B4 . C5 . E5 . A5 . |"
+    "A5 . . . ~G5 . . . F5 . E5 . F5 . C5 . |"
+    "D5 . C5 B4 C5 . B4 . A4 . B4 . D5 . G5 . |"
+    "G5 . . . ~F5 . . . D5 . . . B4 . D5 . |"
+    "E5 . . D5 . . C5 . B4 . C5 . . . E5 . |"
+    "A5 . . . ~G5 . . . F5 . E5 . F5 . A5 . |"
+    "G5 . . F5 . . E5 . D5 . E5 . . . F5 . |"
+    "A5 . . . . . ~G#5 . . . . . - - - -";
+
+// Drive B's own theme: repeated notes off the beat falling a sixth, a
+// rising answer, the figure sequenced a fifth higher, and a suspended
+// dominant.
 const char* const THEME_B =
-    "C5 . A4 . E4 . A4 . C5 . D5 . E5 . . . |"
-    "F5 . . . E5 . C5 . . . A4 . C5 . . . |"
-    "G5 . . . E5 . C5 . G4 . C5 . E5 . . . |"
-    "D5 . . . . . B4 . D5 . . . - - - - |"
-    "C5 . A4 . E4 . A4 . C5 . D5 . E5 . G5 . |"
-    "A5 . . . ~G5 . F5 . . . E5 . C5 . . . |"
-    "D5 . . . F5 . . . A5 . . . C6 . . . |"
-    "B5 . . . . . . . ~G#5 . . . . . . .";
+    "A5 . . A5 . . G5 . F5 . . E5 . . D5 . |"
+    "D5 . . . ~C5 . . . D5 . F5 . . . A5 . |"
+    "C6 . . C6 . . Bb5 . A5 . . G5 . . F5 . |"
+    "E5 . . . . . . . G5 . . . ~F5 . E5 . |"
+    "A5 . . A5 . . G5 . F5 . . E5 . . F5 . |"
+    "D6 . . . ~C6 . . . A5 . F5 . . . D5 . |"
+    "E5 . . . A5 . . . B5 . . . A5 . . . |"
+    "G#5 . . . . . . . B5 . . . - - - -";
+
+// The finale: the answer a whole tone up, in B minor, and back on A minor's
+// dominant for the last bar.
+const char* const FINALE_LEAD =
+    "F#5 . . E5 . . D5 . C#5 . D5 . . . - - |"
+    "B4 . . . ~A4 . . . B4 . D5 . G5 . F#5 . |"
+    "E5 . . D5 . . C#5 . B4 . C#5 . . . - - |"
+    "A4 . . . B4 . C#5 . E5 . . . D5 . C#5 . |"
+    "F#5 . . E5 . . D5 . C#5 . D5 . . . B5 . |"
+    "E6 . . . ~D6 . . . B5 . A5 . B5 . D6 . |"
+    "C#6 . . B5 . . A5 . G5 . A5 . . . B5 . |"
+    "B5 . . . ~A5 . . . G#5 . . . - - - -";
+
+// Against it, the bell in long notes moving the other way.
+const char* const FINALE_COUNTER =
+    "D6 . . . . . . . C#6 . . . . . . . |"
+    "B5 . . . . . . . D6 . . . . . . . |"
+    "A5 . . . . . . . F#5 . . . . . . . |"
+    "E5 . . . . . . . A5 . . . . . . . |"
+    "B5 . . . . . . . D6 . . . . . . . |"
+    "B5 . . . . . . . G5 . . . . . . . |"
+    "G5 . . . . . . . E5 . . . . . . . |"
+    "G#5 . . . . . . . B5 . . . . . . .";
 
 const char* const BREAKDOWN_BELL =
     "E6 . . . . . . . C6 . . . A5 . . . |"
@@ -96,9 +147,14 @@ const char* const OUTRO_LEAD =
     "A4 . . . . . . . . . . . - - - -";
 
 // ---- rhythms ---------------------------------------------------------------
+
+// Where the kick settles: the key's root, A1 (55 Hz), and B1 in the finale.
+constexpr double A1 = 33.0;
+constexpr double B1 = 35.0;
 // Drums: sixteen steps, "X" full, "x" three quarters, "o" half, "-" none.
 // Bass: "R" root, "O" octave above, "." holds, "-" rests.
-// Arpeggios: indices into the chord's four tones and the same an octave up.
+// Arpeggios: indices into the chord's four tones and the same an octave up;
+// -1 rests.
 
 const char* const KICK_FOUR = "X---X---X---X---";
 const char* const KICK_HALF = "X-------X-------";
@@ -109,12 +165,63 @@ const char* const HATS_AROUND_OPEN = "oo-ooo-ooo-ooo-o";
 const char* const FILL_BEAT = "-------------oxX";
 const char* const FILL_TWO_BEATS = "---------o-oxxXX";
 
+// A drive's bar of drums, one pattern per drum; null plays nothing.
+struct DrumBar {
+    const char* kick;
+    const char* snare;
+    const char* clap;
+    const char* closedHat;
+    const char* openHat;
+};
+
+// Eight bars of a drive: the kick on every beat and the backbeat on 2 and 4
+// throughout, with pickups, ghost notes and hat figures that change from bar
+// to bar; the eighth bar's snare is the fill (written by driveDrums).
+const DrumBar DRIVE_A_BARS[8] = {
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, nullptr},
+    {KICK_FOUR, "----X--o----X---", BACKBEAT, HATS_SIXTEENTHS, nullptr},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, "ooXoooXoooXooXXo", nullptr},
+    {"X---X---X---X-x-", "----X-------X--o", BACKBEAT, HATS_SIXTEENTHS, "--------------x-"},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, nullptr},
+    {KICK_FOUR, "----X------oX---", BACKBEAT, HATS_SIXTEENTHS, nullptr},
+    {"X---X---X-x-X---", BACKBEAT, BACKBEAT, "ooXoooXoooXoXoXo", nullptr},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, nullptr},
+};
+// Drive B: open hats on the off-beats, a syncopated clap and ghosted
+// snares.
+const DrumBar DRIVE_B_BARS[8] = {
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_AROUND_OPEN, HATS_OFFBEAT},
+    {KICK_FOUR, "----X-o-----X---", BACKBEAT, HATS_AROUND_OPEN, HATS_OFFBEAT},
+    {KICK_FOUR, BACKBEAT, "----X-------X--o", HATS_AROUND_OPEN, HATS_OFFBEAT},
+    {"X---X---X---X--x", "----X-o-----X-o-", BACKBEAT, "oo-ooo-ooo-oXXXo", HATS_OFFBEAT},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_AROUND_OPEN, HATS_OFFBEAT},
+    {KICK_FOUR, "----X-o-----X---", "----X-------X--o", HATS_AROUND_OPEN, HATS_OFFBEAT},
+    {"X---X---X-x-X---", BACKBEAT, BACKBEAT, HATS_AROUND_OPEN, "--x---x---x-x-x-"},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_AROUND_OPEN, HATS_OFFBEAT},
+};
+// The finale: sixteenth hats and open hats together, the clap doubled on
+// the last sixteenth of every other bar.
+const DrumBar FINALE_BARS[8] = {
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, HATS_OFFBEAT},
+    {KICK_FOUR, "----X--o----X--o", "----X-------X--x", HATS_SIXTEENTHS, HATS_OFFBEAT},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, "ooXoooXoooXooXXo", HATS_OFFBEAT},
+    {"X---X---X---X-xx", "----X--o----X-o-", "----X-------X--x", HATS_SIXTEENTHS, HATS_OFFBEAT},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, HATS_OFFBEAT},
+    {KICK_FOUR, "----X-o-----X---", "----X-------X--x", HATS_SIXTEENTHS, HATS_OFFBEAT},
+    {"X---X---X-x-X---", BACKBEAT, BACKBEAT, "ooXoooXoooXoXoXo", "--x---x---x-x-x-"},
+    {KICK_FOUR, BACKBEAT, BACKBEAT, HATS_SIXTEENTHS, HATS_OFFBEAT},
+};
+
 const char* const BASS_DRIVE = "RRORRRORRRORRROR";
 const char* const BASS_EIGHTHS = "R-R-R-R-R-R-R-R-";
 const char* const BASS_WHOLE = "R...............";
 
 const int ARP_CLIMB[16] = {0, 2, 4, 2, 1, 3, 5, 3, 2, 4, 6, 4, 3, 5, 7, 5};
 const int ARP_WAVE[16] = {0, 1, 2, 3, 4, 5, 6, 7, 6, 5, 4, 3, 2, 1, 2, 3};
+// Drive B: a gallop round the upper root, with a breath every beat.
+const int ARP_GALLOP[16] = {4, 0, 2, -1, 4, 1, 3, -1, 4, 2, 5, -1, 6, 3, 5, 2};
+// The finale: cascading down from the top in fours.
+const int ARP_CASCADE[16] = {7, 6, 5, 4, 6, 5, 4, 3, 5, 4, 3, 2, 6, 5, 4, 3};
 
 // ---- automation ------------------------------------------------------------
 
@@ -125,12 +232,13 @@ struct ControlKey {
 
 // Two keys at one bar make a jump there.
 const ControlKey PAD_KEYS[] = {
-    {0, 280}, {6, 2000}, {8, 3000}, {16, 4800}, {32, 2200}, {36, 2200}, {40, 5000},
+    {0, 280}, {6, 2000}, {8, 3000}, {14, 3000}, {15, 1100}, {16, 1100}, {16, 4800},
+    {32, 2200}, {38, 2200}, {39, 1000}, {40, 1000}, {40, 5000},
     {56, 5800}, {64, 3200}, {68, 1200}, {68, 5000}, {72, 1800},
 };
 const ControlKey ARP_KEYS[] = {
-    {4, 450}, {8, 1400}, {15.75, 6000}, {16, 3600}, {32, 4000}, {32, 900}, {36, 1000},
-    {39.75, 6000}, {40, 3800}, {56, 4500}, {64, 3000}, {68, 500},
+    {4, 450}, {8, 1400}, {14, 2600}, {15.75, 1200}, {16, 3600}, {32, 4000}, {32, 900},
+    {36, 1000}, {38, 2600}, {39.75, 1200}, {40, 3800}, {56, 4500}, {64, 3000}, {68, 500},
 };
 const ControlKey BASS_KEYS[] = {
     {8, 160}, {12, 260}, {16, 330}, {32, 200}, {40, 330}, {64, 210}, {68, 300},
@@ -328,8 +436,9 @@ double stepVelocity(char c)
     }
 }
 
+// `note`: the pitch a kick settles on; 0 for the drum's own.
 void drums(std::vector<NoteEvent>& out, Instrument instrument, int fromBar, int toBar,
-           const char* pattern, double velocity)
+           const char* pattern, double velocity, double note = 0.0)
 {
     if (std::strlen(pattern) != 16) {
         scoreError(std::string("drum pattern \"") + pattern + "\" is not sixteen steps");
@@ -339,7 +448,7 @@ void drums(std::vector<NoteEvent>& out, Instrument instrument, int fromBar, int 
             double v = stepVelocity(pattern[s]);
             if (v > 0.0) {
                 add(out, {.row = barRow(bar) + s * ROWS_PER_STEP, .rows = ROWS_PER_STEP,
-                          .instrument = instrument, .velocity = v * velocity});
+                          .instrument = instrument, .note = note, .velocity = v * velocity});
             }
         }
     }
@@ -385,6 +494,9 @@ void arpeggio(std::vector<NoteEvent>& out, int fromBar, int toBar, const int pat
         const Chord& c = chordAt(bar);
         for (int s = 0; s < 16; s++) {
             int index = pattern[s];
+            if (index < 0) {
+                continue;
+            }
             double t = ((bar - fromBar) * 16 + s) / span;
             add(out, {.row = barRow(bar) + s * ROWS_PER_STEP, .rows = 3.0, .instrument = ARP,
                       .note = double(c.tones[index % 4] + 12 * (index / 4)),
@@ -443,23 +555,29 @@ void crash(std::vector<NoteEvent>& out, int bar, double velocity)
               .velocity = velocity});
 }
 
-// Kick, backbeat and hats of a drive section, a fill closing every eight
-// bars and a crash opening them.
-void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, bool openHats)
+// The drums of a drive section from its eight bar patterns, a fill closing
+// every eight bars and a crash opening them. The kick settles on
+// `kickNote`, the root of the section's key.
+void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, const DrumBar bars[8],
+                double kickNote)
 {
-    drums(out, KICK, fromBar, toBar, KICK_FOUR, 1.0);
-    drums(out, SNARE, fromBar, toBar, BACKBEAT, 0.8);
-    drums(out, CLAP, fromBar, toBar, BACKBEAT, 0.75);
-    if (openHats) {
-        drums(out, HAT_CLOSED, fromBar, toBar, HATS_AROUND_OPEN, 0.6);
-        drums(out, HAT_OPEN, fromBar, toBar, HATS_OFFBEAT, 0.55);
-    } else {
-        drums(out, HAT_CLOSED, fromBar, toBar, HATS_SIXTEENTHS, 0.6);
+    for (int bar = fromBar; bar < toBar; bar++) {
+        const DrumBar& d = bars[(bar - fromBar) % 8];
+        drums(out, KICK, bar, bar + 1, d.kick, 1.0, kickNote);
+        if ((bar - fromBar) % 8 == 7) {
+            drums(out, SNARE, bar, bar + 1, BACKBEAT, 0.8);
+            drums(out, SNARE, bar, bar + 1, bar + 1 == toBar ? FILL_TWO_BEATS : FILL_BEAT, 0.85);
+        } else {
+            drums(out, SNARE, bar, bar + 1, d.snare, 0.8);
+        }
+        drums(out, CLAP, bar, bar + 1, d.clap, 0.75);
+        drums(out, HAT_CLOSED, bar, bar + 1, d.closedHat, 0.6);
+        if (d.openHat) {
+            drums(out, HAT_OPEN, bar, bar + 1, d.openHat, 0.55);
+        }
     }
     for (int bar = fromBar; bar < toBar; bar += 8) {
         crash(out, bar, 0.8);
-        int last = bar + 7;
-        drums(out, SNARE, last, last + 1, last + 1 == toBar ? FILL_TWO_BEATS : FILL_BEAT, 0.85);
     }
 }
 
@@ -468,10 +586,10 @@ void driveDrums(std::vector<NoteEvent>& out, int fromBar, int toBar, bool openHa
 void buildUp(std::vector<NoteEvent>& out, int dropBar, double gapRows)
 {
     double gapStart = barRow(dropBar) - gapRows;
-    roll(out, SNARE, barRow(dropBar - 2), barRow(dropBar - 1), 8, 0.25, 0.5);
-    roll(out, SNARE, barRow(dropBar - 1), gapStart, 4, 0.5, 1.0);
+    roll(out, SNARE, barRow(dropBar - 2), barRow(dropBar - 1), 8, 0.15, 0.3);
+    roll(out, SNARE, barRow(dropBar - 1), gapStart, 4, 0.25, 0.5);
     add(out, {.row = barRow(dropBar - 2), .rows = gapStart - barRow(dropBar - 2),
-              .instrument = RISER, .velocity = 0.9});
+              .instrument = RISER, .velocity = 0.6});
     gap(out, gapStart, barRow(dropBar));
 }
 
@@ -515,14 +633,17 @@ std::vector<NoteEvent> composeSong()
     pads(out, 8, 16, 0.6, 0.6, 0.15);
     arpeggio(out, 8, 16, ARP_CLIMB, 0.5, 0.75);
     bassline(out, 8, 12, BASS_WHOLE, 0.55);
-    bassline(out, 12, 16, BASS_EIGHTHS, 0.7);
+    // The bass stops for the riser's bar and the pads and arpeggio darken
+    // there (their keys above), so the drop lands well above it.
+    bassline(out, 12, 15, BASS_EIGHTHS, 0.7);
     drums(out, HAT_CLOSED, 8, 12, HATS_OFFBEAT, 0.45);
     drums(out, HAT_CLOSED, 12, 16, HATS_SIXTEENTHS, 0.5);
     drums(out, KICK, 12, 16, KICK_FOUR, 0.8);
     buildUp(out, 16, ROWS_PER_BEAT);
 
     // Drive A, bars 16–31: the first drop.
-    driveDrums(out, 16, 32, false);
+    driveDrums(out, 16, 32, DRIVE_A_BARS, A1);
+    add(out, {.row = barRow(16), .rows = barRow(16), .instrument = AIR, .velocity = 0.35});
     pads(out, 16, 32, 0.6, 0.6, 0.03);
     arpeggio(out, 16, 32, ARP_CLIMB, 0.45, 0.45);
     bassline(out, 16, 32, BASS_DRIVE, 0.9);
@@ -536,31 +657,39 @@ std::vector<NoteEvent> composeSong()
     arpeggio(out, 32, 36, ARP_WAVE, 0.4, 0.4);
     arpeggio(out, 36, 40, ARP_CLIMB, 0.4, 0.65);
     bassline(out, 32, 36, BASS_WHOLE, 0.45);
-    bassline(out, 36, 40, BASS_EIGHTHS, 0.65);
+    bassline(out, 36, 39, BASS_EIGHTHS, 0.65); // bar 39 as bar 15
     melody(out, 32, BREAKDOWN_BELL, {BELL, 0, 0.7, 0, -1.0});
     drums(out, KICK, 36, 38, KICK_HALF, 0.8);
     drums(out, KICK, 38, 40, KICK_FOUR, 0.85);
     drums(out, HAT_CLOSED, 36, 40, HATS_SIXTEENTHS, 0.4);
     buildUp(out, 40, ROWS_PER_BEAT);
 
-    // Drive B, bars 40–55: the second drop, open hats, the answering theme.
-    driveDrums(out, 40, 56, true);
+    // Drive B, bars 40–55: the second drop, open hats, its own theme over
+    // its own chords, then the hook at home.
+    driveDrums(out, 40, 56, DRIVE_B_BARS, A1);
+    add(out, {.row = barRow(40), .rows = barRow(24), .instrument = AIR, .velocity = 0.35});
     pads(out, 40, 56, 0.6, 0.6, 0.03);
-    arpeggio(out, 40, 56, ARP_CLIMB, 0.5, 0.5);
+    arpeggio(out, 40, 56, ARP_GALLOP, 0.55, 0.55);
     bassline(out, 40, 56, BASS_DRIVE, 0.9);
     melody(out, 40, THEME_B, {LEAD, 0, 0.85, 0, -1.0});
-    melody(out, 48, THEME_A, {LEAD, 0, 0.85, 0, -1.0});
+    melody(out, 48, THEME_A_VARIED, {LEAD, 0, 0.85, 0, -1.0});
 
-    // Finale, bars 56–63: everything, the lead doubled an octave down and
-    // sparkled by the bell an octave up.
-    driveDrums(out, 56, 64, true);
+    // Finale, bars 56–63: everything a tone up, the lead doubled an octave
+    // down and answered by the bell's counter-melody.
+    driveDrums(out, 56, 64, FINALE_BARS, B1);
+    // Its last bar turns back to A minor's dominant: the kick on A again.
+    for (NoteEvent& e : out) {
+        if (e.instrument == KICK && e.row >= barRow(63) && e.row < barRow(64)) {
+            e.note = A1;
+        }
+    }
     crash(out, 60, 0.7);
     pads(out, 56, 64, 0.65, 0.65, 0.03);
-    arpeggio(out, 56, 64, ARP_CLIMB, 0.55, 0.55);
+    arpeggio(out, 56, 64, ARP_CASCADE, 0.55, 0.55);
     bassline(out, 56, 64, BASS_DRIVE, 0.95);
-    melody(out, 56, THEME_A2, {LEAD, 0, 0.9, 0, -1.0});
-    melody(out, 56, THEME_A2, {LEAD, -12, 0.5, 1, -1.0});
-    melody(out, 56, THEME_A2, {BELL, 12, 0.22, 0, -1.0});
+    melody(out, 56, FINALE_LEAD, {LEAD, 0, 0.9, 0, -1.0});
+    melody(out, 56, FINALE_LEAD, {LEAD, -12, 0.5, 1, -1.0});
+    melody(out, 56, FINALE_COUNTER, {BELL, 0, 0.45, 0, -1.0});
 
     // Outro, bars 64–67: the drums leave on a last crash, the colours darken,
     // a riser leads into the final hit after a half-beat gap.

@@ -29,6 +29,7 @@ enum Instrument {
     CRASH,
     RISER,      // noise through a rising band-pass, swelling to its end
     WIND,       // slowly wandering band-passed noise
+    AIR,        // a steady sheen of noise above 11 kHz under the hats
     INSTRUMENT_COUNT
 };
 

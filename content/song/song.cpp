@@ -22,21 +22,29 @@ const BusSetting BUSES[BUS_COUNT] = {
     /* BUS_BASS  */ {0.60, 0.40, 0.0, 0.0, 0.0},
     /* BUS_LEAD  */ {0.60, 0.12, 0.28, 0.22, 180.0},
     /* BUS_BELL  */ {0.55, 0.10, 0.40, 0.45, 300.0},
-    /* BUS_KICK  */ {0.80, 0.0, 0.0, 0.02, 0.0},
+    /* BUS_KICK  */ {0.62, 0.0, 0.0, 0.02, 0.0},
     /* BUS_DRUMS */ {0.60, 0.0, 0.0, 0.12, 120.0},
     /* BUS_FX    */ {0.35, 0.20, 0.0, 0.35, 150.0},
 };
 
+// The kick and the other drums meet in a soft clip before the master: where
+// a kick and a snare land together their peaks round off there instead of
+// pulling the whole mix down in the limiter.
+constexpr double DRUM_CLIP = 0.6;
 constexpr double ECHO_RETURN = 0.55;
 constexpr double REVERB_RETURN = 0.55;
 constexpr double REVERB_DUCK = 0.3;
 constexpr double ECHO_INTO_REVERB = 0.25;
 // Sets the piece's loudness: about -14 LUFS integrated on the MP3.
-constexpr double MASTER_GAIN = 0.6;
+constexpr double MASTER_GAIN = 0.58;
 // A gentle shelf above 5 kHz (+3 dB) for air.
 constexpr double AIR_HZ = 5000.0;
 constexpr double AIR_GAIN = 0.41;
 constexpr double REVERB_SECONDS = 2.6;
+// Everything below 150 Hz is mono: the side signal is high-passed (24 dB an
+// octave) from a little above it; above, the side is lifted for width.
+constexpr double SIDE_LOW_CUT_HZ = 200.0;
+constexpr double SIDE_GAIN = 1.3;
 // A dotted eighth: three sixteenths.
 constexpr double ECHO_ROWS = 3.0 * ROWS_PER_STEP;
 // After the final hit the tail has fallen below hearing; the last of it is
@@ -84,8 +92,10 @@ struct Mixer {
     Reverb reverb;
     Svf lowCut[BUS_COUNT][2];
     OnePole dcBlock[2];
+    Svf sideLowCut[2];
     OnePole air[2];
     int64_t lastKick;
+    OnePole sub[2][2]; // kick, bass: two poles each, for the levels
     double kickVelocity;
 };
 
@@ -132,6 +142,33 @@ int64_t songFrames()
     return sampleAtRow(double(SONG_BARS) * ROWS_PER_BAR);
 }
 
+double hitLevelDb(Instrument drum, double velocity)
+{
+    NoteEvent e = {0.0, double(ROWS_PER_STEP), drum, 0.0, velocity, -1.0, -1.0, 0, false};
+    Voice v;
+    voiceStart(v, e, 0, sampleAtRow(e.rows), 1u);
+    const BusSetting& set = BUSES[busOf(drum)];
+    Svf lowCut[2] = {};
+    for (Svf& f : lowCut) {
+        svfSet(f, set.lowCutHz, 0.0);
+    }
+    double controls[CONTROL_COUNT] = {};
+    double sum = 0.0;
+    const int frames = SAMPLE_RATE / 10;
+    for (int n = 0; n < frames; n++) {
+        Stereo s = voiceRender(v, controls);
+        double l = s.l * set.gain, r = s.r * set.gain;
+        if (set.lowCutHz > 0.0) {
+            l = svfRun(lowCut[0], l).hp;
+            r = svfRun(lowCut[1], r).hp;
+        }
+        l = DRUM_CLIP * tanhd(l / DRUM_CLIP) * MASTER_GAIN;
+        r = DRUM_CLIP * tanhd(r / DRUM_CLIP) * MASTER_GAIN;
+        sum += 0.5 * (l * l + r * r);
+    }
+    return 10.0 * std::log10(sum / frames + 1e-30);
+}
+
 std::vector<int16_t> renderSong(MixLevels* levels)
 {
     Mixer m{};
@@ -142,8 +179,16 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     for (OnePole& f : m.dcBlock) {
         onePoleSet(f, 18.0);
     }
+    for (Svf& f : m.sideLowCut) {
+        svfSet(f, SIDE_LOW_CUT_HZ, 0.29); // Butterworth
+    }
     for (OnePole& f : m.air) {
         onePoleSet(f, AIR_HZ);
+    }
+    for (auto& pair : m.sub) {
+        for (OnePole& f : pair) {
+            onePoleSet(f, 60.0);
+        }
     }
     for (int b = 0; b < BUS_COUNT; b++) {
         for (Svf& f : m.lowCut[b]) {
@@ -157,6 +202,7 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         }
         levels->master.assign(size_t(SECTION_COUNT), 0.0);
         levels->masterPeak.assign(size_t(SECTION_COUNT), 0.0);
+        levels->limited.assign(size_t(SECTION_COUNT), 0.0);
     }
 
     std::vector<NoteEvent> events = composeSong();
@@ -197,7 +243,7 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         bus[BUS_PAD] = chorusRun(m.chorus, bus[BUS_PAD]);
 
         double duck = duckShape(n - m.lastKick) * m.kickVelocity;
-        Stereo dry = {0.0, 0.0}, echoIn = {0.0, 0.0}, reverbIn = {0.0, 0.0};
+        Stereo dry = {0.0, 0.0}, drumSum = {0.0, 0.0}, echoIn = {0.0, 0.0}, reverbIn = {0.0, 0.0};
         int section = levels ? sectionAt(n) : 0;
         for (int b = 0; b < BUS_COUNT; b++) {
             const BusSetting& set = BUSES[b];
@@ -207,16 +253,28 @@ std::vector<int16_t> renderSong(MixLevels* levels)
                 s.l = svfRun(m.lowCut[b][0], s.l).hp;
                 s.r = svfRun(m.lowCut[b][1], s.r).hp;
             }
-            dry.l += s.l;
-            dry.r += s.r;
+            if (b == BUS_KICK || b == BUS_DRUMS) {
+                drumSum.l += s.l;
+                drumSum.r += s.r;
+            } else {
+                dry.l += s.l;
+                dry.r += s.r;
+            }
             echoIn.l += s.l * set.echoSend;
             echoIn.r += s.r * set.echoSend;
             reverbIn.l += s.l * set.reverbSend;
             reverbIn.r += s.r * set.reverbSend;
             if (levels) {
                 levels->bus[b][size_t(section)] += 0.5 * (s.l * s.l + s.r * s.r);
+                if ((b == BUS_KICK || b == BUS_BASS) && SECTIONS[section].full) {
+                    OnePole* f = m.sub[b == BUS_KICK ? 0 : 1];
+                    double low = onePoleLow(f[1], onePoleLow(f[0], 0.5 * (s.l + s.r)));
+                    (b == BUS_KICK ? levels->subKick : levels->subBass) += low * low;
+                }
             }
         }
+        dry.l += DRUM_CLIP * tanhd(drumSum.l / DRUM_CLIP);
+        dry.r += DRUM_CLIP * tanhd(drumSum.r / DRUM_CLIP);
         Stereo echo = pingPongRun(m.echo, echoIn);
         reverbIn.l += echo.l * ECHO_INTO_REVERB;
         reverbIn.r += echo.r * ECHO_INTO_REVERB;
@@ -226,6 +284,10 @@ std::vector<int16_t> renderSong(MixLevels* levels)
         double r = dry.r + echo.r * ECHO_RETURN + verb.r * verbGain;
         l = onePoleHigh(m.dcBlock[0], l);
         r = onePoleHigh(m.dcBlock[1], r);
+        double mid = 0.5 * (l + r);
+        double side = svfRun(m.sideLowCut[1], svfRun(m.sideLowCut[0], 0.5 * (l - r)).hp).hp * SIDE_GAIN;
+        l = mid + side;
+        r = mid - side;
         l = (l + AIR_GAIN * onePoleHigh(m.air[0], l)) * MASTER_GAIN;
         r = (r + AIR_GAIN * onePoleHigh(m.air[1], r)) * MASTER_GAIN;
         if (n >= fadeStart) {
@@ -257,7 +319,20 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     }
 
     // 2 ms look-ahead: short enough to keep the kick's punch.
-    limitBuffer(mix, dbToGain(CEILING_DB), 88, 0.15);
+    std::vector<float> gains;
+    limitBuffer(mix, dbToGain(CEILING_DB), 88, 0.15, levels ? &gains : nullptr);
+    if (levels) {
+        const float oneDb = float(dbToGain(-1.0));
+        for (int s = 0; s < SECTION_COUNT; s++) {
+            int64_t from = sampleAtRow(double(SECTIONS[s].firstBar) * ROWS_PER_BAR);
+            int64_t to = sampleAtRow(double(SECTIONS[s].firstBar + SECTIONS[s].bars) * ROWS_PER_BAR);
+            int64_t count = 0;
+            for (int64_t i = from; i < to; i++) {
+                count += gains[size_t(i)] < oneDb ? 1 : 0;
+            }
+            levels->limited[size_t(s)] = double(count) / double(to - from);
+        }
+    }
 
     std::vector<int16_t> pcm(mix.size());
     for (size_t i = 0; i < mix.size(); i++) {

@@ -1,9 +1,12 @@
 // The whole piece, rendered: the score (score.h) played by the voices
 // (voices.h) into instrument buses, with the kick ducking the pads, chorus
-// on the pads, a tempo-synced ping-pong echo and a reverb as sends, and a
-// master bus that ends in a look-ahead limiter. Deterministic: the same
-// source gives the same samples.
+// on the pads, a tempo-synced ping-pong echo and a reverb as sends, the
+// drums through a soft clip, and a master bus (mono below 150 Hz, the sides
+// lifted above it) that ends in a look-ahead limiter. Deterministic: the
+// same source gives the same samples.
 #pragma once
+
+#include "score.h"
 
 #include <cstdint>
 #include <vector>
@@ -38,7 +41,16 @@ struct MixLevels {
     std::vector<double> bus[BUS_COUNT];
     std::vector<double> master;
     std::vector<double> masterPeak; // before the limiter: how hard it works
+    std::vector<double> limited;    // share of the time the limiter takes more than 1 dB
+    // Energy below 60 Hz in the full sections, of the kick's bus and the
+    // bass's: who owns the sub.
+    double subKick = 0.0, subBass = 0.0;
 };
+
+// RMS in dBFS over the first 100 ms of one drum hit at `velocity`, through
+// its bus's gain and the master gain (no ducking, no effects): how the
+// kick, snare and clap stand beside each other.
+double hitLevelDb(Instrument drum, double velocity);
 
 // Interleaved 16-bit stereo at SAMPLE_RATE, songFrames() frames.
 // `levels`, when given, receives the balance figures.

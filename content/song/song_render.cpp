@@ -1,7 +1,9 @@
 // song_render OUT.wav [--levels]
 // Renders "Duskwave" to a 44.1 kHz 16-bit stereo WAV file. With --levels it
 // also prints, per section, the RMS of every bus and of the master and the
-// master's peak before the limiter (dBFS), for balancing the mix.
+// master's peak before the limiter (dBFS), the share of each section's time
+// the limiter takes more than 1 dB, and the first 100 ms of a kick, snare
+// and clap, for balancing the mix.
 #include "dsp.h"
 #include "score.h"
 #include "song.h"
@@ -35,6 +37,17 @@ void printLevels(const MixLevels& levels)
         std::printf("%8.1f%7.1f\n", toDb(levels.master[size_t(s)]),
                     toDb(levels.masterPeak[size_t(s)] * levels.masterPeak[size_t(s)]));
     }
+    for (int s = 0; s < SECTION_COUNT; s++) {
+        std::printf("limited %s: %.1f%% of the time over 1 dB\n", SECTIONS[s].name,
+                    100.0 * levels.limited[size_t(s)]);
+    }
+    double sub = levels.subKick + levels.subBass;
+    std::printf("sub below 60 Hz in the full sections: kick %.0f%%, bass %.0f%%\n",
+                100.0 * levels.subKick / sub, 100.0 * levels.subBass / sub);
+    // At the velocities the drive sections play them.
+    std::printf("hit kick: %.1f dB\n", hitLevelDb(KICK, 1.0));
+    std::printf("hit snare: %.1f dB\n", hitLevelDb(SNARE, 0.8));
+    std::printf("hit clap: %.1f dB\n", hitLevelDb(CLAP, 0.75));
 }
 
 } // namespace

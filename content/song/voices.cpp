@@ -5,6 +5,9 @@ namespace {
 // Filter settings follow their envelopes every this many samples.
 constexpr int CONTROL_EVERY = 16;
 
+// The kick settles on A1, the key's root, unless its note says otherwise.
+constexpr double KICK_HZ = 55.0;
+
 constexpr double PAD_DETUNE_CENTS[7] = {-19, -12, -5, 0, 5, 12, 19};
 constexpr double PAD_PAN[7] = {-0.9, 0.65, -0.35, 0.0, 0.35, -0.65, 0.9};
 
@@ -153,8 +156,9 @@ Stereo bell(Voice& v, const double*)
 
 Stereo kick(Voice& v)
 {
-    // Pitch falls from about 480 Hz through 160 Hz to 44 Hz.
-    double hz = 44.0 + 120.0 * v.env[1] + 320.0 * v.env[2];
+    // Pitch falls from about 470 Hz through 165 Hz to its base, 55 Hz (the
+    // key's A) unless the note asks for another root.
+    double hz = v.baseHz + 110.0 * v.env[1] + 300.0 * v.env[2];
     v.env[1] *= v.coef[1];
     v.env[2] *= v.coef[2];
     oscSetHz(v.osc[0], hz);
@@ -169,13 +173,17 @@ Stereo kick(Voice& v)
 
 Stereo snare(Voice& v)
 {
-    oscSetHz(v.osc[0], 175.0 + 40.0 * v.env[3]);
-    double tone = 0.55 * oscSine(v.osc[0]) * v.env[0] + 0.3 * oscSine(v.osc[1]) * v.env[1];
-    double noise = onePoleLow(v.tone[0], svfRun(v.filter[0], noiseNext(v.noise[0])).hp) * v.env[2];
+    // A body at 190 Hz that drops a little as it rings, a second mode, and
+    // a crack of noise with some of the low mids left in.
+    oscSetHz(v.osc[0], 190.0 + 50.0 * v.env[3]);
+    double tone = 1.1 * oscSine(v.osc[0]) * v.env[0] + 0.45 * oscSine(v.osc[1]) * v.env[1];
+    double n = noiseNext(v.noise[0]);
+    double noise = onePoleLow(v.tone[0], svfRun(v.filter[0], n).hp + 0.35 * svfRun(v.filter[1], n).bp)
+        * v.env[2];
     for (int i = 0; i < 4; i++) {
         v.env[i] *= v.coef[i];
     }
-    double y = (tone + 0.85 * noise) * v.velocity;
+    double y = tanhd(1.3 * (tone + 1.3 * noise)) * v.velocity;
     return {y, y};
 }
 
@@ -189,16 +197,19 @@ double clapEnvelope(double t)
         }
     }
     if (t >= 0.031) {
-        e += 0.8 * expd(-(t - 0.031) / 0.085);
+        e += 0.9 * expd(-(t - 0.031) / 0.11);
     }
     return e;
 }
 
 Stereo clap(Voice& v)
 {
-    double e = clapEnvelope(seconds(v)) * v.velocity * 1.3;
-    double l = svfRun(v.filter[0], noiseNext(v.noise[0])).bp * e;
-    double r = svfRun(v.filter[1], noiseNext(v.noise[1])).bp * e;
+    // Band-passed noise with a wider, lower band beside it for body.
+    double e = clapEnvelope(seconds(v)) * v.velocity * 3.2;
+    double n0 = noiseNext(v.noise[0]);
+    double n1 = noiseNext(v.noise[1]);
+    double l = (svfRun(v.filter[0], n0).bp + 0.6 * svfRun(v.filter[2], n0).bp) * e;
+    double r = (svfRun(v.filter[1], n1).bp + 0.6 * svfRun(v.filter[3], n1).bp) * e;
     return {l, r};
 }
 
@@ -238,6 +249,14 @@ Stereo riser(Voice& v)
     double a = t * t * adsrNext(v.amp) * v.velocity * 0.9;
     return {svfRun(v.filter[0], noiseNext(v.noise[0])).bp * a,
             svfRun(v.filter[1], noiseNext(v.noise[1])).bp * a};
+}
+
+Stereo air(Voice& v)
+{
+    double a = adsrNext(v.amp) * v.velocity * 0.5;
+    double l = svfRun(v.filter[1], svfRun(v.filter[0], noiseNext(v.noise[0])).hp).hp;
+    double r = svfRun(v.filter[3], svfRun(v.filter[2], noiseNext(v.noise[1])).hp).hp;
+    return {l * a, r * a};
 }
 
 Stereo wind(Voice& v)
@@ -286,7 +305,9 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         v.lfo = double(startSample) * 0.37 / SAMPLE_RATE;
         adsrInit(v.amp, pick(e.attack, 0.002), 1.4, 0.0, pick(e.release, 0.35));
         adsrInit(v.mod, 0.0, 0.45, 0.0, 0.3);
-        double pan = 0.3 * noiseNext(v.noise[0]);
+        // Every other sixteenth to the other side.
+        bool left = int64_t(e.row / ROWS_PER_STEP + 0.5) % 2 == 0;
+        double pan = (left ? -0.55 : 0.55) + 0.15 * noiseNext(v.noise[0]);
         setUnisonPans(v, 1, &pan);
         break;
     }
@@ -313,16 +334,18 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         // below half the sample rate.
         v.strike = hz > 1200.0 ? 1200.0 / hz : 1.0;
         adsrInit(v.amp, pick(e.attack, 0.001), 3.0, 0.0, pick(e.release, 1.8));
-        double pan = 0.2 * noiseNext(v.noise[0]);
+        double pan = 0.5 * noiseNext(v.noise[0]);
         setUnisonPans(v, 1, &pan);
         break;
     }
     case KICK: {
-        double decay = pick(e.release, 0.7); // seconds to -60 dB
+        v.baseHz = e.note > 0.0 ? hz : KICK_HZ;
+        // Short, so the bass owns the sub between the kicks.
+        double decay = pick(e.release, 0.36); // seconds to -60 dB
         v.env[0] = 1.0;
         v.coef[0] = perSample(decay / 6.907755);
         v.env[1] = 1.0;
-        v.coef[1] = perSample(0.032);
+        v.coef[1] = perSample(0.028);
         v.env[2] = 1.0;
         v.coef[2] = perSample(0.006);
         v.env[3] = 1.0;
@@ -334,17 +357,20 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
     case SNARE:
         oscSetHz(v.osc[1], 330.0);
         v.env[0] = v.env[1] = v.env[2] = v.env[3] = 1.0;
-        v.coef[0] = perSample(0.055);
-        v.coef[1] = perSample(0.032);
-        v.coef[2] = perSample(0.05);
+        v.coef[0] = perSample(0.07);
+        v.coef[1] = perSample(0.04);
+        v.coef[2] = perSample(0.075);
         v.coef[3] = perSample(0.02);
         svfSet(v.filter[0], 1200.0, 0.15);
+        svfSet(v.filter[1], 450.0, 0.2);
         onePoleSet(v.tone[0], 9000.0);
         v.length = int64_t(0.7 * SAMPLE_RATE);
         break;
     case CLAP:
-        svfSet(v.filter[0], 1250.0, 0.55);
-        svfSet(v.filter[1], 1320.0, 0.55);
+        svfSet(v.filter[0], 1250.0, 0.45);
+        svfSet(v.filter[1], 1320.0, 0.45);
+        svfSet(v.filter[2], 620.0, 0.1);
+        svfSet(v.filter[3], 660.0, 0.1);
         v.length = int64_t(0.9 * SAMPLE_RATE);
         break;
     case HAT_CLOSED:
@@ -356,7 +382,7 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
         v.env[0] = 1.0;
         v.coef[0] = perSample(open ? 0.12 : 0.02);
         v.length = int64_t((open ? 1.3 : 0.25) * SAMPLE_RATE);
-        double pan = open ? -0.2 : 0.25;
+        double pan = open ? -0.45 : 0.4;
         setUnisonPans(v, 1, &pan);
         break;
     }
@@ -372,6 +398,12 @@ void voiceStart(Voice& v, const NoteEvent& e, int64_t startSample, int64_t gateS
     }
     case RISER:
         adsrInit(v.amp, 0.0, 0.0, 1.0, pick(e.release, 0.03));
+        break;
+    case AIR:
+        adsrInit(v.amp, pick(e.attack, 0.5), 0.0, 1.0, pick(e.release, 0.5));
+        for (Svf& f : v.filter) {
+            svfSet(f, 11000.0, 0.29);
+        }
         break;
     case WIND:
         v.lfo = 0.5 * (noiseNext(v.noise[0]) + 1.0);
@@ -412,6 +444,7 @@ Stereo voiceRender(Voice& v, const double controls[CONTROL_COUNT])
     case HAT_OPEN: out = hat(v); break;
     case CRASH: out = crash(v); break;
     case RISER: out = riser(v); break;
+    case AIR: out = air(v); break;
     case WIND: out = wind(v); break;
     case INSTRUMENT_COUNT: break;
     }

@@ -20,6 +20,7 @@ struct Voice {
     double pitch, target; // MIDI notes; the lead glides from one to the other
     double lfo;           // cycles: vibrato, pulse width, wandering filters
     double strike;        // bell: scale of its FM index
+    double baseHz;        // kick: the pitch it settles on
     double gainL[8], gainR[8];
     Osc osc[8];
     Svf filter[4];

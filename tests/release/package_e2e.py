@@ -34,6 +34,9 @@ SHARED = {MUSIC_FILE, "invite.nfo", "file_id.diz", "screenshot.png", "screenshot
 SHARED |= {f"res/textpage{page}.png" for page in range(1, 13)}
 SHARED |= {f"res/sync_{name}.qavo" for name in TRACKS}
 # DLLs that every 64-bit Windows has.
+# The Linux package's libraries beyond its programs: those a Debian 12
+# desktop may lack (docs/release.md says why each).
+SHIPPED_LIBRARIES = {"libSDL2-2.0.so.0", "libXss.so.1", "libdecor-0.so.0", "libxcb-glx.so.0"}
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll", "winmm.dll",
                "msacm32.dll", "ole32.dll", "oleaut32.dll", "windowscodecs.dll", "msvcrt.dll",
                "advapi32.dll", "shell32.dll"}
@@ -42,6 +45,7 @@ PLATFORM = None
 LINUX_BUILD = WINDOWS_BUILD = WINE = OBJDUMP = None
 PACKAGE = None  # the unpacked package's directory
 ARCHIVE = None
+FOLDER = None
 WORK = None
 
 
@@ -58,7 +62,8 @@ def system_libraries():
 
 
 def setUpModule():
-    global PACKAGE, ARCHIVE, WORK
+    global PACKAGE, ARCHIVE, WORK, FOLDER
+    FOLDER = "chromatide2027-invite-" + ("win64" if PLATFORM == "windows" else "linux-x86_64")
     WORK = tempfile.mkdtemp(prefix="invite-package-test.")
     # Removed even when packing fails.
     unittest.addModuleCleanup(shutil.rmtree, WORK, ignore_errors=True)
@@ -68,7 +73,7 @@ def setUpModule():
     if WINDOWS_BUILD:
         command += ["--windows-build", WINDOWS_BUILD]
     subprocess.run(command, check=True, timeout=600)
-    ARCHIVE = os.path.join(out, "invite-win64.zip" if PLATFORM == "windows" else "invite-linux-x86_64.tar.gz")
+    ARCHIVE = os.path.join(out, FOLDER + (".zip" if PLATFORM == "windows" else ".tar.gz"))
     unpacked = os.path.join(WORK, "unpacked")
     os.mkdir(unpacked)
     if PLATFORM == "windows":
@@ -77,8 +82,9 @@ def setUpModule():
     else:
         with tarfile.open(ARCHIVE) as t:
             t.extractall(unpacked)
-    (name,) = os.listdir(unpacked)
-    PACKAGE = os.path.join(unpacked, name)
+    # One folder, named as the archive: the party, the production, the platform.
+    assert os.listdir(unpacked) == [FOLDER], os.listdir(unpacked)
+    PACKAGE = os.path.join(unpacked, FOLDER)
 
 
 def package_files():
@@ -144,8 +150,10 @@ class PackageTests(unittest.TestCase):
         if PLATFORM == "windows":
             self.assertEqual(files, SHARED | programs)
         else:
-            # Besides: only the libraries a desktop may lack.
-            self.assertTrue(all(name.startswith("lib") and ".so" in name for name in files - SHARED - programs))
+            # Besides: only the libraries a desktop may lack, as
+            # docs/release.md lists them (a new one is a decision to write
+            # down there).
+            self.assertEqual(files - SHARED - programs, SHIPPED_LIBRARIES)
             for name in programs - {"libbass.so"}:
                 self.assertTrue(os.access(os.path.join(PACKAGE, name), os.X_OK), name)
 
@@ -168,7 +176,8 @@ class PackageTests(unittest.TestCase):
                    "--linux-build", LINUX_BUILD]
         if WINDOWS_BUILD:
             command += ["--windows-build", WINDOWS_BUILD]
-        subprocess.run(command, check=True, timeout=600, stderr=subprocess.DEVNULL)
+        done = subprocess.run(command, timeout=600, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stderr)
         with open(ARCHIVE, "rb") as first, open(os.path.join(again, os.path.basename(ARCHIVE)), "rb") as second:
             self.assertTrue(first.read() == second.read(), "the archives differ")
 

@@ -65,12 +65,16 @@ TEST(SongDsp, LimiterHoldsTheCeilingAndLeavesQuietPassagesAlone)
         buf[2 * i + 1] = float(-s);
     }
     std::vector<float> in = buf;
-    limitBuffer(buf, ceiling, lookahead, 0.01);
+    std::vector<float> gains;
+    limitBuffer(buf, ceiling, lookahead, 0.01, &gains);
+    ASSERT_EQ(gains.size(), size_t(20000));
     double previousGain = 1.0;
     size_t previous = 0;
     for (size_t i = 0; i < 20000; i++) {
         EXPECT_LE(std::fabs(buf[2 * i]), ceiling * (1.0 + 1e-6)) << i;
         EXPECT_LE(std::fabs(buf[2 * i + 1]), ceiling * (1.0 + 1e-6)) << i;
+        // The reported gain is the one applied.
+        EXPECT_NEAR(double(gains[i]) * in[2 * i], buf[2 * i], 1e-6) << i;
         if (std::fabs(in[2 * i]) > 0.05) {
             // The gain moves smoothly: a look-ahead's share a sample at most.
             double gain = double(buf[2 * i]) / in[2 * i];

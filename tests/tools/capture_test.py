@@ -25,7 +25,7 @@ import e2e  # noqa: E402
 CAPTURE = None
 TIMEOUT = 180  # seconds; generous, the machine is shared
 SIZE = (320, 180)
-RATE = 44100
+VIDEO_RATE = 48000  # the sound of the videos capture writes
 # The float nearest to 464/15, widened, as the show's clock has it.
 ROWS_PER_SECOND = struct.unpack("<f", struct.pack("<f", 30.933332))[0]
 HOLD = 0
@@ -63,8 +63,9 @@ def gray_frames(path, size=SIZE):
 
 
 def mono_samples(path):
-    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1",
-                          "-ar", str(RATE), "-"], check=True, capture_output=True).stdout
+    """The sound of a video, mixed to mono, at its own rate (not resampled)."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-map", "0:a", "-f", "s16le", "-ac", "1", "-"],
+                         check=True, capture_output=True).stdout
     return array.array("h", raw)
 
 
@@ -199,10 +200,12 @@ class CaptureTest(unittest.TestCase):
         self.assertEqual(predicted, 39)
         self.assertEqual(seen, [0] * predicted + [1] * (len(frames) - predicted))
 
-    def test_flash_and_click_are_less_than_a_frame_apart(self):
+    def test_flash_and_click_keep_their_times_within_a_millisecond(self):
         # The set flashes into view for four rows at the row of the click;
         # the click is at 2 s in the music. A part that starts later must
         # keep them together too: the sound starts with its first frame.
+        # The flash lands on the frame predicted for its row, the click
+        # (resampled to 48 kHz) within a millisecond of its own time.
         fps = 30
         click_row = self.click_at * ROWS_PER_SECOND
         stage = self.stage({"cam.z": [(0, FAR, HOLD), (round(click_row), 0.0, HOLD),
@@ -213,14 +216,17 @@ class CaptureTest(unittest.TestCase):
                 out = stage.file("av.mp4")
                 self.capture(stage, "video", out, "--size", "%dx%d" % SIZE, "--fps", str(fps),
                              "--from", str(start), "--to", "100")
+                first = first_frame_from(start, fps)
+                self.assertEqual(probe(out, "a", "sample_rate"), str(VIDEO_RATE))
                 seen = self.classify(gray_frames(out), references)
                 self.assertIn(1, seen, "no flash")
-                flash = seen.index(1) / fps
+                self.assertEqual(seen.index(1), first_frame_from(round(click_row), fps) - first)
                 sound = mono_samples(out)
                 loud = max(abs(s) for s in sound)
                 self.assertGreater(loud, 4000, "no click")
-                click = next(i for i, s in enumerate(sound) if abs(s) >= loud // 2) / RATE
-                self.assertLess(abs(flash - click), 1.0 / fps, f"flash at {flash:.4f} s, click at {click:.4f} s")
+                click = next(i for i, s in enumerate(sound) if abs(s) >= loud // 2) / VIDEO_RATE
+                expected = self.click_at - first / fps
+                self.assertLess(abs(click - expected), 0.001, f"click at {click:.5f} s, not {expected:.5f} s")
 
     def test_a_part_has_the_predicted_frames_and_length(self):
         stage = self.stage({})
@@ -240,7 +246,7 @@ class CaptureTest(unittest.TestCase):
                 self.assertEqual(int(probe(out, "v", "nb_read_frames")), count)
                 self.assertAlmostEqual(float(probe(out, "v", "duration")), count / fps, delta=0.001)
                 # AAC comes in blocks of 1024 samples.
-                self.assertAlmostEqual(float(probe(out, "a", "duration")), count / fps, delta=1024 / RATE)
+                self.assertAlmostEqual(float(probe(out, "a", "duration")), count / fps, delta=1024 / VIDEO_RATE)
 
     def test_the_capture_ends_with_the_frame_where_scene_reaches_777_or_with_the_music(self):
         fps = 30

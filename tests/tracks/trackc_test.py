@@ -246,36 +246,59 @@ class TrackcTest(unittest.TestCase):
         r = run("compile", self.write("one.txt", "0 1 hold\n"), os.path.join(self.path, "one.qavo"))
         self.assertEqual(r.returncode, 0, r.stderr)
 
-    def test_a_compile_leaves_no_stale_show_tracks(self):
+    def test_a_compile_keeps_the_tracks_its_text_does_not_key_unless_pruned(self):
         outdir = os.path.join(self.path, "res")
         elsewhere = os.path.join(self.path, "elsewhere")
         os.mkdir(outdir)
         os.mkdir(elsewhere)
-        src = self.write("show.txt", "[fade]\n0 1 hold\n[logo.s]\n0 1 hold\n[z]\n0 1 hold\n")
-        self.assertEqual(run("compile", src, outdir).returncode, 0)
-        # Beside the set: a file of another set, an author's own file, a
-        # show track that is a link to a file of its own.
-        for name in ["demo_logo.s.qavo", "sync_logo.sz.qavo", "notes.txt"]:
-            self.write(os.path.join("res", name), "mine")
-        self.write(os.path.join("elsewhere", "z.qavo"), "kept")
-        os.remove(os.path.join(outdir, "sync_z.qavo"))
-        os.symlink(os.path.join(elsewhere, "z.qavo"), os.path.join(outdir, "sync_z.qavo"))
-
-        src = self.write("show.txt", "[fade]\n0 2 hold\n")
-        r = run("compile", src, outdir)
-        self.assertEqual(r.returncode, 0, r.stderr)
+        full = self.write("full.txt", "[fade]\n0 1 hold\n[logo.s]\n0 1 hold\n[z]\n0 1 hold\n[scene]\n0 0 hold\n")
+        partial = self.write("partial.txt", "[fade]\n0 2 hold\n")
         stale = os.path.join(outdir, "sync_logo.s.qavo")
         linked = os.path.join(outdir, "sync_z.qavo")
-        self.assertEqual(r.stderr, f'trackc: removed "{stale}": the text keys no "logo.s"\n'
-                                   f'trackc: kept "{linked}" (not a regular file) although the text keys no "z"\n')
-        self.assertEqual(sorted(os.listdir(outdir)),
-                         ["demo_logo.s.qavo", "notes.txt", "sync_fade.qavo", "sync_logo.sz.qavo", "sync_z.qavo"])
-        with open(os.path.join(elsewhere, "z.qavo")) as f:
-            self.assertEqual(f.read(), "kept")
-        # A failed compile removes nothing.
+        scene = os.path.join(outdir, "sync_scene.qavo")
+        theirs = ["demo_logo.s.qavo", "notes.txt", "sync_logo.sz.qavo"]
+        cases = [  # options, stderr, files left beside sync_fade.qavo and the author's own
+            ([], f'trackc: kept 3 track files in "{outdir}" that the text does not key ("scene", "logo.s", "z"); '
+                 'the show reads their old keys (--prune removes them)\n',
+             ["sync_logo.s.qavo", "sync_scene.qavo", "sync_z.qavo"]),
+            (["--prune"], f'trackc: removed "{scene}": the text keys no "scene"\n'
+                          f'trackc: removed "{stale}": the text keys no "logo.s"\n'
+                          f'trackc: kept "{linked}" (not a regular file) although the text keys no "z"\n',
+             ["sync_z.qavo"]),
+        ]
+        for options, stderr, left in cases:
+            with self.subTest(options=options):
+                for name in os.listdir(outdir):
+                    os.remove(os.path.join(outdir, name))
+                self.assertEqual(run("compile", full, outdir).returncode, 0)
+                # Beside the set: a file of another set, an author's own
+                # files, a show track that is a link to a file of its own.
+                for name in theirs:
+                    self.write(os.path.join("res", name), "mine")
+                self.write(os.path.join("elsewhere", "z.qavo"), "kept")
+                os.remove(linked)
+                os.symlink(os.path.join(elsewhere, "z.qavo"), linked)
+                with open(stale, "rb") as f:
+                    before = f.read()
+
+                r = run("compile", partial, outdir, *options)
+                self.assertEqual((r.returncode, r.stderr), (0, stderr))
+                self.assertEqual(sorted(os.listdir(outdir)), sorted(theirs + left + ["sync_fade.qavo"]))
+                with open(os.path.join(elsewhere, "z.qavo")) as f:
+                    self.assertEqual(f.read(), "kept")
+                if not options:
+                    with open(stale, "rb") as f:
+                        self.assertEqual(f.read(), before)
+        # A failed compile removes nothing, asked to or not.
         self.write(os.path.join("res", "sync_glasses.qavo"), "old")
-        self.assertEqual(run("compile", self.write("bad.txt", "[fade]\n0 1 wobble\n"), outdir).returncode, 1)
+        bad = self.write("bad.txt", "[fade]\n0 1 wobble\n")
+        self.assertEqual(run("compile", bad, outdir, "--prune").returncode, 1)
         self.assertIn("sync_glasses.qavo", os.listdir(outdir))
+        # A text that keys every track there is says nothing.
+        for name in os.listdir(outdir):
+            os.remove(os.path.join(outdir, name))
+        r = run("compile", full, outdir)
+        self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_shorthands_compile_to_the_plain_files(self):
         fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shorthand")

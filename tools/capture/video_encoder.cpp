@@ -33,6 +33,12 @@ constexpr double PIXELS_A_SECOND_1080P60 = 1920.0 * 1080.0 * 60.0;
 constexpr double LEAST_VBV_KBITS = 100.0;
 constexpr const char* X264_PRESET = "superfast";
 constexpr const char* AUDIO_BITRATE = "192k";
+// The music is decoded at 44,100 Hz; party and video sites ask for 48 kHz.
+// SoX's resampler at its "very high" precision (28 bits) keeps aliasing and
+// ripple far below what 16-bit samples carry, and its delay is taken out,
+// so the sound stays on the picture's time.
+constexpr const char* AUDIO_RATE = "48000";
+constexpr const char* AUDIO_RESAMPLER = "aresample=48000:resampler=soxr:precision=28";
 constexpr int PIPE_BYTES = 1 << 20;
 // ffmpeg's standard input carries the frames, this descriptor the sound.
 constexpr int SOUND_FD = 3;
@@ -215,7 +221,7 @@ std::vector<std::string> ffmpegArguments(const VideoSettings& s, const std::stri
         "-color_primaries", "bt709", "-color_trc", "bt709", "-colorspace", "bt709", "-color_range", "tv",
         "-c:v", "libx264", "-preset", X264_PRESET, "-crf", X264_CRF, "-pix_fmt", "yuv420p",
         "-maxrate", std::to_string(vbv) + "k", "-bufsize", std::to_string(2 * vbv) + "k", "-x264-params", "filler=1",
-        "-c:a", "aac", "-b:a", AUDIO_BITRATE,
+        "-af", AUDIO_RESAMPLER, "-c:a", "aac", "-ar", AUDIO_RATE, "-b:a", AUDIO_BITRATE,
         "-movflags", "+faststart", "-f", "mp4", temporaryPath,
     };
 }

@@ -2,7 +2,8 @@
 // fed raw BGRA frames (top row first) on its standard input and the sound,
 // 16-bit stereo samples at 44,100 Hz, on a second pipe by a thread of its own
 // (ffmpeg reads its inputs in its own order). Writes H.264 (yuv420p, BT.709
-// in the video range, tagged so) and AAC in MP4 to a temporary file beside
+// in the video range, tagged so) and AAC at 48 kHz (resampled by SoX's
+// resampler in ffmpeg) in MP4 to a temporary file beside
 // the output and renames it at the end, so that a failed or interrupted
 // capture never leaves a half-written output.
 // The output follows the tools' rule (output_files.h): a link is written

@@ -21,6 +21,7 @@
 #include "music.h"
 #include "outside_file.h"
 #include "png_data_check.h"
+#include "picture_words.h"
 #include "preflight_platform.h"
 #include "show.h"
 #include "texture_loader.h"
@@ -405,9 +406,8 @@ void checkGraphics()
     setViewport(0, 0);
     GLint band[4] = {};
     glGetIntegerv(GL_VIEWPORT, band);
-    bool whole = band[0] == 0 && band[1] == 0 && band[2] == display.desktopWidth && band[3] == display.desktopHeight;
-    std::printf("picture: %d x %d at (%d, %d)%s\n", band[2], band[3], band[0], band[1],
-                whole ? ", the whole screen" : ", a 16:9 band");
+    int viewport[4] = {band[0], band[1], band[2], band[3]};
+    std::printf("picture: %s\n", describePicture(display.desktopWidth, display.desktopHeight, viewport).c_str());
 
     // Each page through the show's own loader, into the texture it gets;
     // a page refused with the files was explained there already.

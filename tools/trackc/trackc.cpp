@@ -22,12 +22,13 @@ namespace {
 
 const char* USAGE =
     "usage: trackc compile TEXT OUT.qavo            one track\n"
-    "       trackc compile TEXT DIR [--base NAME] [--any-names]\n"
+    "       trackc compile TEXT DIR [--base NAME] [--any-names] [--prune]\n"
     "                                               a file of [name] sections: DIR/NAME_name.qavo each\n"
     "                                               (NAME defaults to \"sync\", the show's set, whose\n"
     "                                               sections must be the show's tracks unless\n"
-    "                                               --any-names); a file of a show track the text no\n"
-    "                                               longer keys is removed from DIR\n"
+    "                                               --any-names); the files of show tracks the text\n"
+    "                                               does not key stay as they are and are named;\n"
+    "                                               --prune removes them from DIR instead\n"
     "       trackc dump FILE.qavo                   print the keys as text\n"
     "       trackc eval FILE.qavo ROW...            print the value at each row\n"
     "       trackc --help                           this text\n";
@@ -45,21 +46,53 @@ int fail(const std::string& message)
     return 1;
 }
 
-// Removes DIR/<base>_<name>.qavo of each show track the text no longer
-// keys, so that the show reads no keys for it, as the preview does. Only
-// regular files go; a link (and what it leads to) stays, with a word.
-void removeStaleTracks(const std::string& dir, const std::string& base, const std::vector<TrackText>& tracks)
+// A file of a show track that the text does not key.
+struct UnkeyedFile {
+    const char* name; // the track's
+    std::string path;
+};
+
+// The files DIR/<base>_<name>.qavo of the show's tracks that the text does
+// not key and that are there.
+std::vector<UnkeyedFile> unkeyedTrackFiles(const std::string& dir, const std::string& base,
+                                           const std::vector<TrackText>& tracks)
 {
+    std::vector<UnkeyedFile> files;
     for (const TrackRow& shown : SHOW_TRACKS) {
         const char* name = shown.name;
         if (findTrackKeys(tracks, name))
             continue;
         std::string path = trackFileName(dir, base, name);
         std::error_code ignored;
-        std::filesystem::file_status status = std::filesystem::symlink_status(path, ignored);
-        if (!std::filesystem::exists(status))
-            continue;
-        if (!std::filesystem::is_regular_file(status)) {
+        if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored)))
+            files.push_back({name, path});
+    }
+    return files;
+}
+
+// Without --prune: a text that keys some tracks (an author's "[fade]" alone)
+// leaves the others' files as they were, and one line names them, since
+// the show goes on reading their old keys.
+void reportUnkeyedTracks(const std::string& dir, const std::vector<UnkeyedFile>& files)
+{
+    if (files.empty())
+        return;
+    std::string names;
+    for (const UnkeyedFile& file : files)
+        names += std::string(names.empty() ? "" : ", ") + "\"" + file.name + "\"";
+    std::fprintf(stderr, "trackc: kept %zu %s in \"%s\" that the text does not key (%s); the show reads their old "
+                 "keys (--prune removes them)\n", files.size(), files.size() == 1 ? "track file" : "track files",
+                 dir.c_str(), names.c_str());
+}
+
+// With --prune: removes them, so that the show reads no keys for those
+// tracks, as the preview of the same text does. Only regular files go; a
+// link (and what it leads to) stays, with a word.
+void pruneUnkeyedTracks(const std::vector<UnkeyedFile>& files)
+{
+    for (const auto& [name, path] : files) {
+        std::error_code ignored;
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored))) {
             std::fprintf(stderr, "trackc: kept \"%s\" (not a regular file) although the text keys no \"%s\"\n",
                          path.c_str(), name);
             continue;
@@ -79,11 +112,14 @@ int compile(int argc, char** argv)
     std::string out = argv[3];
     std::string base = SHOW_TRACK_BASE;
     bool anyNames = false;
+    bool prune = false;
     for (int i = 4; i < argc; ++i) {
         if (std::strcmp(argv[i], "--base") == 0 && i + 1 < argc && isValidTrackName(argv[i + 1]))
             base = argv[++i];
         else if (std::strcmp(argv[i], "--any-names") == 0)
             anyNames = true;
+        else if (std::strcmp(argv[i], "--prune") == 0)
+            prune = true;
         else
             return fail(std::string("unexpected argument \"") + argv[i] + "\"");
     }
@@ -124,7 +160,11 @@ int compile(int argc, char** argv)
         outputs.push_back({out + "/" + base + "_" + track.name + ".qavo", encodeTrackFile(track.keys)});
     if (!writeFilesAllOrNone(outputs, error))
         return fail(error);
-    removeStaleTracks(out, base, tracks);
+    std::vector<UnkeyedFile> unkeyed = unkeyedTrackFiles(out, base, tracks);
+    if (prune)
+        pruneUnkeyedTracks(unkeyed);
+    else
+        reportUnkeyedTracks(out, unkeyed);
     return 0;
 }
 
