@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-struct SongSection {
+struct Section {
     const char* name;
     int firstBar;
     int bars;
@@ -14,7 +14,7 @@ struct SongSection {
 };
 
 // In order, covering bars 0 … SONG_BARS - 1 without gaps.
-inline constexpr SongSection SECTIONS[] = {
+inline constexpr Section SECTIONS[] = {
     {"Intro", 0, 8, false},
     {"Build", 8, 8, false},
     {"Drive A", 16, 16, true},
@@ -26,11 +26,11 @@ inline constexpr SongSection SECTIONS[] = {
 };
 constexpr int SECTION_COUNT = int(sizeof SECTIONS / sizeof SECTIONS[0]);
 
-constexpr Row firstRowOf(const SongSection& section) { return rowOfBar(section.firstBar); }
+constexpr Row firstRowOf(const Section& section) { return rowOfBar(section.firstBar); }
 
 // The section called `name`, at compile time; a name that is none stops the
 // compilation.
-consteval const SongSection& sectionNamed(std::string_view name)
+consteval const Section& sectionNamed(std::string_view name)
 {
     int found = -1;
     for (int i = 0; i < SECTION_COUNT; ++i)

@@ -112,7 +112,7 @@ TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
 {
     double quietestFull = 0.0;
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const SongSection& s = SECTIONS[i];
+        const Section& s = SECTIONS[i];
         if (s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_GT(db, -18.0) << s.name;
@@ -121,7 +121,7 @@ TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
         }
     }
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const SongSection& s = SECTIONS[i];
+        const Section& s = SECTIONS[i];
         if (!s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_LT(db, quietestFull - 2.0) << s.name;
@@ -190,7 +190,7 @@ TEST(Song, KickLandsOnEveryBeatOfTheFullSections)
     int beats = 0;
     int onBeat = 0;
     for (int i = 0; i < SECTION_COUNT; i++) {
-        const SongSection& s = SECTIONS[i];
+        const Section& s = SECTIONS[i];
         if (!s.full) {
             continue;
         }

@@ -54,7 +54,7 @@ double litShare(Row row)
     return double(lit) / double(size_t(width) * size_t(height));
 }
 
-class FirstRow : public testing::TestWithParam<SongSection> {};
+class FirstRow : public testing::TestWithParam<Section> {};
 
 TEST_P(FirstRow, IsNotBlack)
 {

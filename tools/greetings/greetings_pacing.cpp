@@ -100,7 +100,7 @@ std::vector<int> earliestRows(const GreetingNames& names)
 {
     const int parts = int(names.lengths.size());
     std::vector<int> earliest(size_t(parts), 0);
-    constexpr const SongSection& BUILD = sectionNamed("Build");
+    constexpr const Section& BUILD = sectionNamed("Build");
     earliest[0] = 124;
     earliest[1] = int(firstRowOf(BUILD));
     earliest[2] = int(rowOfBar(BUILD.firstBar + BUILD.bars / 2));
