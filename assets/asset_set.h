@@ -1,4 +1,5 @@
-// The embedded asset set: 72 PNG images, one TrueType font, 24 meshes, the
+// The embedded asset set: the PNG images (texture ids FIRST_EMBEDDED_TEXTURE
+// to LAST_EMBEDDED_TEXTURE), one TrueType font, the set's meshes, the
 // scroll path and the scroll text, compiled into the program as constant data
 // by the generators in content/. Read-only; lookups only.
 #pragma once
@@ -26,7 +27,8 @@ struct MeshData {
     const float* texCoords;  // vertexCount × (s, t), within 0..1
 };
 
-// The PNG of embedded image `id` (1..72); an empty blob for other ids.
+// The PNG of embedded image `id` (FIRST_EMBEDDED_TEXTURE ..
+// LAST_EMBEDDED_TEXTURE); an empty blob for other ids.
 EmbeddedBlob textureBlob(TextureId id);
 
 // The TrueType font, family "Hero Of Fools".

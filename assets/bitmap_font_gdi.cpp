@@ -5,7 +5,6 @@
 #include "bitmap_font.h"
 
 #include "display.h"
-#include "display_win32.h"
 
 #include <windows.h>
 
@@ -23,7 +22,9 @@ void buildBitmapFont(EmbeddedBlob font, const char* faceName)
     HFONT logicalFont = CreateFontA(-(display.desktopWidth / 25), 0, 0, 0, FW_HEAVY, FALSE, FALSE, FALSE,
                                     ANSI_CHARSET, OUT_TT_PRECIS, CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, 0,
                                     faceName);
-    HDC dc = win32Display.deviceContext;
+    // The device context of the current OpenGL context: the window's, made
+    // by whichever backend the program links.
+    HDC dc = wglGetCurrentDC();
     HGDIOBJ previousFont = SelectObject(dc, logicalFont);
     // 255 glyphs, codes 0..254; list 255 stays empty.
     wglUseFontBitmapsA(dc, 0, 255, FontListBase);

@@ -34,16 +34,11 @@ target_include_directories(file_image_limits PUBLIC ${ASSETS_DIR})
 target_link_libraries(file_image_limits PUBLIC facts png_data_check PRIVATE project_warnings)
 
 add_library(asset_loaders STATIC ${ASSETS_DIR}/texture_upload.cpp)
-target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR} ${CMAKE_SOURCE_DIR}/shell)
+target_include_directories(asset_loaders PUBLIC ${ASSETS_DIR})
 target_link_libraries(asset_loaders PUBLIC file_image_limits PRIVATE outside_file project_warnings)
-if(TARGET shell)
-    # The loaders read `display` (and on Windows `win32Display`, which only
-    # the Win32 backend has); elsewhere the program picks the backend.
-    if(WIN32)
-        target_link_libraries(asset_loaders PUBLIC shell)
-    else()
-        target_link_libraries(asset_loaders PUBLIC shell_interface)
-    endif()
+if(TARGET shell_interface)
+    # The loaders read `display`; the program picks the backend that fills it.
+    target_link_libraries(asset_loaders PUBLIC shell_interface)
 endif()
 
 if(WIN32)

@@ -32,9 +32,10 @@ void loadTextureFromFile(TextureId id, const char* path);
 // Decode-ahead, for the program to call once the window and context exist
 // and before the images are loaded (the show: first thing in its init
 // callback, so that decoding never competes with making them).
-// Linux: starts decoding the embedded images 1..72, blobOf(1) .. blobOf(72),
-// in id order on one worker thread, so that decoding overlaps the font, the
-// music and the tracks; loadTextureFromMemory(id, bytes, length) with
+// Linux: starts decoding the embedded images, blobOf(FIRST_EMBEDDED_TEXTURE)
+// .. blobOf(LAST_EMBEDDED_TEXTURE), in id order on one worker thread, so
+// that decoding overlaps the font, the music and the tracks;
+// loadTextureFromMemory(id, bytes, length) with
 // exactly that blob then takes that image and uploads it, decoding later
 // images itself while that one is not ready (any other call decodes on the
 // spot). Windows: does nothing; every image is decoded when it is loaded.

@@ -1,5 +1,5 @@
 // Contact sheets of the generated set, for looking at it at a glance:
-//   contact_textures.png  all 72 images with their ids (transparent ones on
+//   contact_textures.png  every embedded image with its id (transparent ones on
 //                         a checkerboard)
 //   contact_meshes.png    the 24 meshes, each from three angles, textured as
 //                         the show textures them (colour scheme 2)
@@ -145,8 +145,8 @@ int main(int argc, char** argv) {
     std::string dir = argv[1], out = argv[3];
     if (!loadFont(argv[2])) return 1;
 
-    std::array<Image, 73> tex;
-    for (int id = 1; id <= 72; ++id) {
+    std::array<Image, LAST_EMBEDDED_TEXTURE + 1> tex;
+    for (int id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         char name[32];
         std::snprintf(name, sizeof name, "/texture_%02d.png", id);
         if (!readPngRgba(dir + name, tex[id].w, tex[id].h, tex[id].rgba)) {
@@ -159,8 +159,10 @@ int main(int argc, char** argv) {
     {
         const int cell = 160, cols = 12, rows = 6, th = 150;
         Canvas sheet(cols * cell, rows * (cell + 24) + 60, hex(0x14141a));
-        label(sheet, "CHROMATIDE  -  EMBEDDED IMAGES 1..72", sheet.width * 0.5f, 30, 18);
-        for (int id = 1; id <= 72; ++id) {
+        std::string title = "CHROMATIDE  -  EMBEDDED IMAGES " + std::to_string(FIRST_EMBEDDED_TEXTURE) + ".." +
+                            std::to_string(LAST_EMBEDDED_TEXTURE);
+        label(sheet, title, sheet.width * 0.5f, 30, 18);
+        for (int id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
             int cx = ((id - 1) % cols) * cell + 5, cy = ((id - 1) / cols) * (cell + 24) + 60;
             const Image& im = tex[id];
             for (int y = 0; y < th; ++y)

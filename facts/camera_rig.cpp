@@ -59,9 +59,9 @@ void placeEye(CameraPose& pose, Point3 eye)
     cameraRotation(pose, r);
     Point3 t = {r[0] * eye.x + r[4] * eye.y + r[8] * eye.z, r[1] * eye.x + r[5] * eye.y + r[9] * eye.z,
                 r[2] * eye.x + r[6] * eye.y + r[10] * eye.z};
-    pose.x = float(-t.x);
-    pose.y = float(-t.y);
-    pose.z = float(-t.z + CAMERA_SET_DISTANCE);
+    pose.shiftX = float(-t.x);
+    pose.shiftY = float(-t.y);
+    pose.shiftZ = float(-t.z + CAMERA_SET_DISTANCE);
 }
 
 // Rᵀ·v for the rotation in the upper 3×3 of `m`.
@@ -76,9 +76,9 @@ Point3 transposedTimes(const double m[16], Point3 v)
 void cameraModelview(const CameraPose& pose, double modelview[16])
 {
     identity(modelview);
-    modelview[12] = pose.x;
-    modelview[13] = pose.y;
-    modelview[14] = double(pose.z) - CAMERA_SET_DISTANCE;
+    modelview[12] = pose.shiftX;
+    modelview[13] = pose.shiftY;
+    modelview[14] = double(pose.shiftZ) - CAMERA_SET_DISTANCE;
     rotate(modelview, pose.rx, 1, 0, 0);
     rotate(modelview, pose.ry, 0, 1, 0);
     rotate(modelview, pose.rz, 0, 0, 1);
@@ -102,7 +102,7 @@ Point3 cameraEye(const CameraPose& pose)
 {
     double r[16];
     cameraRotation(pose, r);
-    Point3 t = {pose.x, pose.y, double(pose.z) - CAMERA_SET_DISTANCE};
+    Point3 t = {pose.shiftX, pose.shiftY, double(pose.shiftZ) - CAMERA_SET_DISTANCE};
     Point3 e = transposedTimes(r, t);
     return {-e.x, -e.y, -e.z};
 }

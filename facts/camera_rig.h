@@ -17,10 +17,11 @@ constexpr float PICTURE_ASPECT = 1.77777f;
 constexpr float NEAR_PLANE = 0.1f;
 constexpr double FAR_PLANE = 100.0;
 
-// The six camera tracks' values at one row.
+// The six camera tracks' values at one row: a translation of the set in eye
+// space (the eye itself is cameraEye), then rotations.
 struct CameraPose {
-    float x, y, z;    // cam.x, cam.y, cam.z
-    float rx, ry, rz; // cam.rx, cam.ry, cam.rz, degrees
+    float shiftX, shiftY, shiftZ; // cam.x, cam.y, cam.z: the set moved by these, z less CAMERA_SET_DISTANCE
+    float rx, ry, rz;             // cam.rx, cam.ry, cam.rz, degrees
 };
 
 struct Point3 {

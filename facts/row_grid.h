@@ -3,6 +3,8 @@
 // bars. Everything that counts in rows, beats or bars asks here.
 #pragma once
 
+#include <string>
+
 // A fractional row: 0 at the start of the music.
 using Row = double;
 
@@ -23,4 +25,25 @@ constexpr int SONG_ROWS = SONG_BARS * ROWS_PER_BAR;
 constexpr Row rowOfBar(double bar, double beat = 0.0)
 {
     return bar * ROWS_PER_BAR + beat * ROWS_PER_BEAT;
+}
+
+// A whole row (0 or more) counted as musicians count: bar from 0, beat of
+// the bar from 1, and the rows past that beat's first.
+struct BarBeat {
+    long bar;
+    long beat;
+    long rest;
+};
+constexpr BarBeat barBeatOf(long row)
+{
+    return {row / ROWS_PER_BAR, row % ROWS_PER_BAR / ROWS_PER_BEAT + 1, row % ROWS_PER_BEAT};
+}
+
+// A whole row as the timeline writes it: "BAR:BEAT", with "+REST" off the
+// beat ("16:1", "16:2+4").
+inline std::string barBeatText(long row)
+{
+    BarBeat at = barBeatOf(row);
+    std::string text = std::to_string(at.bar) + ":" + std::to_string(at.beat);
+    return at.rest ? text + "+" + std::to_string(at.rest) : text;
 }

@@ -4,6 +4,8 @@
 
 #include "row_grid.h"
 
+#include <string_view>
+
 struct Section {
     const char* name;
     int firstBar;
@@ -25,6 +27,18 @@ inline constexpr Section SECTIONS[] = {
 constexpr int SECTION_COUNT = int(sizeof SECTIONS / sizeof SECTIONS[0]);
 
 constexpr Row firstRowOf(const Section& section) { return rowOfBar(section.firstBar); }
+
+// The section called `name`, at compile time; a name that is none stops the
+// compilation.
+consteval const Section& sectionNamed(std::string_view name)
+{
+    int found = -1;
+    for (int i = 0; i < SECTION_COUNT; ++i)
+        if (name == SECTIONS[i].name)
+            found = i;
+    // No such section: an index past the table is not a constant expression.
+    return SECTIONS[found < 0 ? SECTION_COUNT + 1 : found];
+}
 
 // The index of the section `row` lies in; rows before 0 count as the first,
 // rows past the end as the last.

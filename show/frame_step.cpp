@@ -1,5 +1,5 @@
 // One frame: read the row once, evaluate the tracks at it, draw the layers,
-// present, and end the show once "scene" has reached 777.
+// present, and end the show once "scene" has reached END_SCENE.
 #include "show.h"
 
 #include "asset_set.h"
@@ -14,14 +14,14 @@
 
 void placeCamera(Row row)
 {
-    float camX = trackValue(showTracks.camX, row);
-    float camY = trackValue(showTracks.camY, row);
-    float camZ = trackValue(showTracks.camZ, row);
-    float camRx = trackValue(showTracks.camRx, row);
-    float camRy = trackValue(showTracks.camRy, row);
-    float camRz = trackValue(showTracks.camRz, row);
+    float camX = trackValue(showTracks[TrackId::CamX], row);
+    float camY = trackValue(showTracks[TrackId::CamY], row);
+    float camZ = trackValue(showTracks[TrackId::CamZ], row);
+    float camRx = trackValue(showTracks[TrackId::CamRx], row);
+    float camRy = trackValue(showTracks[TrackId::CamRy], row);
+    float camRz = trackValue(showTracks[TrackId::CamRz], row);
 
-    // With every camera track at 0 the set's origin is 5.5 units ahead.
+    // With every camera track at 0 the set's origin is CAMERA_SET_DISTANCE ahead.
     glLoadIdentity();
     glTranslatef(camX, camY, float(double(camZ) - CAMERA_SET_DISTANCE));
     glRotatef(camRx, 1.0f, 0.0f, 0.0f);
@@ -31,8 +31,8 @@ void placeCamera(Row row)
 
 float drawFrame(Row row)
 {
-    float scene = trackValue(showTracks.scene, row);
-    float text = trackValue(showTracks.text, row);
+    float scene = trackValue(showTracks[TrackId::Scene], row);
+    float text = trackValue(showTracks[TrackId::Text], row);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);

@@ -1,6 +1,9 @@
 // Flat layers in front of the set, placed in eye space: the info panel with
-// the current text page, the logo with its sunglasses, and the exit card.
+// the current text page, the logo with its sunglasses, and the exit card,
+// each where facts/overlay_layers.h places it.
 #include "show.h"
+
+#include "overlay_layers.h"
 
 #include "asset_set.h"
 
@@ -25,31 +28,33 @@ void drawUnitQuad(int id)
 void drawInfoPanel(Row row, float scene)
 {
     glLoadIdentity();
-    float left = trackValue(showTracks.left, row);
-    float z = trackValue(showTracks.z, row);
-    glTranslatef(left, 0.0f, -2.0f);
+    float left = trackValue(showTracks[TrackId::Left], row);
+    float z = trackValue(showTracks[TrackId::Z], row);
+    glTranslatef(left, 0.0f, -PANEL_PLACEMENT.distance);
 
     // The depth buffer still holds the set: nearer geometry hides the panel.
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_BLEND);
     drawUnitQuad(PANEL_BACKING_TEXTURE);
 
-    if (scene >= 1.0f) {
-        glTranslatef(0.5f, z, 0.1f);
-        glScalef(0.4f, 0.4f, 0.4f);
+    if (scene >= PAGE_SCENE) {
+        const PanelPlacement& panel = PANEL_PLACEMENT;
+        glTranslatef(panel.pageX, z, panel.pageNearer);
+        glScalef(panel.pageScale, panel.pageScale, panel.pageScale);
         glEnable(GL_TEXTURE_2D);
-        // Scene 1..12 shows pages 73..84; other values bind ids without an image.
+        // Scene 1 .. TEXT_PAGE_COUNT shows the pages; other values bind ids
+        // without an image.
         drawUnitQuad(roundToInt32(double(scene) + double(TEXT_PAGE_OFFSET)));
     }
 }
 
 void drawLogoLayer(Row row)
 {
-    float logoX = trackValue(showTracks.logoX, row);
-    float logoY = trackValue(showTracks.logoY, row);
-    float logoS = trackValue(showTracks.logoS, row);
-    float glasses = trackValue(showTracks.glasses, row);
-    float fade = trackValue(showTracks.fade, row);
+    float logoX = trackValue(showTracks[TrackId::LogoX], row);
+    float logoY = trackValue(showTracks[TrackId::LogoY], row);
+    float logoS = trackValue(showTracks[TrackId::LogoS], row);
+    float glasses = trackValue(showTracks[TrackId::Glasses], row);
+    float fade = trackValue(showTracks[TrackId::Fade], row);
 
     glLoadIdentity();
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -57,14 +62,15 @@ void drawLogoLayer(Row row)
     glColor4f(1.0f, 1.0f, 1.0f, fade);
     glEnable(GL_TEXTURE_2D);
 
-    glTranslatef(logoX * 0.1f, logoY * 0.1f, -1.5f);
+    const LogoPlacement& logo = LOGO_PLACEMENT;
+    glTranslatef(logoX * logo.offsetScale, logoY * logo.offsetScale, -logo.distance);
     glScalef(logoS, logoS, logoS);
     drawUnitQuad(LOGO_TEXTURE);
 
     // In the logo's own space, so the sunglasses follow its place and size.
     glClear(GL_DEPTH_BUFFER_BIT);
-    glScalef(0.38f, 0.38f, 0.38f);
-    glTranslatef(-0.57f, glasses + 0.4f, 0.0f);
+    glScalef(logo.glassesScale, logo.glassesScale, logo.glassesScale);
+    glTranslatef(logo.glassesX, glasses + logo.glassesY, 0.0f);
     drawUnitQuad(SUNGLASSES_TEXTURE);
 
     glDisable(GL_BLEND);
@@ -76,8 +82,9 @@ void drawExitCard(float scene)
         return;
     glLoadIdentity();
     glClear(GL_DEPTH_BUFFER_BIT);
-    glTranslatef(0.0f, -0.7f, -2.0f);
-    glScalef(0.4f, 0.4f, 0.4f);
+    const CardPlacement& card = EXIT_CARD_PLACEMENT;
+    glTranslatef(card.x, card.y, -card.distance);
+    glScalef(card.scale, card.scale, card.scale);
     glEnable(GL_TEXTURE_2D);
     // Blending stays on after the card; the next frame starts with it.
     glEnable(GL_BLEND);

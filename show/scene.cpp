@@ -41,8 +41,8 @@ float channel(int32_t flags, int bit)
 
 void drawScene(Row row)
 {
-    int s = colourScheme(trackValue(showTracks.rgbs, row));
-    int32_t tintFlags = roundToInt32(trackValue(showTracks.camS, row));
+    int s = colourScheme(trackValue(showTracks[TrackId::Rgbs], row));
+    int32_t tintFlags = roundToInt32(trackValue(showTracks[TrackId::CamS], row));
 
     // These two take the colour left by the previous frame.
     drawTextured(M5, s);

@@ -11,48 +11,30 @@
 #include <vector>
 
 #include "texture_ids.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "tracks.h"
 
 #include <cstdint>
 #include <string>
 
 // The embedded images handled so far at start-up; frames are drawn only once
-// all 72 are.
+// all EMBEDDED_TEXTURE_COUNT are.
 extern int32_t TexturesLoaded;
 
-// The tracks the frame reads, one handle per name, kept for the whole run.
+// The tracks the frame reads, one handle per row of the track table
+// (facts/track_table.h), kept for the whole run.
 struct ShowTracks {
-    Track* glasses; // vertical offset of the sunglasses on the logo
-    Track* scene;   // text page; exit card from 555; the end at 777
-    Track* fade;    // opacity of the logo layer
-    Track* camX;
-    Track* camY;
-    Track* camZ;
-    Track* camRx; // degrees
-    Track* camRy;
-    Track* camRz;
-    Track* camS;  // tint flags of two meshes
-    Track* rgbs;  // colour scheme
-    Track* logoX;
-    Track* logoY;
-    Track* logoS;
-    Track* text;  // head of the scroll text, in path steps
-    Track* left;  // horizontal position of the info panel
-    Track* z;     // vertical position of the text page on the panel
+    Track* handles[SHOW_TRACK_COUNT];
+    Track*& operator[](TrackId id) { return handles[int(id)]; }
 };
 extern ShowTracks showTracks;
 
 // The face the bitmap font asks for (the embedded font's own name).
 constexpr const char* FONT_FACE_NAME = "Hero Of Fools";
 
-// The scene value at which the exit card appears and at which the show ends.
-constexpr float EXIT_CARD_SCENE = 555.0f;
-constexpr float END_SCENE = 777.0f;
-
 // Init callback: clear colour and blending, the font, the music, the
-// seventeen tracks, the 72 embedded images and 12 text pages; starts the
-// music last. Stops after the font when the audio library is missing.
+// tracks, the embedded images and the text pages; starts the music last.
+// Stops after the font when the audio library is missing.
 void startShow();
 
 // Everything startShow loads, in the same order, without opening or starting
@@ -60,15 +42,16 @@ void startShow();
 void startShowWithoutMusic();
 
 // Frame callback: reads the row from the music, draws and presents it; ends
-// the process with exit code 0 once "scene" has reached 777.
+// the process with exit code 0 once "scene" has reached END_SCENE.
 void frameStep();
 
-// Loads the seventeen tracks of set "sync" from res/ (the same order as
-// start-up does). When the set cannot be allocated, every handle points at a
-// track without keys (0 at every row), with one line on stderr.
+// Loads the show's tracks (SHOW_TRACKS, in its order) of set SHOW_TRACK_BASE
+// from res/, as start-up does. When the set cannot be allocated, every
+// handle points at a track without keys (0 at every row), with one line on
+// stderr.
 void loadShowTracks();
 
-// The seventeen handles of showTracks in SHOW_TRACK_NAMES' order, for tools
+// The handles of showTracks in the track table's order, for tools
 // that swap in keys of their own (a timeline text instead of res/).
 std::vector<Track*> showTrackHandles();
 

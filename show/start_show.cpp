@@ -11,6 +11,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 int32_t TexturesLoaded = 0;
@@ -34,30 +35,20 @@ void loadShowTracks()
 {
     if (!showTrackSet)
         showTrackSet = createTrackSet(SHOW_TRACK_BASE);
-    // The same order as SHOW_TRACK_NAMES, which is the order the files are
-    // read in.
-    Track** const fields[SHOW_TRACK_COUNT] = {
-        &showTracks.glasses, &showTracks.scene, &showTracks.fade,  &showTracks.camX,  &showTracks.camY,
-        &showTracks.camZ,    &showTracks.camRx, &showTracks.camRy, &showTracks.camRz, &showTracks.camS,
-        &showTracks.rgbs,    &showTracks.logoX, &showTracks.logoY, &showTracks.logoS, &showTracks.text,
-        &showTracks.left,    &showTracks.z,
-    };
-    static_assert(sizeof fields == sizeof(ShowTracks), "every track");
     if (!showTrackSet) {
         std::fprintf(stderr, "show: cannot allocate the track set \"%s\"; every track stays 0\n", SHOW_TRACK_BASE);
-        for (Track** track : fields)
-            *track = &noTrack;
+        for (Track*& track : showTracks.handles)
+            track = &noTrack;
         return;
     }
-    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
-        *fields[i] = getTrack(showTrackSet, SHOW_TRACK_NAMES[i]);
+    // The table's order is the order the files are read in.
+    for (const TrackRow& row : SHOW_TRACKS)
+        showTracks[row.id] = getTrack(showTrackSet, row.name);
 }
 
 std::vector<Track*> showTrackHandles()
 {
-    ShowTracks& t = showTracks;
-    return {t.glasses, t.scene, t.fade, t.camX,  t.camY,  t.camZ, t.camRx, t.camRy, t.camRz,
-            t.camS,    t.rgbs,  t.logoX, t.logoY, t.logoS, t.text, t.left,  t.z};
+    return {std::begin(showTracks.handles), std::end(showTracks.handles)};
 }
 
 std::string textPagePath(int page)

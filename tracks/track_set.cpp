@@ -2,7 +2,7 @@
 #include "tracks.h"
 
 #include "outside_file.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "../set_layout.h"
+#include "set_layout.h"
 
 struct V3 {
     float x, y, z;

@@ -1,5 +1,6 @@
-// Paints the 72 embedded images into a directory as texture_01.png ..
-// texture_72.png, lettering them with our own font.
+// Paints the embedded images into a directory as texture_01.png, ... (ids
+// FIRST_EMBEDDED_TEXTURE .. LAST_EMBEDDED_TEXTURE, two digits at least),
+// lettering them with our own font.
 // usage: make_textures FONT.ttf OUTDIR [ID...]   (no ids: all of them)
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "texture_ids.h"
 #include "textures.h"
 
 int main(int argc, char** argv) {
@@ -17,14 +19,14 @@ int main(int argc, char** argv) {
     std::vector<int> ids;
     for (int i = 3; i < argc; ++i) {
         int id = std::atoi(argv[i]);
-        if (id < 1 || id > 72) {
+        if (id < FIRST_EMBEDDED_TEXTURE || id > LAST_EMBEDDED_TEXTURE) {
             std::fprintf(stderr, "make_textures: no image \"%s\"\n", argv[i]);
             return 2;
         }
         ids.push_back(id);
     }
     if (ids.empty())
-        for (int id = 1; id <= 72; ++id) ids.push_back(id);
+        for (int id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) ids.push_back(id);
     if (!loadFont(argv[1])) return 1;
     for (int id : ids) {
         TextureFormat format = textureFormat(id);

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "../set_layout.h"
+#include "set_layout.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// The 72 embedded images: what each id shows, its size and PNG kind, and
+// The embedded images (ids FIRST_EMBEDDED_TEXTURE .. LAST_EMBEDDED_TEXTURE
+// of facts/texture_ids.h): what each id shows, its size and PNG kind, and
 // the painter that makes it.
 #pragma once
 
@@ -11,10 +12,10 @@ struct TextureFormat {
     PngKind kind;
 };
 
-// The size and PNG kind of image `id` (1..72).
+// The size and PNG kind of embedded image `id`.
 TextureFormat textureFormat(int id);
 
-// Paints image `id` (1..72) onto a canvas of its size.
+// Paints embedded image `id` onto a canvas of its size.
 Canvas paintTexture(int id);
 
 // The event's name, as on the logo, banners and floor.

@@ -1,11 +1,12 @@
 // The show's facts, stated here a second time on purpose: a change to the
 // home that was not meant fails here.
 #include "camera_rig.h"
+#include "overlay_layers.h"
 #include "row_grid.h"
 #include "scroll_letters.h"
 #include "song_sections.h"
 #include "texture_ids.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,19 @@ TEST(RowGrid, IsTheMusicsGrid)
     EXPECT_EQ(ROWS_PER_BAR, 64);
     EXPECT_EQ(SONG_ROWS, 4608);
     EXPECT_EQ(rowOfBar(17, 1), 17 * 64 + 16);
+}
+
+TEST(RowGrid, WritesRowsAsBarAndBeat)
+{
+    const std::pair<long, const char*> cases[] = {
+        {0, "0:1"}, {63, "0:4+15"}, {64, "1:1"}, {1040, "16:2"}, {1044, "16:2+4"}, {4607, "71:4+15"},
+    };
+    for (const auto& [row, text] : cases)
+        EXPECT_EQ(barBeatText(row), text) << row;
+    BarBeat at = barBeatOf(1044);
+    EXPECT_EQ(at.bar, 16);
+    EXPECT_EQ(at.beat, 2);
+    EXPECT_EQ(at.rest, 4);
 }
 
 TEST(Sections, CoverTheSongInOrder)
@@ -56,18 +70,114 @@ TEST(Sections, NameTheRow)
         EXPECT_STREQ(sectionName(row), name) << row;
 }
 
-TEST(TrackNames, AreTheShowsSeventeenAndTheirFiles)
+TEST(TrackTable, IsTheShowsSeventeenInLoadOrderWithTheirFiles)
 {
-    EXPECT_EQ(SHOW_TRACK_COUNT, 17);
-    EXPECT_STREQ(SHOW_TRACK_NAMES[0], "glasses");
-    EXPECT_STREQ(SHOW_TRACK_NAMES[16], "z");
+    const char* const loadOrder[] = {"glasses", "scene",  "fade",   "cam.x",  "cam.y",  "cam.z",
+                                     "cam.rx",  "cam.ry", "cam.rz", "cam.s",  "rgbs",   "logo.x",
+                                     "logo.y",  "logo.s", "text",   "left",   "z"};
+    ASSERT_EQ(SHOW_TRACK_COUNT, int(std::size(loadOrder)));
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i) {
+        EXPECT_STREQ(SHOW_TRACKS[i].name, loadOrder[i]);
+        EXPECT_EQ(showTrackIndex(loadOrder[i]), i) << loadOrder[i];
+    }
+    EXPECT_STREQ(trackName(TrackId::Scene), "scene");
+    EXPECT_STREQ(trackName(TrackId::Z), "z");
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(showTrackIndex(CAMERA_TRACK_NAMES[i]), 3 + i) << CAMERA_TRACK_NAMES[i];
+        EXPECT_EQ(int(CAMERA_TRACKS[i]), 3 + i);
     EXPECT_EQ(showTrackIndex("logo.sz"), -1);
     EXPECT_EQ(showTrackIndex(""), -1);
     EXPECT_EQ(trackFileName("res", "sync", "cam.x"), "res/sync_cam.x.qavo");
     EXPECT_EQ(trackFileName("", "sync", "z"), "sync_z.qavo");
     EXPECT_EQ(trackFileName("/tmp/a b", "demo", "fade"), "/tmp/a b/demo_fade.qavo");
+}
+
+TEST(TrackTable, StepsFollowTheValues)
+{
+    // "scene" is a whole page number up to the end of the show; "cam.s"
+    // six tint bits; "rgbs" one of five schemes.
+    const ValueSteps& scene = trackRow(TrackId::Scene).steps;
+    EXPECT_EQ(scene.kind, ValueKind::Whole);
+    EXPECT_EQ(scene.maximum, 777.0);
+    const ValueSteps& tint = trackRow(TrackId::CamS).steps;
+    EXPECT_EQ(tint.kind, ValueKind::BitMask);
+    EXPECT_EQ(tint.bits, 6);
+    EXPECT_EQ(tint.maximum, 63.0);
+    EXPECT_EQ(trackRow(TrackId::Rgbs).steps.maximum, 4.0);
+    EXPECT_EQ(trackRow(TrackId::CamRx).steps.coarse, 15.0);
+    for (const TrackRow& row : SHOW_TRACKS)
+        EXPECT_TRUE(row.steps.fine > 0 && row.steps.coarse >= row.steps.fine && *row.drives) << row.name;
+}
+
+TEST(SceneThresholds, AreThePagesTheCardAndTheEnd)
+{
+    EXPECT_EQ(PAGE_SCENE, 1.0f);
+    EXPECT_EQ(EXIT_CARD_SCENE, 555.0f);
+    EXPECT_EQ(END_SCENE, 777.0f);
+}
+
+TEST(OverlayLayers, ArePlacedAsTheShowDrawsThem)
+{
+    EXPECT_EQ(PANEL_PLACEMENT.distance, 2.0f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageX, 0.5f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageNearer, 0.1f);
+    EXPECT_EQ(PANEL_PLACEMENT.pageScale, 0.4f);
+    EXPECT_EQ(LOGO_PLACEMENT.distance, 1.5f);
+    EXPECT_EQ(LOGO_PLACEMENT.offsetScale, 0.1f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesScale, 0.38f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesX, -0.57f);
+    EXPECT_EQ(LOGO_PLACEMENT.glassesY, 0.4f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.distance, 2.0f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.x, 0.0f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.y, -0.7f);
+    EXPECT_EQ(EXIT_CARD_PLACEMENT.scale, 0.4f);
+}
+
+TEST(OverlayLayers, RectanglesOnThePicture)
+{
+    // At 1920x1080 a unit across at distance d is 960 * f / (1.77777 d)
+    // pixels, a unit up 540 * f / d, f = 1 / tan(22.5 degrees).
+    const PictureView view = {1920.0, 1080.0, PICTURE_ASPECT};
+    const double f = 1.0 / std::tan(std::atan(1.0) / 2.0); // 22.5 degrees
+    auto across = [&](double x, double d) { return 960.0 + 960.0 * f / double(1.77777f) * x / d; };
+    auto up = [&](double y, double d) { return 540.0 + 540.0 * f * y / d; };
+    struct Case {
+        const char* what;
+        std::vector<std::pair<TrackId, float>> values;
+        OverlayLayer layer;
+        bool drawn;
+        double x, y, half, distance; // the square expected
+    };
+    const Case cases[] = {
+        {"backing on left", {{TrackId::Left, -0.3f}}, OverlayLayer::PanelBacking, true, -0.3, 0, 1, 2},
+        {"no page below scene 1", {{TrackId::Scene, 0.99f}}, OverlayLayer::TextPage, false, 0, 0, 0, 0},
+        {"page on the panel", {{TrackId::Scene, 1.0f}, {TrackId::Left, 0.25f}, {TrackId::Z, -0.5f}},
+         OverlayLayer::TextPage, true, 0.75, -0.5, 0.4, 1.9},
+        {"logo", {{TrackId::LogoX, 4.0f}, {TrackId::LogoY, -3.0f}, {TrackId::LogoS, 0.5f}}, OverlayLayer::Logo,
+         true, 0.4, -0.3, 0.5, 1.5},
+        {"mirrored logo", {{TrackId::LogoS, -0.5f}}, OverlayLayer::Logo, true, 0, 0, 0.5, 1.5},
+        {"sunglasses on the logo", {{TrackId::LogoX, 4.0f}, {TrackId::LogoS, 0.5f}, {TrackId::Glasses, 0.6f}},
+         OverlayLayer::Sunglasses, true, 0.4 - 0.5 * 0.38 * 0.57, 0.5 * 0.38 * 1.0, 0.5 * 0.38, 1.5},
+        {"no card below 555", {{TrackId::Scene, std::nextafter(555.0f, 0.0f)}}, OverlayLayer::ExitCard, false, 0,
+         0, 0, 0},
+        {"card from 555", {{TrackId::Scene, 555.0f}}, OverlayLayer::ExitCard, true, 0, -0.7, 0.4, 2},
+    };
+    for (const Case& c : cases) {
+        TrackValues values = {};
+        for (const auto& [id, value] : c.values)
+            values[id] = value;
+        EyeSquare square = overlaySquare(c.layer, values);
+        PictureRect rect = overlayRect(c.layer, values, view);
+        ASSERT_EQ(square.drawn, c.drawn) << c.what;
+        if (!c.drawn) {
+            EXPECT_EQ(rect.right - rect.left, 0.0) << c.what;
+            continue;
+        }
+        EXPECT_NEAR(square.distance, c.distance, 1e-6) << c.what;
+        EXPECT_NEAR(rect.left, across(c.x - c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.right, across(c.x + c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.bottom, up(c.y - c.half, c.distance), 1e-3) << c.what;
+        EXPECT_NEAR(rect.top, up(c.y + c.half, c.distance), 1e-3) << c.what;
+    }
 }
 
 TEST(TextureIds, NameTheOverlays)
@@ -198,8 +308,10 @@ TEST(CameraRig, RolledLookingAtTurnsThePictureClockwise)
     // No roll is the upright camera, key for key.
     CameraPose upright = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0});
     CameraPose unrolled = cameraLookingAt({0.5, 2.1, 3.6}, {-1.1, 2.2, 3.0}, 0.0);
-    EXPECT_EQ(std::vector<float>({upright.x, upright.y, upright.z, upright.rx, upright.ry, upright.rz}),
-              std::vector<float>({unrolled.x, unrolled.y, unrolled.z, unrolled.rx, unrolled.ry, unrolled.rz}));
+    auto fields = [](const CameraPose& p) {
+        return std::vector<float>({p.shiftX, p.shiftY, p.shiftZ, p.rx, p.ry, p.rz});
+    };
+    EXPECT_EQ(fields(upright), fields(unrolled));
 }
 
 TEST(ScrollLetters, StandTwentyStepsApartFromTheHeadBack)

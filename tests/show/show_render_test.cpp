@@ -16,6 +16,7 @@
 #include "display.h"
 #include "fixtures.h"
 #include "gl_recorder.h"
+#include "overlay_layers.h"
 #include "show.h"
 #include "temp_dir.h"
 #include "texture_loader.h"
@@ -24,10 +25,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -360,6 +363,23 @@ std::vector<Setting> MIPMAP_SETTINGS[] = {
 };
 std::vector<Row> mipmapRows;
 
+// The layers moved about by their tracks. Scene 600 draws the exit card and
+// binds a page id without an image (an untextured square); scene 0 shows
+// neither page nor card.
+struct LayerCase {
+    std::vector<Setting> settings;
+    Row row;
+};
+LayerCase LAYER_CASES[] = {
+    {{{"scene", 600.0f}, {"fade", 1.0f}, {"logo.s", 1.0f}}, 0},
+    {{{"scene", 600.0f}, {"fade", 1.0f}, {"left", -0.3f}, {"z", 0.25f}, {"logo.x", 4.0f}, {"logo.y", -3.0f},
+      {"logo.s", 0.35f}, {"glasses", 0.2f}},
+     0},
+    {{{"scene", 0.0f}, {"fade", 1.0f}, {"left", 0.6f}, {"z", -0.5f}, {"logo.x", -6.0f}, {"logo.y", 2.5f},
+      {"logo.s", 0.2f}, {"glasses", -0.3f}},
+     0},
+};
+
 Row cardRows[2][2]; // [fade 0 or 1][scene 554 or 555]
 Row logoRows[3];    // fade 1 logo.s 0, fade 0 logo.s 1, fade 1 logo.s 1
 
@@ -386,6 +406,8 @@ void defineMoments()
     logoRows[2] = moment({{"fade", 1.0f}, {"logo.s", 1.0f}});
     for (const auto& settings : MIPMAP_SETTINGS)
         mipmapRows.push_back(moment(settings));
+    for (LayerCase& c : LAYER_CASES)
+        c.row = moment(c.settings);
 }
 
 // ------------------------------------------------------------ the tests
@@ -548,14 +570,18 @@ TEST(FrameStep, NothingBeforeAllEmbeddedImagesAreHandled)
     EXPECT_EQ(calls.back().op, GlOp::PRESENT);
 }
 
-// The page sits on the panel at (left + 0.5, z, -1.9) in eye space, 0.4 to
-// each side. The pages are the quadrants image: red and green above blue and
-// white, so the picture also says which way up and round it is drawn.
+// The page sits on the panel where the layers' model puts it. The pages are
+// the quadrants image: red and green above blue and white, so the picture
+// also says which way up and round it is drawn.
 TEST(Picture, TextPageOnThePanel)
 {
-    const float half = 0.2f; // quadrant centres
-    const Pixel points[4] = {project(0.5f - half, half, -1.9f), project(0.5f + half, half, -1.9f),
-                             project(0.5f - half, -half, -1.9f), project(0.5f + half, -half, -1.9f)};
+    TrackValues values = {};
+    values[TrackId::Scene] = PAGE_SCENE;
+    EyeSquare square = overlaySquare(OverlayLayer::TextPage, values);
+    const float x = float(square.x), y = float(square.y), z = -float(square.distance);
+    const float half = float(square.half / 2.0); // quadrant centres
+    const Pixel points[4] = {project(x - half, y + half, z), project(x + half, y + half, z),
+                             project(x - half, y - half, z), project(x + half, y - half, z)};
     const int colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
     for (const PageCase& c : PAGE_CASES) {
         SCOPED_TRACE(testing::Message() << "scene " << c.scene);
@@ -577,11 +603,14 @@ TEST(Picture, TextPageOnThePanel)
     }
 }
 
-// The card: from scene 555 it covers its square (black, with white
+// The card: from EXIT_CARD_SCENE it covers its square (black, with white
 // lettering) and changes nothing outside it; with fade 0 it is invisible.
-TEST(Picture, ExitCardFromScene555UnlessFadedOut)
+TEST(Picture, ExitCardFromItsSceneUnlessFadedOut)
 {
-    Rect card = squareOnScreen(0.0f, -0.7f, -2.0f, 0.4f);
+    TrackValues values = {};
+    values[TrackId::Scene] = EXIT_CARD_SCENE;
+    EyeSquare square = overlaySquare(OverlayLayer::ExitCard, values);
+    Rect card = squareOnScreen(float(square.x), float(square.y), -float(square.distance), float(square.half));
     for (int fade = 0; fade < 2; ++fade) {
         SCOPED_TRACE(testing::Message() << "fade " << fade);
         Image without = drawPicture(cardRows[fade][0]);
@@ -653,6 +682,148 @@ TEST(Picture, MipmapLevelsChangeNoPixel)
         size_t lit = std::count_if(after.rgb.begin(), after.rgb.end(), [](unsigned char v) { return v > 16; });
         EXPECT_GT(lit, after.rgb.size() / 100);
     }
+}
+
+// The rectangles of the layers' model are where the show draws the layers:
+// each layer is drawn alone, its images replaced by flat colours (the
+// backing blue, the logo red, the sunglasses green, the card white; the page
+// at scene 600 binds an id without an image and is white), and the box of
+// each colour on the picture is the model's rectangle to a pixel.
+struct FlatImage {
+    TextureId id;
+    unsigned char rgba[4];
+};
+const FlatImage FLAT_IMAGES[] = {
+    {PANEL_BACKING_TEXTURE, {0, 0, 255, 255}},
+    {LOGO_TEXTURE, {255, 0, 0, 255}},
+    {SUNGLASSES_TEXTURE, {0, 255, 0, 255}},
+    {EXIT_CARD_TEXTURE, {255, 255, 255, 255}},
+};
+
+// A texture's first level and its wrap modes, to be put back as they were.
+struct SavedImage {
+    TextureId id;
+    GLint width, height, format, wrapS, wrapT;
+    std::vector<unsigned char> rgba;
+};
+SavedImage saveImage(TextureId id)
+{
+    SavedImage saved = {id, 0, 0, 0, 0, 0, {}};
+    glBindTexture(GL_TEXTURE_2D, GLuint(id));
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &saved.wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &saved.wrapT);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &saved.width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &saved.height);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &saved.format);
+    saved.rgba.resize(size_t(saved.width) * saved.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, saved.rgba.data());
+    return saved;
+}
+// The show's images are clamped to a clear border; a one-texel image that
+// repeats is one flat colour to its edges.
+void putImage(TextureId id, GLint format, GLint width, GLint height, const unsigned char* rgba, GLint wrapS,
+              GLint wrapT)
+{
+    glBindTexture(GL_TEXTURE_2D, GLuint(id));
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrapS);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrapT);
+}
+
+// The window pixels near `colour`, as a box (left, bottom, right + 1,
+// top + 1) in window pixels; all 0 when there are none.
+PictureRect boxOf(const Image& image, const std::vector<std::array<int, 3>>& colours)
+{
+    int left = image.width, right = -1, bottom = image.height, top = -1;
+    for (int y = 0; y < image.height; ++y)
+        for (int x = 0; x < image.width; ++x)
+            for (const auto& c : colours)
+                if (isNear(image.at(x, y), c[0], c[1], c[2], 8)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    bottom = std::min(bottom, y), top = std::max(top, y);
+                }
+    if (right < 0)
+        return {};
+    return {double(left), double(right + 1), double(bottom), double(top + 1)};
+}
+
+// The model's rectangle in window pixels, cut to the picture's band.
+PictureRect onWindow(const PictureRect& r, const PictureBand& band)
+{
+    if (r.right <= r.left)
+        return {};
+    auto clamp = [](double v, double lo, double hi) { return std::min(std::max(v, lo), hi); };
+    return {band.x + clamp(r.left, 0, band.width), band.x + clamp(r.right, 0, band.width),
+            band.y + clamp(r.bottom, 0, band.height), band.y + clamp(r.top, 0, band.height)};
+}
+
+std::string described(const PictureRect& r)
+{
+    std::ostringstream out;
+    out << "[" << r.left << ", " << r.right << "] x [" << r.bottom << ", " << r.top << "]";
+    return out.str();
+}
+
+void expectSameRect(const PictureRect& drawn, const PictureRect& model, const char* layer)
+{
+    // A pixel is lit when its centre is inside: the box is the rectangle to
+    // within a pixel on each side.
+    constexpr double PIXEL = 1.0;
+    SCOPED_TRACE(testing::Message() << layer << " drawn " << described(drawn) << ", model " << described(model));
+    EXPECT_NEAR(drawn.left, model.left, PIXEL);
+    EXPECT_NEAR(drawn.right, model.right, PIXEL);
+    EXPECT_NEAR(drawn.bottom, model.bottom, PIXEL);
+    EXPECT_NEAR(drawn.top, model.top, PIXEL);
+}
+
+TEST(Picture, LayersLieWhereTheModelPutsThem)
+{
+    std::vector<SavedImage> saved;
+    for (const FlatImage& flat : FLAT_IMAGES) {
+        saved.push_back(saveImage(flat.id));
+        putImage(flat.id, GL_RGBA, 1, 1, flat.rgba, GL_REPEAT, GL_REPEAT);
+    }
+    const PictureBand band = pictureBand(display.desktopWidth, display.desktopHeight);
+    const PictureView view = {double(band.width), double(band.height), double(band.aspect)};
+    const std::array<int, 3> blue = {0, 0, 255}, red = {255, 0, 0}, green = {0, 255, 0}, white = {255, 255, 255};
+
+    for (const LayerCase& c : LAYER_CASES) {
+        SCOPED_TRACE(testing::Message() << "row " << c.row);
+        TrackValues values = {};
+        for (const Setting& s : c.settings) {
+            TrackId id = trackIdAt(showTrackIndex(s.track));
+            values[id] = s.value;
+        }
+        auto model = [&](OverlayLayer layer) { return onWindow(overlayRect(layer, values, view), band); };
+
+        // The frame's state, and the white the set leaves for the panel.
+        drawFrame(restRow);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+        drawInfoPanel(c.row, values[TrackId::Scene]);
+        glFinish();
+        Image panel = readBackBuffer();
+        expectSameRect(boxOf(panel, {blue, white}), model(OverlayLayer::PanelBacking), "backing");
+        expectSameRect(boxOf(panel, {white}), model(OverlayLayer::TextPage), "page");
+
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawLogoLayer(c.row);
+        glFinish();
+        Image logo = readBackBuffer();
+        expectSameRect(boxOf(logo, {red, green}), model(OverlayLayer::Logo), "logo");
+        expectSameRect(boxOf(logo, {green}), model(OverlayLayer::Sunglasses), "sunglasses");
+
+        // With the colour the logo layer leaves, as in the frame.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        drawExitCard(values[TrackId::Scene]);
+        glFinish();
+        expectSameRect(boxOf(readBackBuffer(), {white}), model(OverlayLayer::ExitCard), "exit card");
+    }
+
+    for (const SavedImage& image : saved)
+        putImage(image.id, image.format, image.width, image.height, image.rgba.data(), image.wrapS, image.wrapT);
 }
 
 void runTestsInContext()

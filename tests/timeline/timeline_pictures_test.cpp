@@ -2,7 +2,9 @@
 // show from the real res/ (the build's timeline and pages) in the shell's
 // full-screen window: none of them may be (nearly) black. Runs in bin/.
 #include "asset_set.h"
+#include "camera_rig.h"
 #include "display.h"
+#include "overlay_layers.h"
 #include "show.h"
 #include "song_sections.h"
 #include "texture_loader.h"
@@ -73,9 +75,16 @@ std::string testName(const char* name)
 INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
                          [](const auto& info) { return testName(info.param.name); });
 
-// The text page's place in eye space: 1.9 units from the eye (the panel at 2,
-// the page 0.1 before it), 0.4 units each side of its centre.
-constexpr double PAGE_DISTANCE = 1.9, PAGE_HALF = 0.4;
+// The text page's square in eye space for the panel at "left" and the page
+// at "z", as the layers' model places it.
+EyeSquare pageSquare(float left, float z)
+{
+    TrackValues values = {};
+    values[TrackId::Scene] = PAGE_SCENE;
+    values[TrackId::Left] = left;
+    values[TrackId::Z] = z;
+    return overlaySquare(OverlayLayer::TextPage, values);
+}
 
 // The set alone into a cleared depth buffer, in the state a frame left.
 void drawTheSetAlone(Row row)
@@ -88,15 +97,14 @@ void drawTheSetAlone(Row row)
     glFinish();
 }
 
-// The page lies 1.9 units from the eye and the depth buffer still holds the
-// set when it is drawn, so any part of the set nearer than that covers the
-// text. Returns the set's nearest distance inside the page's rectangle on
+// The page lies nearer than the panel and the depth buffer still holds the
+// set when it is drawn, so any part of the set nearer than the page covers
+// the text. Returns the set's nearest distance inside the page's rectangle on
 // screen, or infinity when the page is off the picture.
 double nearestSetOverPage(Row row)
 {
     drawFrame(row); // leaves the state the set is drawn with
-    float left = trackValue(showTracks.left, row);
-    float z = trackValue(showTracks.z, row);
+    EyeSquare page = pageSquare(trackValue(showTracks[TrackId::Left], row), trackValue(showTracks[TrackId::Z], row));
     drawTheSetAlone(row);
 
     GLint viewport[4];
@@ -104,15 +112,14 @@ double nearestSetOverPage(Row row)
     GLdouble projection[16];
     glGetDoublev(GL_PROJECTION_MATRIX, projection);
     // A symmetric frustum: window = origin + (1 + scale · eye / distance) · size / 2.
-    auto toWindow = [](double eye, double scale, int origin, int size) {
-        double at = origin + (1.0 + scale * eye / PAGE_DISTANCE) * size / 2.0;
+    auto toWindow = [&](double eye, double scale, int origin, int size) {
+        double at = origin + (1.0 + scale * eye / page.distance) * size / 2.0;
         return std::clamp(int(std::lround(at)), origin, origin + size);
     };
-    double centreX = left + 0.5, centreY = z;
-    int x0 = toWindow(centreX - PAGE_HALF, projection[0], viewport[0], viewport[2]);
-    int x1 = toWindow(centreX + PAGE_HALF, projection[0], viewport[0], viewport[2]);
-    int y0 = toWindow(centreY - PAGE_HALF, projection[5], viewport[1], viewport[3]);
-    int y1 = toWindow(centreY + PAGE_HALF, projection[5], viewport[1], viewport[3]);
+    int x0 = toWindow(page.x - page.half, projection[0], viewport[0], viewport[2]);
+    int x1 = toWindow(page.x + page.half, projection[0], viewport[0], viewport[2]);
+    int y0 = toWindow(page.y - page.half, projection[5], viewport[1], viewport[3]);
+    int y1 = toWindow(page.y + page.half, projection[5], viewport[1], viewport[3]);
     if (x1 <= x0 || y1 <= y0)
         return std::numeric_limits<double>::infinity();
     std::vector<float> depth(size_t(x1 - x0) * size_t(y1 - y0));
@@ -131,12 +138,12 @@ TEST(Pages, NoPartOfTheSetCoversAPage)
     constexpr Row STEP = 8;
     int shown = 0;
     for (Row row = 0; row < 4608; row += STEP) {
-        float scene = trackValue(showTracks.scene, row);
+        float scene = trackValue(showTracks[TrackId::Scene], row);
         if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT))
             continue;
         ++shown;
         double nearest = nearestSetOverPage(row);
-        EXPECT_GE(nearest, PAGE_DISTANCE) << "row " << row << " (page " << scene << ")";
+        EXPECT_GE(nearest, pageSquare(0.0f, 0.0f).distance) << "row " << row << " (page " << scene << ")";
     }
     EXPECT_GT(shown, 0) << "no page is shown at any row";
 }
@@ -196,17 +203,15 @@ double meanChange(const Picture& a, const Picture& b)
     return sum / double(a.luma.size());
 }
 
-// Where a square at `distance` from the eye, `half` units each side of
-// (cx, cy), lies on the picture, in fractions of its width and height.
+// Where a layer's square lies on the picture, in fractions of its width and
+// height.
 struct Span {
     double x0, x1, y0, y1;
 };
-Span onPicture(double cx, double cy, double half, double distance)
+Span onPicture(const EyeSquare& square)
 {
-    const double halfHeight = distance * std::tan(22.5 * 3.14159265358979323846 / 180.0);
-    const double halfWidth = halfHeight * 1.77777;
-    return {0.5 + (cx - half) / halfWidth / 2, 0.5 + (cx + half) / halfWidth / 2,
-            0.5 + (cy - half) / halfHeight / 2, 0.5 + (cy + half) / halfHeight / 2};
+    PictureRect r = pictureRectOf(square, {1.0, 1.0, PICTURE_ASPECT});
+    return {r.left, r.right, r.bottom, r.top};
 }
 
 constexpr double FULL_BRIGHTNESS = 255.0;
@@ -237,7 +242,9 @@ TEST(Brightness, HitsGoFromDarkToBright)
 // mean outside the card at row 4590 at most a third of that at 4360.
 TEST(Brightness, TheEndDarkensAroundTheCard)
 {
-    Span card = onPicture(0.0, -0.7, 0.4, 2.0);
+    TrackValues ending = {};
+    ending[TrackId::Scene] = EXIT_CARD_SCENE;
+    Span card = onPicture(overlaySquare(OverlayLayer::ExitCard, ending));
     Picture end = pictureAt(4590);
     double atHit = meanLuma(pictureAt(4360), card.x0, card.x1, card.y0, card.y1, true);
     double atEnd = meanLuma(end, card.x0, card.x1, card.y0, card.y1, true);
@@ -266,16 +273,16 @@ TEST(Brightness, ThePanelLetsTheSetThrough)
     int checked = 0;
     double worst = 1.0;
     for (Row row = 0; row < 4608; row += 64) {
-        float scene = trackValue(showTracks.scene, row);
-        float left = trackValue(showTracks.left, row);
+        float scene = trackValue(showTracks[TrackId::Scene], row);
+        float left = trackValue(showTracks[TrackId::Left], row);
         if (scene < 1.0f || scene > float(TEXT_PAGE_COUNT) || left > 0.46f)
             continue;
-        Span page = onPicture(left + 0.5, 0.0, PAGE_HALF, PAGE_DISTANCE);
+        Span page = onPicture(pageSquare(left, 0.0f));
         double in = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
-        Track* saved = showTracks.left;
-        showTracks.left = &out;
+        Track* saved = showTracks[TrackId::Left];
+        showTracks[TrackId::Left] = &out;
         double without = meanLuma(pictureAt(row), 0.0, page.x0, 0.0, 1.0);
-        showTracks.left = saved;
+        showTracks[TrackId::Left] = saved;
         ++checked;
         worst = std::min(worst, in / without);
         EXPECT_GE(in, 0.7 * without) << "row " << row;

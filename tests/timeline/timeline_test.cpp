@@ -50,10 +50,11 @@ const Timeline& timeline()
 {
     static Timeline* loaded = [] {
         auto* t = new Timeline;
-        for (const char* name : SHOW_TRACK_NAMES) {
+        for (const TrackRow& shown : SHOW_TRACKS) {
+            const char* name = shown.name;
             auto track = std::make_unique<Track>();
             track->name = name;
-            std::string path = std::string(RES_DIR) + "/sync_" + name + ".qavo";
+            std::string path = trackFileName(RES_DIR, SHOW_TRACK_BASE, name);
             loadTrackFile(path.c_str(), track.get());
             t->tracks[name] = std::move(track);
         }
@@ -168,9 +169,9 @@ using Check = std::string (*)(const Timeline&);
 std::string everyTrackHasKeys(const Timeline& t)
 {
     std::string missing;
-    for (const char* name : SHOW_TRACK_NAMES)
-        if (t.get(name)->keyCount == 0)
-            missing += std::string(missing.empty() ? "" : ", ") + name;
+    for (const TrackRow& shown : SHOW_TRACKS)
+        if (t.get(shown.name)->keyCount == 0)
+            missing += std::string(missing.empty() ? "" : ", ") + shown.name;
     return missing.empty() ? "" : "no keys (or no file) for " + missing;
 }
 
@@ -334,11 +335,9 @@ constexpr int MOST_PILE_ROWS = 62;
 
 std::string greetingsRead(const Timeline& t)
 {
-    GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
-                           t.get("cam.rz")},
-                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")},
-                          t.get("left"),
-                          t.get("scene")};
+    GreetingsTracks shown;
+    for (const TrackRow& track : SHOW_TRACKS)
+        shown.byId[int(track.id)] = t.get(track.name);
     GreetingNames names = splitGreetingNames();
     std::vector<int> rowsRead(names.lengths.size(), 0);
     std::vector<bool> letterRead(size_t(SCROLL_TEXT_LENGTH), false);

@@ -1,7 +1,5 @@
 #include "capture_plan.h"
 
-#include "show.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>

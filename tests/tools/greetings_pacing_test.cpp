@@ -4,7 +4,7 @@
 // changes; the keys as data and as printed.
 #include "greetings_pacing.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 
 #include <gtest/gtest.h>
@@ -45,12 +45,12 @@ std::string otherLines(const std::string& text)
 
 // The planner's tracks from a timeline text.
 struct TimelineTracks {
-    Track tracks[PACING_TRACK_COUNT];
+    Track tracks[SHOW_TRACK_COUNT];
     GreetingsTracks shown;
     explicit TimelineTracks(const std::vector<TrackText>& compiled)
     {
-        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-            tracks[i].name = PACING_TRACK_NAMES[i];
+        for (int i = 0; i < SHOW_TRACK_COUNT; ++i) {
+            tracks[i].name = SHOW_TRACKS[i].name;
             useTimelineKeys(compiled, {&tracks[i]});
         }
         shown = pacingTracks(tracks);
@@ -317,7 +317,7 @@ TEST(GreetingsPacing, RefusesWhatCannotBePaced)
     tooLong.until = MAX_PACED_ROWS + 1;
     GreetingsPace noSuchPart;
     noSuchPart.explain = int(splitGreetingNames().lengths.size());
-    const Track none[PACING_TRACK_COUNT];
+    const Track none[SHOW_TRACK_COUNT];
     const std::string parts = "the part to explain is one from 0 to " + std::to_string(noSuchPart.explain - 1);
     const Case cases[] = {
         {"a text that does not compile", "[text]\n0 0\n", GreetingsPace{},

@@ -5,7 +5,7 @@
 #include "preview_authoring.h"
 #include "preview_fly.h"
 #include "temp_dir.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 
 #include <gtest/gtest.h>
@@ -371,12 +371,13 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
         ASSERT_TRUE(setCameraKey(text, c.row, fly.eye, flyTarget(fly), SmoothStep, why)) << why;
         std::vector<TrackText> tracks;
         ASSERT_TRUE(parseTrackText(text, "t", tracks, why)) << why;
-        const float expected[6] = {flown.x, flown.y, flown.z, flown.rx, flown.ry, flown.rz};
+        const float expected[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
         for (int i = 0; i < 6; ++i) {
-            const std::vector<TrackKey>* keys = findTrackKeys(tracks, CAMERA_TRACK_NAMES[i]);
-            ASSERT_TRUE(keys) << CAMERA_TRACK_NAMES[i];
+            const std::vector<TrackKey>* keys = findTrackKeys(tracks, trackName(CAMERA_TRACKS[i]));
+            ASSERT_TRUE(keys) << trackName(CAMERA_TRACKS[i]);
             Track track = trackOf(*keys);
-            EXPECT_NEAR(trackValue(&track, c.row), expected[i], 1e-4) << CAMERA_TRACK_NAMES[i] << " row " << c.row;
+            EXPECT_NEAR(trackValue(&track, c.row), expected[i], 1e-4)
+                << trackName(CAMERA_TRACKS[i]) << " row " << c.row;
         }
     }
 }
@@ -388,10 +389,10 @@ TEST(FlownCamera, StartsFromTheTrackCamerasView)
     for (CameraPose pose : {CameraPose{0, 0, 0, 0, 0, 0}, CameraPose{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0},
                             CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}}) {
         CameraPose flown = flyPose(flyFrom(pose));
-        const float a[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
-        const float b[6] = {flown.x, flown.y, flown.z, flown.rx, flown.ry, flown.rz};
+        const float a[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
+        const float b[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
         for (int i = 0; i < 6; ++i)
-            EXPECT_NEAR(a[i], b[i], 1e-4) << CAMERA_TRACK_NAMES[i];
+            EXPECT_NEAR(a[i], b[i], 1e-4) << trackName(CAMERA_TRACKS[i]);
     }
 }
 

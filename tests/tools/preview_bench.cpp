@@ -21,7 +21,7 @@
 #include "preview_hud.h"
 #include "preview_tracker.h"
 #include "temp_dir.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_watch.h"
 
 #include <GL/gl.h>
@@ -77,7 +77,8 @@ struct Records {
 Records showRecords()
 {
     Records records;
-    for (const char* name : SHOW_TRACK_NAMES) {
+    for (const TrackRow& shown : SHOW_TRACKS) {
+        const char* name = shown.name;
         records.owned.push_back(std::make_unique<Track>());
         records.owned.back()->name = name;
         records.tracks.push_back(records.owned.back().get());

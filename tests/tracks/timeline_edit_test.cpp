@@ -3,7 +3,7 @@
 // flown camera, and undo/redo never races an editor.
 #include "temp_dir.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <gtest/gtest.h>
 
@@ -304,7 +304,7 @@ TEST(TimelineEdit, StoredShotCompilesBackToTheFlownCamera)
         ASSERT_TRUE(parseTrackText(text, "t", tracks, why, nullptr, options)) << why;
         float values[6];
         for (int i = 0; i < 6; ++i) {
-            const std::vector<TrackKey>* keys = findTrackKeys(tracks, CAMERA_TRACK_NAMES[i]);
+            const std::vector<TrackKey>* keys = findTrackKeys(tracks, trackName(CAMERA_TRACKS[i]));
             ASSERT_TRUE(keys);
             Track track;
             replaceTrackKeys(&track, keys->data(), int32_t(keys->size()));

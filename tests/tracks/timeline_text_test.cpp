@@ -2,7 +2,7 @@
 // otherwise type, and today's show sections written with them compile to
 // the same bytes.
 #include "camera_rig.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 
 #include <gtest/gtest.h>
@@ -153,12 +153,12 @@ TEST(TimelineShorthand, CameraLineKeysTheSixTracks)
         std::string error;
         ASSERT_TRUE(parseTrackText(std::string("[camera]\n") + c.line + "\n", "t", tracks, error)) << error;
         CameraPose pose = cameraLookingAt(c.eye, c.target, c.roll);
-        const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+        const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
         ASSERT_EQ(tracks.size(), 6u) << c.line;
         for (int i = 0; i < 6; ++i) {
-            const std::vector<TrackKey>* keys = findTrackKeys(tracks, CAMERA_TRACK_NAMES[i]);
-            ASSERT_TRUE(keys && keys->size() == 1) << c.line << " " << CAMERA_TRACK_NAMES[i];
-            EXPECT_EQ((*keys)[0].value, values[i]) << c.line << " " << CAMERA_TRACK_NAMES[i];
+            const std::vector<TrackKey>* keys = findTrackKeys(tracks, trackName(CAMERA_TRACKS[i]));
+            ASSERT_TRUE(keys && keys->size() == 1) << c.line << " " << trackName(CAMERA_TRACKS[i]);
+            EXPECT_EQ((*keys)[0].value, values[i]) << c.line << " " << trackName(CAMERA_TRACKS[i]);
             EXPECT_EQ((*keys)[0].shape, c.shape) << c.line;
             EXPECT_EQ(tracks[size_t(i)].places[0].source, KeySource::Camera);
             EXPECT_EQ(tracks[size_t(i)].places[0].line, 2);

@@ -12,8 +12,8 @@
 //
 // Options: --size WxH (1920x1080), --fps N (60), --from ROW, --to ROW,
 // --verbose. Frame n shows row n / fps × ROWS_PER_SECOND; a capture runs from
-// its first frame to the first frame at which "scene" reaches 777, or to the
-// end of the music.
+// its first frame to the first frame at which "scene" reaches END_SCENE, or
+// to the end of the music.
 #include "capture_plan.h"
 #include "decoder.h"
 #include "display.h"
@@ -635,7 +635,7 @@ bool loadMusic(Pcm* pcm)
 
 float sceneAt(Row row)
 {
-    return trackValue(showTracks.scene, row);
+    return trackValue(showTracks[TrackId::Scene], row);
 }
 
 // The directory for frames or stills: made when it is missing (its parent

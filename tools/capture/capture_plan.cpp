@@ -1,8 +1,7 @@
 #include "capture_plan.h"
 
+#include "track_table.h"
 #include "track_text.h"
-
-#include "show.h"
 
 #include <cerrno>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "output_files.h"
 #include "outside_file.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -41,7 +41,7 @@ const char* USAGE =
     "  Exit: 0, 3 when a part falls short (the plan is printed or written all the same), 2 for the\n"
     "  command line, 1 for anything else.\n";
 
-Track tracks[PACING_TRACK_COUNT];
+Track tracks[SHOW_TRACK_COUNT];
 
 int usageError(const std::string& message)
 {
@@ -111,14 +111,14 @@ int main(int argc, char** argv)
         std::string error;
         if (!readTimelineFile(timelinePath, timeline, error))
             return fail(error);
-        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-            tracks[i].name = PACING_TRACK_NAMES[i];
-            useTimelineKeys(timeline, {&tracks[i]});
+        for (TrackId id : GREETINGS_READS) {
+            tracks[int(id)].name = trackName(id);
+            useTimelineKeys(timeline, {&tracks[int(id)]});
         }
     } else {
-        for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-            std::string path = trackFileName(res, SHOW_TRACK_BASE, PACING_TRACK_NAMES[i]);
-            if (loadTrackFile(path.c_str(), &tracks[i]) != 0)
+        for (TrackId id : GREETINGS_READS) {
+            std::string path = trackFileName(res, SHOW_TRACK_BASE, trackName(id));
+            if (loadTrackFile(path.c_str(), &tracks[int(id)]) != 0)
                 return fail("cannot read \"" + path + "\"");
         }
     }

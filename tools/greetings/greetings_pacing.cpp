@@ -1,8 +1,9 @@
 #include "greetings_pacing.h"
 
 #include "asset_set.h"
+#include "song_sections.h"
 #include "timeline_edit.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 
 #include <algorithm>
@@ -12,13 +13,9 @@
 #include <cstdlib>
 #include <iterator>
 
-const char* const PACING_TRACK_NAMES[PACING_TRACK_COUNT] = {
-    CAMERA_TRACK_NAMES[0], CAMERA_TRACK_NAMES[1], CAMERA_TRACK_NAMES[2], CAMERA_TRACK_NAMES[3],
-    CAMERA_TRACK_NAMES[4], CAMERA_TRACK_NAMES[5], "logo.x", "logo.y", "logo.s", "fade", "left", "scene"};
-
 namespace {
 
-constexpr const char* TEXT_TRACK = "text";
+const char* const TEXT_TRACK = trackName(TrackId::Text);
 
 constexpr int SPACING = 20;
 constexpr double LONG_CRAWL = 6.0;  // steps a row while a long part reads
@@ -104,16 +101,17 @@ std::vector<int> earliestRows(const GreetingNames& names)
 {
     const int parts = int(names.lengths.size());
     std::vector<int> earliest(size_t(parts), 0);
+    constexpr const Section& BUILD = sectionNamed("Build");
     earliest[0] = 124;
-    earliest[1] = 512;
-    earliest[2] = 768;
+    earliest[1] = int(firstRowOf(BUILD));
+    earliest[2] = int(rowOfBar(BUILD.firstBar + BUILD.bars / 2));
     // Two names a phrase, from the second phrase of drive A; none in the
     // drops (the logo is big in the middle) nor the breakdown's first bars.
-    const int NAME_ROWS[] = {1280, 1408, 1536, 1664, 1792, 1920, 2176, 2304, 2432, 2816, 2944,
-                             3072, 3200, 3328, 3456, 3584, 3712, 3840, 3968, 4096, 4192};
+    const double NAME_BARS[] = {20, 22, 24, 26, 28, 30, 34, 36, 38, 44, 46,
+                                48, 50, 52, 54, 56, 58, 60, 62, 64, 65.5};
     for (int i = 3; i + 1 < parts; ++i)
-        earliest[size_t(i)] = NAME_ROWS[std::min(i - 3, int(std::size(NAME_ROWS)) - 1)];
-    earliest[size_t(parts - 1)] = 4352;
+        earliest[size_t(i)] = int(rowOfBar(NAME_BARS[std::min(i - 3, int(std::size(NAME_BARS)) - 1)]));
+    earliest[size_t(parts - 1)] = int(firstRowOf(sectionNamed("Final hit and tail")));
     return earliest;
 }
 
@@ -179,9 +177,11 @@ std::vector<bool> cutRows(const GreetingsTracks& shown, int end)
 {
     std::vector<bool> cuts(size_t(std::max(end, 0)), false);
     for (int row = 1; row < end; ++row)
-        for (const Track* track : shown.camera)
+        for (TrackId id : CAMERA_TRACKS) {
+            const Track* track = shown[id];
             if (std::fabs(trackValue(track, row) - trackValue(track, row - 1.0 / 16.0)) > 0.05f)
                 cuts[size_t(row)] = true;
+        }
     return cuts;
 }
 
@@ -287,15 +287,11 @@ float toTenth(double value)
 
 } // namespace
 
-GreetingsTracks pacingTracks(const Track (&tracks)[PACING_TRACK_COUNT])
+GreetingsTracks pacingTracks(const Track (&tracks)[SHOW_TRACK_COUNT])
 {
     GreetingsTracks shown;
-    for (int i = 0; i < 6; ++i)
-        shown.camera[i] = &tracks[i];
-    for (int i = 0; i < 4; ++i)
-        shown.logo[i] = &tracks[6 + i];
-    shown.panel = &tracks[10];
-    shown.scene = &tracks[11];
+    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
+        shown.byId[i] = &tracks[i];
     return shown;
 }
 
@@ -609,10 +605,10 @@ bool repaceGreetings(std::string& text, const GreetingsPace& pace, std::string& 
         why = "the timeline does not compile: " + error;
         return false;
     }
-    Track tracks[PACING_TRACK_COUNT];
-    for (int i = 0; i < PACING_TRACK_COUNT; ++i) {
-        tracks[i].name = PACING_TRACK_NAMES[i];
-        useTimelineKeys(compiled, {&tracks[i]});
+    Track tracks[SHOW_TRACK_COUNT];
+    for (TrackId id : GREETINGS_READS) {
+        tracks[int(id)].name = trackName(id);
+        useTimelineKeys(compiled, {&tracks[int(id)]});
     }
     PacedGreetings paced = paceGreetings(pacingTracks(tracks), pace);
     if (shortfalls)

@@ -78,11 +78,9 @@ struct PacedGreetings {
     std::string report;
 };
 
-// The tracks the planner reads, in GreetingsTracks' order: the six camera
-// tracks, logo.x, logo.y, logo.s, fade, left, scene.
-constexpr int PACING_TRACK_COUNT = 12;
-extern const char* const PACING_TRACK_NAMES[PACING_TRACK_COUNT];
-GreetingsTracks pacingTracks(const Track (&tracks)[PACING_TRACK_COUNT]);
+// The planner's view of one record per row of SHOW_TRACKS (it reads those
+// of GREETINGS_READS).
+GreetingsTracks pacingTracks(const Track (&tracks)[SHOW_TRACK_COUNT]);
 
 // Nothing (no keys) for a pace checkPace refuses.
 PacedGreetings paceGreetings(const GreetingsTracks& tracks, const GreetingsPace& pace);

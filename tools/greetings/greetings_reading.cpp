@@ -10,14 +10,11 @@
 
 namespace {
 
-constexpr double WIDTH = 1920.0, HEIGHT = 1080.0;
-constexpr double ASPECT = PICTURE_ASPECT;
+constexpr double WIDTH = GREETINGS_PICTURE.width, HEIGHT = GREETINGS_PICTURE.height;
 constexpr int GAP = 20;                     // spaces that separate two names
-constexpr double LOGO_DISTANCE = 1.5;       // from the eye
 constexpr float LOGO_SHOWN = 0.5f;          // "fade" from which it hides the text
-constexpr double PANEL_DISTANCE = 2.0;      // from the eye
-constexpr double PANEL_SHADE_FROM = -0.06;  // from "left", where the backing's shade begins
-
+// Where the backing's shade begins: a little left of its centre, in eye units.
+constexpr double PANEL_SHADE_FROM = -0.06;
 
 } // namespace
 
@@ -66,10 +63,9 @@ struct Placed {
 // The solid parts of the set that hide a letter behind them (the depth test
 // applies to the glyphs): the meshes' boxes, but for the hollow pit, the
 // light cage, the floor, the thin cable and the plank at the pit's edge.
-bool solidMesh(int index)
+bool solidMesh(MeshId mesh)
 {
-    int id = index + 1;
-    return id != 1 && id != 8 && id != 11 && id != 14 && id != 24;
+    return mesh != M1 && mesh != M8 && mesh != M11 && mesh != M14 && mesh != M24;
 }
 
 // Whether the segment from the eye to a point passes through a box. A point
@@ -105,8 +101,8 @@ bool crosses(const double eye[3], const float* point, const layout::Box& box)
 // the floor, for a point in the pit seen from outside its mouth.
 bool behindTheSet(const double eye[3], const float* point)
 {
-    for (int m = 0; m < 24; ++m)
-        if (solidMesh(m) && crosses(eye, point, layout::MESH_BOXES[m]))
+    for (int m = 0; m < SET_MESH_COUNT; ++m)
+        if (solidMesh(MeshId(m + 1)) && crosses(eye, point, layout::MESH_BOXES[m]))
             return true;
     if (point[1] < 0.0f && eye[1] > 0.0) {
         double t = eye[1] / (eye[1] - point[1]);
@@ -135,7 +131,7 @@ bool overlaps(const PictureRect& r, double x0, double x1, double y0, double y1)
     return r.right > r.left && x0 < r.right && x1 > r.left && y0 < r.top && y1 > r.bottom;
 }
 
-Placed place(const double modelview[16], const double eyeAt[3], double focal, long point, const PictureRect* hidden,
+Placed place(const double modelview[16], const double eyeAt[3], long point, const PictureRect* hidden,
              int hiddenCount, const PictureRect& card)
 {
     Placed c;
@@ -149,8 +145,8 @@ Placed place(const double modelview[16], const double eyeAt[3], double focal, lo
     double distance = -eye[2];
     if (distance <= NEAR_PLANE)
         return c;
-    c.x = (focal / ASPECT * eye[0] / distance + 1.0) * WIDTH / 2.0;
-    c.y = (focal * eye[1] / distance + 1.0) * HEIGHT / 2.0;
+    c.x = pictureX(GREETINGS_PICTURE, distance, eye[0]);
+    c.y = pictureY(GREETINGS_PICTURE, distance, eye[1]);
     c.seen = c.x >= 0 && c.x < WIDTH && c.y >= 0 && c.y < HEIGHT && !inside(card, c.x, c.y)
              && !behindTheSet(eyeAt, p);
     c.shown = c.seen;
@@ -261,12 +257,12 @@ std::vector<Placed> placePart(const double modelview[16], double text, const Gre
                               const PictureRect* hidden, int hiddenCount)
 {
     long head = std::lround(text);
-    double focal = cameraFocalLength(), eye[3];
+    double eye[3];
     eyeOf(modelview, eye);
     PictureRect card = opaqueOf(hidden, hiddenCount);
     std::vector<Placed> placed;
     for (int j = names.first[size_t(part)]; j <= names.last[size_t(part)]; ++j)
-        placed.push_back(place(modelview, eye, focal, letterStep(head, j), hidden, hiddenCount, card));
+        placed.push_back(place(modelview, eye, letterStep(head, j), hidden, hiddenCount, card));
     return placed;
 }
 
@@ -308,7 +304,7 @@ GreetingsView viewGreetings(const double modelview[16], double text, const Greet
     long head = std::lround(text);
     if (head < 1)
         return view;
-    double focal = cameraFocalLength(), eye[3];
+    double eye[3];
     eyeOf(modelview, eye);
     PictureRect card = opaqueOf(hidden, hiddenCount);
     // The characters on the path, from the head back, as the show places them.
@@ -319,7 +315,7 @@ GreetingsView viewGreetings(const double modelview[16], double text, const Greet
         long j = long(letter);
         if (firstJ < 0)
             firstJ = j;
-        Placed c = place(modelview, eye, focal, long(step), hidden, hiddenCount, card);
+        Placed c = place(modelview, eye, long(step), hidden, hiddenCount, card);
         if (isLetter(int(j)) && c.seen) {
             ++view.letters;
             int part = names.nameOfLetter[size_t(j)];
@@ -343,32 +339,37 @@ void cameraMatrixAt(const GreetingsTracks& tracks, Row row, double modelview[16]
 {
     float v[6];
     for (int i = 0; i < 6; ++i)
-        v[i] = trackValue(tracks.camera[i], row);
+        v[i] = trackValue(tracks[CAMERA_TRACKS[i]], row);
     cameraModelview({v[0], v[1], v[2], v[3], v[4], v[5]}, modelview);
 }
 
+namespace {
+
+TrackValues valuesAt(const GreetingsTracks& tracks, Row row)
+{
+    TrackValues values = {};
+    for (TrackId id : GREETINGS_READS)
+        values[id] = trackValue(tracks[id], row);
+    return values;
+}
+
+} // namespace
+
 PictureRect logoRectAt(const GreetingsTracks& tracks, Row row)
 {
-    if (trackValue(tracks.logo[3], row) < LOGO_SHOWN)
+    TrackValues values = valuesAt(tracks, row);
+    if (values[TrackId::Fade] < LOGO_SHOWN)
         return {};
-    double focal = cameraFocalLength();
-    // 0.1 units per "logo.x" and "logo.y"; the unit square scaled by "logo.s".
-    double x = 0.1 * trackValue(tracks.logo[0], row), y = 0.1 * trackValue(tracks.logo[1], row);
-    double half = trackValue(tracks.logo[2], row);
-    auto across = [&](double v) { return (focal / ASPECT * v / LOGO_DISTANCE + 1.0) * WIDTH / 2.0; };
-    auto up = [&](double v) { return (focal * v / LOGO_DISTANCE + 1.0) * HEIGHT / 2.0; };
-    return {across(x - half), across(x + half), up(y - half), up(y + half)};
+    return overlayRect(OverlayLayer::Logo, values, GREETINGS_PICTURE);
 }
 
 PictureRect panelShadeAt(const GreetingsTracks& tracks, Row row)
 {
-    // The backing is 2 units wide at 2 units from the eye, centred on
-    // "left"; its shade runs from a little left of its middle to its right
-    // edge, over the whole height.
-    double left = trackValue(tracks.panel, row);
-    double focal = cameraFocalLength();
-    auto across = [&](double v) { return (focal / ASPECT * v / PANEL_DISTANCE + 1.0) * WIDTH / 2.0; };
-    PictureRect shade = {across(left + PANEL_SHADE_FROM), across(left + 1.0), 0.0, HEIGHT};
+    // The backing is taller than the picture; its shade runs from a little
+    // left of its middle to its right edge, over the whole height.
+    EyeSquare backing = overlaySquare(OverlayLayer::PanelBacking, valuesAt(tracks, row));
+    PictureRect shade = {pictureX(GREETINGS_PICTURE, backing.distance, backing.x + PANEL_SHADE_FROM),
+                         pictureX(GREETINGS_PICTURE, backing.distance, backing.x + backing.half), 0.0, HEIGHT};
     if (shade.left >= WIDTH || shade.right <= 0)
         return {};
     return shade;
@@ -376,13 +377,7 @@ PictureRect panelShadeAt(const GreetingsTracks& tracks, Row row)
 
 PictureRect exitCardAt(const GreetingsTracks& tracks, Row row)
 {
-    // 0.4 units each side of (0, -0.7), 2 units from the eye.
-    if (!(trackValue(tracks.scene, row) >= 555.0f))
-        return {};
-    double focal = cameraFocalLength();
-    auto across = [&](double v) { return (focal / ASPECT * v / PANEL_DISTANCE + 1.0) * WIDTH / 2.0; };
-    auto up = [&](double v) { return (focal * v / PANEL_DISTANCE + 1.0) * HEIGHT / 2.0; };
-    return {across(-0.4), across(0.4), up(-1.1), up(-0.3)};
+    return overlayRect(OverlayLayer::ExitCard, valuesAt(tracks, row), GREETINGS_PICTURE);
 }
 
 void hidingRectsAt(const GreetingsTracks& tracks, Row row, PictureRect out[HIDING_RECTS])

@@ -36,6 +36,8 @@
 //   height apart up and down: bunched, or stacked on each other so that
 //   they cover each other's middles. The picture shows a pile when any two
 //   letters do.
+#include "camera_rig.h"
+#include "overlay_layers.h"
 #include "tracks.h"
 
 #include <vector>
@@ -50,10 +52,9 @@ struct GreetingNames {
 };
 GreetingNames splitGreetingNames();
 
-// A rectangle on the 1920x1080 picture, in pixels from the bottom left.
-struct PictureRect {
-    double left = 0, right = 0, bottom = 0, top = 0;
-};
+// The picture the measure is made on: 1920x1080, with the show's
+// projection (PictureRect, from overlay_layers.h, is in its pixels).
+constexpr PictureView GREETINGS_PICTURE = {1920.0, 1080.0, PICTURE_ASPECT};
 
 // The measure's sizes, in pixels of a 1920x1080 picture.
 constexpr double LETTER_WIDTH = 57.0;  // a letter's advance
@@ -94,12 +95,17 @@ struct LetterSpan {
 LetterSpan partReadSpan(const double modelview[16], double text, const GreetingNames& names, int part,
                         const PictureRect* hidden, int hiddenCount);
 
-// The show's tracks that decide what reads (the camera, the logo, the panel).
+// The show's tracks, by TrackId (as showTrackHandles gives them). The
+// measure reads those of GREETINGS_READS; a null track reads 0.
 struct GreetingsTracks {
-    const Track* camera[6]; // cam.x, cam.y, cam.z, cam.rx, cam.ry, cam.rz
-    const Track* logo[4];   // logo.x, logo.y, logo.s, fade
-    const Track* panel;     // left
-    const Track* scene;     // scene, for the exit card
+    const Track* byId[SHOW_TRACK_COUNT] = {};
+    const Track* operator[](TrackId id) const { return byId[int(id)]; }
+};
+// The tracks that decide what reads: the camera, the logo, the panel and
+// "scene" for the exit card.
+inline constexpr TrackId GREETINGS_READS[] = {
+    TrackId::CamX,  TrackId::CamY, TrackId::CamZ, TrackId::CamRx, TrackId::CamRy, TrackId::CamRz,
+    TrackId::LogoX, TrackId::LogoY, TrackId::LogoS, TrackId::Fade, TrackId::Left, TrackId::Scene,
 };
 // What covers the text at `row`: the logo, the panel's shade, the exit card.
 constexpr int HIDING_RECTS = 3;

@@ -97,9 +97,9 @@ uint32_t bigEndian32(const unsigned char* p)
 }
 
 // What the show loses when a track stays 0 for want of its file.
-std::string withoutTrack(const char* name)
+std::string withoutTrack(TrackId id)
 {
-    if (std::strcmp(name, "scene") == 0)
+    if (id == TrackId::Scene)
         return "no text pages, no exit card, and the show would never end by itself";
     return "its quantity would stay 0 all through the show";
 }
@@ -107,13 +107,14 @@ std::string withoutTrack(const char* name)
 void checkTrackFiles()
 {
     int good = 0;
-    for (const char* name : SHOW_TRACK_NAMES) {
+    for (const TrackRow& shown : SHOW_TRACKS) {
+        const char* name = shown.name;
         std::string path = trackFilePath(SHOW_TRACK_BASE, name);
         OutsideFile file;
         OutsideFileProblem why;
         if (!openOutsideFile(path.c_str(), &file, &why)) {
             problem(quoted(path) + " " + whyNotOpened(why) + ": the " + quoted(name) + " track would be empty; " +
-                    withoutTrack(name) + ".");
+                    withoutTrack(shown.id) + ".");
             continue;
         }
         // int32 key count, then 9 bytes a key; the loader keeps what is
@@ -122,7 +123,7 @@ void checkTrackFiles()
         size_t got = readOutsideFile(&file, count, sizeof count);
         uint64_t size = file.size;
         closeOutsideFile(&file);
-        if (std::strcmp(name, "scene") == 0)
+        if (shown.id == TrackId::Scene)
             preflight.sceneFilePresent = true;
         int32_t announced = -1;
         if (got == 4)
@@ -329,19 +330,21 @@ std::string oneDecimal(double value)
 void checkTheEnd()
 {
     loadShowTracks();
-    const Track* scene = showTracks.scene;
+    const Track* scene = showTracks[TrackId::Scene];
     if (!scene)
         return;
     Row end = firstRowReaching(scene, END_SCENE);
+    const std::string endValue = std::to_string(int(END_SCENE));
     if (end < 0.0) {
         std::printf("scene: never reaches %.0f\n", double(END_SCENE));
-        problem("the \"scene\" track never reaches 777: the show would not end by itself (Escape quits).");
+        problem("the \"scene\" track never reaches " + endValue +
+                ": the show would not end by itself (Escape quits).");
         return;
     }
     double seconds = end / ROWS_PER_SECOND;
     std::printf("scene: reaches %.0f at row %.1f (%.2f s)\n", double(END_SCENE), end, seconds);
     if (end == 0.0) {
-        problem("the \"scene\" track is at 777 from row 0: the show would end at its first frame.");
+        problem("the \"scene\" track is at " + endValue + " from row 0: the show would end at its first frame.");
         return;
     }
     if (!preflight.musicFilePresent)
@@ -354,8 +357,8 @@ void checkTheEnd()
     // The show's clock is the music's position, which stops at its end.
     Row musicEnd = preflight.musicSeconds * ROWS_PER_SECOND;
     if (end > musicEnd)
-        problem("the \"scene\" track reaches 777 only at row " + oneDecimal(end) + ", after the music ends at row " +
-                oneDecimal(musicEnd) +
+        problem("the \"scene\" track reaches " + endValue + " only at row " + oneDecimal(end) +
+                ", after the music ends at row " + oneDecimal(musicEnd) +
                 ": the show's clock stops with the music, so the show would never end by itself "
                 "(Escape quits).");
 }

@@ -62,7 +62,7 @@ struct Preview {
     Transport transport;
     WallClock wallClock;  // the clock when the music cannot follow
     TrackWatch watch;
-    std::vector<const Track*> tracks; // the seventeen, in ShowTracks order
+    std::vector<const Track*> tracks; // by TrackId, as showTrackHandles gives them
     HudFont hudFont;
     bool hudShown;
     int width, height;
@@ -267,13 +267,6 @@ void rebuildShowFontWhenSettled(double now)
     preview.fontWidth = preview.width;
 }
 
-std::vector<Track*> showTrackList()
-{
-    ShowTracks& t = showTracks;
-    return {t.glasses, t.scene, t.fade, t.camX,  t.camY,  t.camZ, t.camRx, t.camRy, t.camRz,
-            t.camS,    t.rgbs,  t.logoX, t.logoY, t.logoS, t.text, t.left,  t.z};
-}
-
 // Reports a failed reload once, and a later success.
 void reportWatch(bool swapped)
 {
@@ -337,11 +330,11 @@ void initPreview()
     startShowWithoutMusic();
     preview.fontWidth = display.desktopWidth;
 
-    std::vector<Track*> tracks = showTrackList();
+    std::vector<Track*> tracks = showTrackHandles();
     preview.tracks.assign(tracks.begin(), tracks.end());
-    preview.watch = startTrackWatch(tracks, "sync", preview.timeline);
+    preview.watch = startTrackWatch(tracks, SHOW_TRACK_BASE, preview.timeline);
     reportWatch(reloadTracks(preview.watch));
-    startEditing(preview.timeline, preview.tracks, &preview.watch, {seekTo, reportWatch});
+    startEditing(preview.timeline, tracks, &preview.watch, {seekTo, reportWatch});
     preview.atlas = buildGlyphAtlas(preview.hudFont);
     openPreviewMusic();
     preview.lastFrameAt = secondsNow();

@@ -1,7 +1,6 @@
 #include "preview_authoring.h"
 
 #include "row_grid.h"
-#include "track_names.h"
 #include "track_text.h"
 
 #include <algorithm>
@@ -11,34 +10,6 @@
 #include <cstdlib>
 
 namespace {
-
-struct NamedSteps {
-    const char* name;
-    ValueSteps steps;
-};
-
-// Sized by what the show's timeline holds: camera positions in the set's
-// units over a few units, rotations over tens of degrees, "text" over tens
-// of thousands of path steps.
-const NamedSteps STEPS[] = {
-    {"glasses", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
-    {"scene", {ValueKind::Whole, 1.0, 10.0, 0.0, 777.0, 0}},
-    {"fade", {ValueKind::Continuous, 0.05, 0.25, 0, 0, 0}},
-    {"cam.x", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
-    {"cam.y", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
-    {"cam.z", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
-    {"cam.rx", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
-    {"cam.ry", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
-    {"cam.rz", {ValueKind::Continuous, 1.0, 15.0, 0, 0, 0}},
-    {"cam.s", {ValueKind::BitMask, 1.0, 8.0, 0.0, 63.0, 6}},
-    {"rgbs", {ValueKind::Whole, 1.0, 1.0, 0.0, 4.0, 0}},
-    {"logo.x", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
-    {"logo.y", {ValueKind::Continuous, 0.1, 1.0, 0, 0, 0}},
-    {"logo.s", {ValueKind::Continuous, 0.01, 0.1, 0, 0, 0}},
-    {"text", {ValueKind::Continuous, 10.0, 100.0, 0, 0, 0}},
-    {"left", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
-    {"z", {ValueKind::Continuous, 0.05, 0.5, 0, 0, 0}},
-};
 
 constexpr ValueSteps OTHER_STEPS = {ValueKind::Continuous, 0.01, 0.1, 0, 0, 0};
 
@@ -59,10 +30,8 @@ int nextTrack(int track, int step)
 
 ValueSteps valueSteps(const std::string& name)
 {
-    for (const NamedSteps& named : STEPS)
-        if (name == named.name)
-            return named.steps;
-    return OTHER_STEPS;
+    int index = showTrackIndex(name);
+    return index < 0 ? OTHER_STEPS : SHOW_TRACKS[index].steps;
 }
 
 float steppedValue(const ValueSteps& steps, float value, int direction, bool coarse)

@@ -7,34 +7,19 @@
 
 #include "camera_rig.h"
 #include "timeline_edit.h"
+#include "track_table.h"
 #include "tracks.h"
 
 #include <string>
 #include <vector>
 
-// The track after (step 1) or before (step -1) `track` among the show's
-// seventeen, wrapping round.
+// The track after (step 1) or before (step -1) `track` (an index into
+// SHOW_TRACKS), wrapping round.
 int nextTrack(int track, int step);
 
-// How a track's value moves under the value keys.
-enum class ValueKind {
-    Continuous, // plain numbers: positions, degrees, opacity
-    Whole,      // whole numbers within 0 .. maximum: pages, colour schemes
-    BitMask,    // whole numbers within 0 .. 2^bits - 1, bits toggled one by one
-};
-
-struct ValueSteps {
-    ValueKind kind;
-    double fine;    // one press
-    double coarse;  // one press with Shift
-    double minimum; // Whole and BitMask only
-    double maximum; // Whole and BitMask only
-    int bits;       // BitMask only
-};
-
-// The steps of the show's track `name` (rotations in degrees, "scene" in
-// pages, "cam.s" as six tint bits); a name the show does not read moves by
-// 0.01 and 0.1.
+// The steps of the show's track `name`, from its row of SHOW_TRACKS
+// (rotations in degrees, "scene" in pages, "cam.s" as six tint bits); a name
+// the show does not read moves by 0.01 and 0.1.
 ValueSteps valueSteps(const std::string& name);
 
 // `value` moved by one step up (direction 1) or down (-1), coarse or fine,

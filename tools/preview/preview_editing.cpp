@@ -4,7 +4,7 @@
 #include "preview_authoring.h"
 #include "preview_fly.h"
 #include "texture_ids.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,11 @@ namespace {
 
 struct Editing {
     std::string timeline;
-    std::vector<const Track*> tracks;
+    std::vector<Track*> tracks; // by TrackId; flying writes the camera's
     TrackWatch* watch;
     EditingHooks hooks;
 
-    int cursorTrack;       // index into `tracks`
+    int cursorTrack;       // index into `tracks`, a TrackId's position
     bool historyOpen;      // the timeline is open for writing
     TimelineHistory history;
     std::string editError; // a refused edit, in red until the next edit
@@ -40,10 +40,15 @@ struct Editing {
 
 Editing editing;
 
+Track* trackOf(TrackId id)
+{
+    return editing.tracks[size_t(id)];
+}
+
 // The six camera records, in CameraPose order (cam.x .. cam.rz).
 Track* cameraTrack(int i)
 {
-    return const_cast<Track*>(editing.tracks[size_t(showTrackIndex(CAMERA_TRACK_NAMES[i]))]);
+    return trackOf(CAMERA_TRACKS[i]);
 }
 
 void report(const std::string& line)
@@ -147,11 +152,6 @@ void seekTo(Row row)
     editing.hooks.seek(row);
 }
 
-const Track* namedTrack(const char* name)
-{
-    return editing.tracks[size_t(showTrackIndex(name))];
-}
-
 // P: a page turn on the row (the page after the one showing before it);
 // Shift+P: the nearest page turn moved onto the row; Ctrl+P: the page turn
 // on the row removed.
@@ -166,7 +166,8 @@ void pageKey(KeyPress press, int row, double pressedAt)
     } else if (press.shift) {
         std::vector<TimelineKey> keys;
         std::string why;
-        if (!timelineKeys(editing.history.text, "scene", keys, why) || !nearestPageRow(keys, row, change.fromRow)) {
+        if (!timelineKeys(editing.history.text, trackName(TrackId::Scene), keys, why)
+            || !nearestPageRow(keys, row, change.fromRow)) {
             refuse(why.empty() ? "the timeline has no page turn to move" : why);
             return;
         }
@@ -177,7 +178,7 @@ void pageKey(KeyPress press, int row, double pressedAt)
         change.kind = TimelineEdit::MovePage;
     } else {
         change.kind = TimelineEdit::SetPage;
-        change.page = nextPage(trackValue(namedTrack("scene"), std::max(0, row - 1)), TEXT_PAGE_COUNT);
+        change.page = nextPage(trackValue(trackOf(TrackId::Scene), std::max(0, row - 1)), TEXT_PAGE_COUNT);
     }
     edit(change, pressedAt);
 }
@@ -318,7 +319,7 @@ void holdFlownCamera()
 void showFlownCamera()
 {
     CameraPose pose = flyPose(editing.fly);
-    const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+    const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
     for (int i = 0; i < 6; ++i) {
         TrackKey key = {0, values[i], Hold};
         replaceTrackKeys(cameraTrack(i), &key, 1);
@@ -328,7 +329,7 @@ void showFlownCamera()
 void startFlying(Row now, double startedAt)
 {
     CameraPose pose = {};
-    float* fields[6] = {&pose.x, &pose.y, &pose.z, &pose.rx, &pose.ry, &pose.rz};
+    float* fields[6] = {&pose.shiftX, &pose.shiftY, &pose.shiftZ, &pose.rx, &pose.ry, &pose.rz};
     for (int i = 0; i < 6; ++i)
         *fields[i] = trackValue(cameraTrack(i), now);
     editing.cameraKeys.assign(6, {});
@@ -457,7 +458,7 @@ bool escapeFromEditing()
 
 } // namespace
 
-void startEditing(const std::string& timeline, const std::vector<const Track*>& tracks, TrackWatch* watch,
+void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks)
 {
     editing.timeline = timeline;

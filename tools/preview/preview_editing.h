@@ -2,8 +2,8 @@
 // track cursor, set, step, shape, delete, jump, undo, redo), the free camera
 // (fly, store the shot, return), the go-to prompt and bookmarks. Its state
 // is one record, private to preview_editing.cpp; the program hands it the
-// show's seventeen track records, its track watch and two hooks, and asks it
-// what to show.
+// show's track records (one a row of SHOW_TRACKS), its track watch and two
+// hooks, and asks it what to show.
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
 // "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
@@ -24,8 +24,9 @@ struct EditingHooks {
 };
 
 // `timeline` empty: the preview watches res/, and every edit is refused
-// with a message. `tracks` are in ShowTracks order; `watch` reloads them.
-void startEditing(const std::string& timeline, const std::vector<const Track*>& tracks, TrackWatch* watch,
+// with a message. `tracks` are indexed by TrackId (showTrackHandles); the
+// free camera writes the camera's records, `watch` reloads them all.
+void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks);
 
 // A key pressed at `pressedAt` (seconds, monotonic) while the clock shows

@@ -56,12 +56,11 @@ std::string hudHeader(const HudInfo& info)
 {
     double row = std::max(info.row, 0.0);
     long whole = long(std::floor(row));
-    long bar = whole / ROWS_PER_BAR;
-    long beat = whole % ROWS_PER_BAR / ROWS_PER_BEAT + 1;
+    BarBeat at = barBeatOf(whole);
     double seconds = row / ROWS_PER_SECOND;
     int minutes = int(seconds / 60.0);
     char text[160];
-    std::snprintf(text, sizeof text, "row %.1f   bar %ld.%ld   %d:%05.2f   %s   %.1f ms", row, bar, beat, minutes,
+    std::snprintf(text, sizeof text, "row %.1f   bar %ld.%ld   %d:%05.2f   %s   %.1f ms", row, at.bar, at.beat, minutes,
                   seconds - 60.0 * minutes, sectionName(row), info.frameMilliseconds);
     std::string header = text;
     if (info.paused)

@@ -188,7 +188,7 @@ GlyphAtlas buildGlyphAtlas(const HudFont& font);
 // shape trackerCellText gives, or the longest name, and a gap.
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks);
 
-// Draws the tracker view for the tracks (in ShowTracks order), the cursor
+// Draws the tracker view for the tracks (by TrackId), the cursor
 // on `cursorTrack`.
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
                  int width, int height);

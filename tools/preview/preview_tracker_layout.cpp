@@ -74,12 +74,9 @@ RowMark rowMark(int row)
 
 std::string rowLabel(int row)
 {
-    char text[32];
     if (row >= 0 && rowMark(row) != RowMark::Plain)
-        std::snprintf(text, sizeof text, "%d:%d %d", row / ROWS_PER_BAR, row % ROWS_PER_BAR / ROWS_PER_BEAT + 1, row);
-    else
-        std::snprintf(text, sizeof text, "%d", row);
-    return text;
+        return barBeatText(row) + " " + std::to_string(row);
+    return std::to_string(row);
 }
 
 TrackerCell trackerCell(const Track* track, int row)

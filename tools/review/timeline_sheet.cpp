@@ -1,5 +1,5 @@
 // timeline_sheet: the show's structure in one picture. On top the music's
-// waveform with its sections; under it each of the seventeen tracks as a
+// waveform with its sections; under it each of the show's tracks as a
 // curve on the same time axis, its keys marked, named on the left with the
 // range it spans. Run in the show's working directory (bin/), where res/ and
 // the music lie:
@@ -14,7 +14,7 @@
 #include "paint.h"
 #include "png_io.h"
 #include "score.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -241,7 +241,7 @@ int main(int argc, char** argv)
     drawAxis(canvas);
     for (int t = 0; t < SHOW_TRACK_COUNT; ++t) {
         Track track;
-        track.name = SHOW_TRACK_NAMES[t];
+        track.name = SHOW_TRACKS[t].name;
         if (!timelinePath.empty()) {
             useTimelineKeys(timeline, {&track});
         } else {

@@ -2,7 +2,7 @@
 
 #include "output_files.h"
 #include "outside_file.h"
-#include "track_names.h"
+#include "track_table.h"
 
 #include <algorithm>
 #include <climits>
@@ -416,8 +416,7 @@ std::string rowText(int row, const std::string& like)
 {
     if (like.find(':') == std::string::npos || row < 0)
         return std::to_string(row);
-    int bar = row / ROWS_PER_BAR, beat = row % ROWS_PER_BAR / ROWS_PER_BEAT + 1, rest = row % ROWS_PER_BEAT;
-    return std::to_string(bar) + ":" + std::to_string(beat) + (rest ? "+" + std::to_string(rest) : "");
+    return barBeatText(row);
 }
 
 // Puts "ROW FIELDS" into a shorthand section ([camera], [pages]), made at
@@ -568,7 +567,8 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
     if (!parse(edited, tracks, why))
         return false;
     // Plain keys on the row would clash with the camera line: they go.
-    for (const char* name : CAMERA_TRACK_NAMES) {
+    for (TrackId camera : CAMERA_TRACKS) {
+        const char* name = trackName(camera);
         const TrackText* compiled = findTrack(tracks, name);
         int k = keyIndex(compiled, row);
         if (k < 0 || compiled->places[size_t(k)].source == KeySource::Camera)
@@ -592,13 +592,13 @@ bool deleteCameraKey(std::string& text, int row, std::string& why)
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return false;
-    const TrackText* compiled = findTrack(tracks, CAMERA_TRACK_NAMES[0]);
+    const TrackText* compiled = findTrack(tracks, trackName(CAMERA_TRACKS[0]));
     int k = keyIndex(compiled, row);
     if (k < 0 || compiled->places[size_t(k)].source != KeySource::Camera) {
         why = "the [camera] section has no line on row " + std::to_string(row);
         return false;
     }
-    return removeKeyLine(text, CAMERA_TRACK_NAMES[0], row, false, why);
+    return removeKeyLine(text, trackName(CAMERA_TRACKS[0]), row, false, why);
 }
 
 namespace {
@@ -609,7 +609,7 @@ int pageLineAt(const std::string& text, int row, std::string& why)
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return -1;
-    const TrackText* scene = findTrack(tracks, "scene");
+    const TrackText* scene = findTrack(tracks, trackName(TrackId::Scene));
     int k = keyIndex(scene, row);
     if (k < 0 || scene->places[size_t(k)].source != KeySource::Page) {
         why = "the [pages] section has no line on row " + std::to_string(row);

@@ -10,7 +10,7 @@
 
 #include "camera_rig.h"
 #include "outside_file.h"
-#include "track_names.h"
+#include "track_table.h"
 #include <algorithm>
 
 namespace {
@@ -111,8 +111,8 @@ struct SlideKey {
     int32_t shape;
 };
 constexpr SlideKey PAGE_SLIDE[] = {{-8, "0", EaseIn}, {-1, "1.3", Hold}, {0, "-1.3", SmoothStep}, {10, "0", Hold}};
-constexpr const char* PAGE_TRACK = "scene";
-constexpr const char* SLIDE_TRACK = "z";
+const char* const PAGE_TRACK = trackName(TrackId::Scene);
+const char* const SLIDE_TRACK = trackName(TrackId::Z);
 
 // The text is read into these; the tracks come out merged and checked.
 struct PlacedKey {
@@ -377,9 +377,9 @@ bool parseTrackText(const std::string& text, const std::string& source,
             }
             CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
                                               Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
-            const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+            const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
             for (int i = 0; i < 6; ++i) {
-                if (!addShorthandKey(CAMERA_TRACK_NAMES[i], row, values[i], shape, KeySource::Camera))
+                if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
                     return false;
             }
             continue;

@@ -2,7 +2,7 @@
 // files as text and evaluates them at given rows.
 #include "output_files.h"
 #include "outside_file.h"
-#include "track_names.h"
+#include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
 
@@ -58,7 +58,8 @@ std::vector<UnkeyedFile> unkeyedTrackFiles(const std::string& dir, const std::st
                                            const std::vector<TrackText>& tracks)
 {
     std::vector<UnkeyedFile> files;
-    for (const char* name : SHOW_TRACK_NAMES) {
+    for (const TrackRow& shown : SHOW_TRACKS) {
+        const char* name = shown.name;
         if (findTrackKeys(tracks, name))
             continue;
         std::string path = trackFileName(dir, base, name);

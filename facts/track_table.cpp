@@ -1,10 +1,10 @@
-#include "track_names.h"
+#include "track_table.h"
 
 int showTrackIndex(const std::string& name)
 {
-    for (int i = 0; i < SHOW_TRACK_COUNT; ++i)
-        if (name == SHOW_TRACK_NAMES[i])
-            return i;
+    for (const TrackRow& row : SHOW_TRACKS)
+        if (name == row.name)
+            return int(row.id);
     return -1;
 }
 

@@ -1,4 +1,6 @@
-// Number conversions the show's layers share.
+// How the layers read track values as numbers: a double rounded to a 32-bit
+// integer as the x86 conversion instruction rounds it (page ids, tint
+// flags), and the colour scheme chosen by "rgbs". No OpenGL.
 #include "show.h"
 
 #include <cfenv>
