@@ -166,6 +166,56 @@ TEST(GoTo, RowsAndBarBeat)
     }
 }
 
+TEST(TypedValue, NumbersWithinTheTracksRange)
+{
+    struct Case {
+        const char* track;
+        const char* text;
+        bool ok;
+        float value;    // when ok
+        const char* why; // when not
+    };
+    const Case cases[] = {
+        {"left", "0.5", true, 0.5f, ""},
+        {"left", "-12", true, -12.0f, ""},
+        {"left", "3.", true, 3.0f, ""},
+        {"left", ".25", true, 0.25f, ""},
+        {"left", "-0", true, 0.0f, ""},
+        {"cam.ry", "-71.69", true, -71.69f, ""},
+        {"scene", "0", true, 0.0f, ""},
+        {"scene", "777", true, 777.0f, ""},
+        {"scene", "555.0", true, 555.0f, ""},
+        {"cam.s", "63", true, 63.0f, ""},
+        {"rgbs", "4", true, 4.0f, ""},
+        {"scene", "778", false, 0, "\"scene\" takes whole numbers 0 to 777, not 778"},
+        {"scene", "-1", false, 0, "\"scene\" takes whole numbers 0 to 777, not -1"},
+        {"scene", "2.5", false, 0, "\"scene\" takes whole numbers 0 to 777, not 2.5"},
+        {"cam.s", "64", false, 0, "\"cam.s\" takes whole numbers 0 to 63, not 64"},
+        {"rgbs", "5", false, 0, "\"rgbs\" takes whole numbers 0 to 4, not 5"},
+        {"left", "", false, 0, "\"\" is not a number"},
+        {"left", "-", false, 0, "\"-\" is not a number"},
+        {"left", ".", false, 0, "\".\" is not a number"},
+        {"left", "1.2.3", false, 0, "\"1.2.3\" is not a number"},
+        {"left", "1-2", false, 0, "\"1-2\" is not a number"},
+        {"left", "16:1", false, 0, "\"16:1\" is not a number"},
+        {"left", "9999999999999999999999999999999999999999", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.track) + " \"" + c.text + "\"");
+        float value = -999.0f;
+        std::string why;
+        EXPECT_EQ(parseTypedValue(c.text, c.track, value, why), c.ok) << why;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(std::signbit(value), std::signbit(c.value)) << "-0 is written as 0";
+        } else if (*c.why) {
+            EXPECT_EQ(why, c.why);
+        } else {
+            EXPECT_NE(why.find("beyond the float range"), std::string::npos) << why;
+        }
+    }
+}
+
 TEST(Bookmarks, SetClearAndJump)
 {
     std::vector<int> marks;
@@ -227,6 +277,27 @@ TEST(WriteEdit, IntoTheFileUndoneAndRefusedAfterAnOutsideSave)
     EXPECT_FALSE(writeEdit(history, set, why));
     EXPECT_NE(why.find("changed on disk"), std::string::npos) << why;
     EXPECT_EQ(readFile("show.tracks"), editors);
+}
+
+// An edit that leaves a value the show cannot show is refused with its
+// line, and the file stays as it was.
+TEST(WriteEdit, AValueTheShowCannotShowIsNotWritten)
+{
+    TempDir dir;
+    writeFile("show.tracks", SMALL);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+    TimelineEdit page = {TimelineEdit::SetKey, "scene", 0, 13.0f, Hold, {}, {}};
+    EXPECT_FALSE(writeEdit(history, page, why));
+    EXPECT_EQ(why.rfind("show.tracks:6: \"scene\" 13 at row 0 binds no image", 0), 0u) << why;
+    TimelineEdit tint = {TimelineEdit::SetKey, "cam.s", 64, 99.0f, Hold, {}, {}};
+    EXPECT_FALSE(writeEdit(history, tint, why));
+    EXPECT_NE(why.find("\"cam.s\" 99 at row 64 sets bits beyond the 6"), std::string::npos) << why;
+    EXPECT_EQ(readFile("show.tracks"), SMALL);
+    EXPECT_TRUE(history.undos.empty());
+    TimelineEdit lastPage = {TimelineEdit::SetKey, "scene", 0, 12.0f, Hold, {}, {}};
+    EXPECT_TRUE(writeEdit(history, lastPage, why)) << why;
 }
 
 TEST(Pages, TheNextPageAndTheNearestPageTurn)

@@ -18,7 +18,9 @@ preview runs on its own clock.
                  waveOut on it): after a seek the music's clock is at the row
                  sought, plus what it played since, within a row
   KeysFromTheWindow  a key set and changed with key presses goes into the
-                 timeline file and onto the screen; undo takes it back out
+                 timeline file and onto the screen; undo takes it back out;
+                 a typed value is one write, one undo step, and a value out
+                 of the track's range or without a picture is refused
   DragAKeyInTheCurve  a key dragged in the curve view moves in row and value
                  in one write; one undo takes it back
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
@@ -361,6 +363,35 @@ class KeysFromTheWindow(unittest.TestCase):
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
             # (Nothing of the preview's own is drawn with the display off.)
             wait_for_shot(self, window, lambda shot: shot[32:-32] == before[32:-32], "the first picture again")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+    def test_a_typed_value_is_one_write_and_one_undo_and_out_of_range_is_refused(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            # "left" (two tracks back from "glasses"): K, a value, Enter.
+            preview.keys("shift+Tab", "shift+Tab", "k", "minus", "1", "period", "2", "5", "Return")
+            preview.wait_for(r"^edit set left 1000 -1.25 hold$")
+            self.assertEqual(preview.read_timeline(), "# a timeline for the test\n[left]\n0 0 hold\n"
+                             "1000 -1.25 hold\n[scene]\n0 1 hold\n")
+            preview.wait_for(r"^shown ")
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
+
+            # "scene" (three tracks on): beyond its range the prompt refuses
+            # and stays; a page the show does not have is refused with its
+            # line; Escape closes the prompt, and nothing was written.
+            preview.keys("Tab", "Tab", "Tab", "k", "9", "9", "9", "Return")
+            preview.wait_for(r'^refused "scene" takes whole numbers 0 to 777, not 999$')
+            preview.keys("BackSpace", "BackSpace", "BackSpace", "1", "3", "Return")
+            preview.wait_for(r'^refused .*show\.tracks:\d+: "scene" 13 at row 1000 binds no image')
+            preview.keys("Escape")
+            time.sleep(1.0)
+            self.assertIsNone(preview.process.poll(), "Escape closes the prompt first")
+            self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
+            self.assertEqual([l for l in preview.lines if l.startswith("edit ")], ["edit set left 1000 -1.25 hold",
+                                                                                   "edit undo"])
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

@@ -102,6 +102,8 @@ TEST_F(TimelineWatch, SourcesThatCannotBeUsed)
         {"keys without a track name", "0 1 hold\n", "timeline.txt:1: "},
         {"rows not rising", "[fade]\n8 1 hold\n4 2 hold\n", "timeline.txt:3: "},
         {"a track twice", "[fade]\n0 1 hold\n[fade]\n", "timeline.txt:3: "},
+        {"a value the show cannot show", "[fade]\n0 1 hold\n[pages]\n0 page 13\n",
+         "timeline.txt:4: page 13 at row 0 binds no image"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -182,4 +184,24 @@ TEST_F(ResWatch, LooksAtTheFilesAtMostEveryInterval)
     EXPECT_FALSE(pollTrackWatch(watch, 10.0 + WATCH_INTERVAL / 2));
     EXPECT_TRUE(pollTrackWatch(watch, 10.0 + WATCH_INTERVAL));
     EXPECT_EQ(trackValue(&camX, 0.0), 1.0f);
+}
+
+// Every value the show cannot show is kept for stderr, the first on the red
+// line; a mended save clears them.
+TEST_F(TimelineWatch, ValuesTheShowCannotShowAreListedUntilMended)
+{
+    save("timeline.txt", "[fade]\n0 2 hold\n");
+    TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
+    EXPECT_TRUE(reloadTracks(watch));
+    save("timeline.txt", "[fade]\n0 3 hold\n[camera]\n0 eye 1 1 1 at 1 1 1 hold\n[rgbs]\n0 9 hold\n");
+    EXPECT_FALSE(reloadTracks(watch));
+    ASSERT_EQ(watch.problems.size(), 2u);
+    EXPECT_EQ(watch.problems[0].rfind("timeline.txt:4: the camera's eye is on its target", 0), 0u);
+    EXPECT_EQ(watch.problems[1].rfind("timeline.txt:6: \"rgbs\" 9 at row 0 is outside 0..4", 0), 0u);
+    EXPECT_EQ(watch.error, watch.problems[0] + " (and 1 more)");
+    EXPECT_EQ(trackValue(&fade, 0.0), 2.0f);
+    save("timeline.txt", "[fade]\n0 3 hold\n[rgbs]\n0 4 hold\n");
+    EXPECT_TRUE(reloadTracks(watch));
+    EXPECT_EQ(watch.error, "");
+    EXPECT_TRUE(watch.problems.empty());
 }

@@ -373,6 +373,46 @@ class TrackcTest(unittest.TestCase):
                 self.assertEqual(r.stdout, stdout)
                 self.assertEqual(r.stderr, f'trackc: "{path}" {note}\n' if note else "")
 
+    def test_values_the_show_cannot_show(self):
+        bad = ("[pages]\n0 scene 0\n8:1 page 13\n"
+               "[cam.s]\nrepeat 0 until 64 every 32\n0 99 hold\nend\n"
+               "[camera]\n0 eye 1 2 3 at 1 2 3 smooth\n")
+        src = self.write("bad.tracks", bad)
+        expected = (f"trackc: {src}:3: page 13 at row 512 binds no image: the pages are 1..12, 555 shows the exit "
+                    "card and 777 ends the show\n"
+                    f"trackc: {src}:6: \"cam.s\" 99 at row 0 (and 1 more row) sets bits beyond the 6 the show reads "
+                    "(0..63: tint flags of two meshes, three colour bits each)\n"
+                    f"trackc: {src}:9: the camera's eye is on its target: it looks nowhere\n")
+        outdir = os.path.join(self.path, "res")
+        os.mkdir(outdir)
+        self.write(os.path.join("res", "sync_scene.qavo"), "old")
+        good = self.write("good.tracks", "[pages]\n0 scene 0\n8:1 page 12\n69:1 scene 555\n")
+        cases = [
+            # (arguments, exit code, stderr)
+            (("check", src), 1, expected),
+            (("check", good), 0, ""),
+            # The show's set refuses them, every one, and writes nothing ...
+            (("compile", src, outdir), 1, expected),
+            (("compile", src, outdir, "--any-names"), 1, expected),
+            # ... another set or one track's file is not the show's.
+            (("compile", src, outdir, "--base", "demo"), 0, ""),
+            (("check",), 1, None),
+            (("check", os.path.join(self.path, "missing.tracks")), 1, None),
+        ]
+        for args, code, stderr in cases:
+            with self.subTest(args):
+                r = run(*args)
+                self.assertEqual(r.returncode, code, r.stderr)
+                if stderr is not None:
+                    self.assertEqual(r.stderr, stderr)
+                else:
+                    self.assertTrue(r.stderr.startswith("trackc: "), r.stderr)
+        with open(os.path.join(outdir, "sync_scene.qavo")) as f:
+            self.assertEqual(f.read(), "old")
+        self.assertNotIn("sync_cam.s.qavo", os.listdir(outdir))
+        self.assertEqual(run("compile", src, os.path.join(self.path, "one.qavo")).returncode, 1,
+                         "a [name] text into one file is refused as before")
+
     def test_usage_errors(self):
         for args in [(), ("frobnicate",), ("dump",), ("eval", "x.qavo"), ("dump", "/nonexistent.qavo"),
                      ("eval", "/nonexistent.qavo", "1"), ("compile", "/nonexistent.txt", "o.qavo")]:

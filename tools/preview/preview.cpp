@@ -276,8 +276,14 @@ void reportWatch(bool swapped)
         if (!preview.watch.notice.empty())
             std::fprintf(stderr, "preview: %s\n", preview.watch.notice.c_str());
     }
-    if (preview.watch.error != preview.reportedError && !preview.watch.error.empty())
-        std::fprintf(stderr, "preview: %s\n", preview.watch.error.c_str());
+    // The window's red line has the first of the timeline's problems; stderr every one.
+    if (preview.watch.error != preview.reportedError && !preview.watch.error.empty()) {
+        if (preview.watch.problems.size() > 1)
+            for (const std::string& problem : preview.watch.problems)
+                std::fprintf(stderr, "preview: %s\n", problem.c_str());
+        else
+            std::fprintf(stderr, "preview: %s\n", preview.watch.error.c_str());
+    }
     preview.reportedError = preview.watch.error;
 }
 

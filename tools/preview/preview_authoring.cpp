@@ -1,6 +1,7 @@
 #include "preview_authoring.h"
 
 #include "row_grid.h"
+#include "timeline_checks.h"
 #include "track_text.h"
 
 #include <algorithm>
@@ -18,6 +19,18 @@ std::string printed(float value)
     char text[32];
     std::snprintf(text, sizeof text, "%.6g", double(value));
     return text;
+}
+
+// An edit that leaves a value the show cannot show is not written, as
+// trackc would not compile it.
+bool showable(const std::string& text, const std::string& path, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    std::vector<std::string> problems;
+    if (parseShowTimeline(text, path, tracks, problems))
+        return true;
+    why = firstProblem(problems);
+    return false;
 }
 
 } // namespace
@@ -41,6 +54,41 @@ float steppedValue(const ValueSteps& steps, float value, int direction, bool coa
         return float(std::round(moved * 1e6) / 1e6);
     moved = std::round(moved);
     return float(std::clamp(moved, steps.minimum, steps.maximum));
+}
+
+bool parseTypedValue(const std::string& text, const std::string& name, float& value, std::string& why)
+{
+    // Digits with one point at most, after an optional minus: what the
+    // prompt's keys type, and nothing strtof would read otherwise ("inf",
+    // "0x1p3", "1e5").
+    size_t digits = 0, points = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c >= '0' && c <= '9')
+            ++digits;
+        else if (c == '.')
+            ++points;
+        else if (!(c == '-' && i == 0))
+            digits = 0, points = 2; // not a number
+    }
+    if (digits == 0 || points > 1) {
+        why = "\"" + text + "\" is not a number";
+        return false;
+    }
+    float typed = std::strtof(text.c_str(), nullptr);
+    if (!std::isfinite(typed)) {
+        why = "\"" + text + "\" is beyond the float range";
+        return false;
+    }
+    ValueSteps steps = valueSteps(name);
+    if (steps.kind != ValueKind::Continuous &&
+        (typed != std::nearbyint(typed) || typed < steps.minimum || typed > steps.maximum)) {
+        why = "\"" + name + "\" takes whole numbers " + printed(float(steps.minimum)) + " to " +
+              printed(float(steps.maximum)) + ", not " + text;
+        return false;
+    }
+    value = typed == 0.0f ? 0.0f : typed; // "-0" is 0
+    return true;
 }
 
 float toggledBit(float value, int bit)
@@ -130,7 +178,7 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
         edited = moveKeyLine(text, edit, why);
         break;
     }
-    return edited && writeTimeline(history, text, why);
+    return edited && showable(text, history.path, why) && writeTimeline(history, text, why);
 }
 
 std::string describeEdit(const TimelineEdit& edit)

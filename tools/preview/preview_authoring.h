@@ -27,6 +27,12 @@ ValueSteps valueSteps(const std::string& name);
 // written.
 float steppedValue(const ValueSteps& steps, float value, int direction, bool coarse);
 
+// The value typed for a key of track `name`: a decimal ("0.5", "-12", "3.",
+// ".25"), which must be a finite float; for a track of whole numbers or bits
+// a whole number within its range in the track table ("scene" 0 … 777,
+// "cam.s" 0 … 63, "rgbs" 0 … 4). False with the reason otherwise.
+bool parseTypedValue(const std::string& text, const std::string& name, float& value, std::string& why);
+
 // `value` with bit `bit` (0-based) of its whole number flipped.
 float toggledBit(float value, int bit);
 
@@ -64,10 +70,11 @@ bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& fou
 
 // Applies `edit` to the history's text and writes it (writeTimeline: a file
 // changed on disk since it was read is refused). False with the reason, the
-// file untouched, when the edit or the write fails. A MoveKey (a key
-// dragged in the curve view) is the key at `fromRow` taken away and set at
-// `row` with `value` and `shape`, in one write; a row that holds another
-// key of the track is refused.
+// file untouched, when the edit or the write fails, or when the text would
+// hold a value the show cannot show (timeline_checks.h: "FILE:LINE: what").
+// A MoveKey (a key dragged in the curve view) is the key at `fromRow` taken
+// away and set at `row` with `value` and `shape`, in one write; a row that
+// holds another key of the track is refused.
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why);
 
 // "set cam.x 1024 0.5 smooth" and the like, for the screen and stdout.

@@ -34,6 +34,8 @@ struct Editing {
     std::vector<std::vector<TrackKey>> cameraKeys; // the six camera tracks' own keys while flying
 
     bool prompting;
+    bool typingValue; // the prompt types the value of the key on valueRow, else a row to go to
+    int valueRow;
     std::string promptText;
     std::vector<int> bookmarks;
 };
@@ -261,6 +263,16 @@ bool authoringKey(KeyPress press, Row now, double pressedAt)
     case KEY_TAB:
         editing.cursorTrack = nextTrack(editing.cursorTrack, press.shift ? -1 : 1);
         return true;
+    case KEY_K:
+        // The row is the one the clock shows now, though it plays on while
+        // the value is typed.
+        if (!press.repeat && canWrite()) {
+            editing.prompting = true;
+            editing.typingValue = true;
+            editing.valueRow = row;
+            editing.promptText.clear();
+        }
+        return true;
     case KEY_ENTER: {
         TimelineEdit change = keyEdit(snappedRow(now, press.shift));
         change.value = trackValue(track, change.row);
@@ -414,8 +426,27 @@ void keyUpForEditing(KeyPress press)
     setFlyKey(press.key, false);
 }
 
-// The go-to prompt: digits, '.', ':', '+' and '-', then Enter.
-void promptKey(KeyPress press)
+// Enter in the value prompt: the typed value for the key on its row, one
+// write; a value the track cannot take, or one the show cannot show, is
+// refused and the prompt stays for another.
+void setTypedValue(double pressedAt)
+{
+    const std::string& name = editing.tracks[size_t(editing.cursorTrack)]->name;
+    TimelineEdit change = keyEdit(editing.valueRow);
+    std::string why;
+    if (!parseTypedValue(editing.promptText, name, change.value, why)) {
+        refuse(why);
+        return;
+    }
+    edit(change, pressedAt);
+    if (editing.editError.empty()) {
+        editing.prompting = false;
+        editing.typingValue = false;
+    }
+}
+
+// The prompts: digits, '.', ':', '+' and '-', then Enter.
+void promptKey(KeyPress press, double pressedAt)
 {
     if (press.key >= KEY_1 && press.key <= KEY_9)
         editing.promptText += char('1' + (press.key - KEY_1));
@@ -431,6 +462,8 @@ void promptKey(KeyPress press)
         editing.promptText += '-';
     else if (press.key == KEY_BACKSPACE && !editing.promptText.empty())
         editing.promptText.pop_back();
+    else if (press.key == KEY_ENTER && editing.typingValue)
+        setTypedValue(pressedAt);
     else if (press.key == KEY_ENTER) {
         Row row = 0.0;
         if (parseGoTo(editing.promptText, row)) {
@@ -447,6 +480,7 @@ bool escapeFromEditing()
 {
     if (editing.prompting) {
         editing.prompting = false;
+        editing.typingValue = false;
         return true;
     }
     if (editing.flying) {
@@ -476,7 +510,7 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
 bool editingKey(KeyPress press, Row now, double pressedAt)
 {
     if (editing.prompting) {
-        promptKey(press);
+        promptKey(press, pressedAt);
         return true;
     }
     if (editing.flying && flyingKey(press, now, pressedAt))
@@ -491,6 +525,7 @@ bool editingKey(KeyPress press, Row now, double pressedAt)
     case KEY_G:
         if (!press.repeat) {
             editing.prompting = true;
+            editing.typingValue = false;
             editing.promptText.clear();
         }
         return true;
@@ -574,6 +609,9 @@ int editingCursor()
 
 std::string editingStatus()
 {
+    if (editing.prompting && editing.typingValue)
+        return "value of " + editing.tracks[size_t(editing.cursorTrack)]->name + " at row " +
+               std::to_string(editing.valueRow) + ": " + editing.promptText + "_";
     return editing.prompting ? "go to row or bar:beat: " + editing.promptText + "_" : editing.status;
 }
 

@@ -1,6 +1,7 @@
 // The preview's editing: keys from the window into the timeline text (the
 // track cursor, set, step, shape, delete, jump, undo, redo), the free camera
-// (fly, store the shot, return), the go-to prompt and bookmarks. Its state
+// (fly, store the shot, return), the go-to prompt, the value prompt and
+// bookmarks. Its state
 // is one record, private to preview_editing.cpp; the program hands it the
 // show's track records (one a row of SHOW_TRACKS), its track watch and two
 // hooks, and asks it what to show.

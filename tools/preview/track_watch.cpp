@@ -1,6 +1,7 @@
 #include "track_watch.h"
 
 #include "outside_file.h"
+#include "timeline_checks.h"
 #include "track_text.h"
 
 #include <cstring>
@@ -92,12 +93,10 @@ bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys
     }
     std::string text(bytes.begin(), bytes.end());
     std::vector<TrackText> parsed;
-    std::string error;
-    // Only the show's names: a misspelt section is an error with its line.
-    TrackTextOptions options;
-    options.showNamesOnly = true;
-    if (!parseTrackText(text, watch.timeline, parsed, error, nullptr, options)) {
-        watch.error = error;
+    // Only the show's names: a misspelt section is an error with its line;
+    // so is every value the show cannot show, as in trackc's compile.
+    if (!parseShowTimeline(text, watch.timeline, parsed, watch.problems)) {
+        watch.error = firstProblem(watch.problems);
         return false;
     }
     std::vector<bool> used(parsed.size(), false);
@@ -156,6 +155,7 @@ bool reloadTracks(TrackWatch& watch)
     for (size_t i = 0; i < watch.tracks.size(); ++i)
         replaceTrackKeys(watch.tracks[i], keys[i].data(), int32_t(keys[i].size()));
     watch.error.clear();
+    watch.problems.clear();
     watch.notice = notice;
     watch.reloads++;
     return true;

@@ -9,6 +9,8 @@
 //   shorthands), compiled with parseTrackText taking the show's names only
 //   (a misspelt section is an error with its line); a track the text does
 //   not name has no keys, as after the build compiled it into a fresh res/.
+//   A value the show cannot show (timeline_checks.h) fails it as trackc's
+//   compile fails.
 // A reload is all or nothing: when any file cannot be read, a track file is
 // cut short (a copy caught half-written), or the text does not compile, every
 // track keeps its keys and the error is kept for display until a later
@@ -37,6 +39,7 @@ struct TrackWatch {
     std::vector<FileStamp> stamps; // of the watched files, as last read
     double lastPoll;            // seconds (the caller's monotonic clock)
     std::string error;          // "FILE:LINE: what" or "FILE: what"; empty when the tracks are current
+    std::vector<std::string> problems; // the timeline's, each "FILE:LINE: what"; `error` is the first
     std::string notice;         // a note of the last successful reload (keyed tracks that are not watched)
     int reloads;                // successful reloads so far
 };

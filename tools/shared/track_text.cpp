@@ -198,9 +198,11 @@ bool parseRowArgument(const std::string& text, double& row)
 
 bool parseTrackText(const std::string& text, const std::string& source,
                     std::vector<TrackText>& tracks, std::string& why,
-                    std::vector<std::string>* warnings, const TrackTextOptions& options)
+                    std::vector<std::string>* warnings, const TrackTextOptions& options,
+                    std::vector<CameraLine>* cameraLines)
 {
     std::vector<TrackText> parsed;
+    std::vector<CameraLine> shots;
     std::vector<std::vector<PlacedKey>> shorthandKeys; // per track, from [camera] and [pages]
     std::set<std::string> headers;
     bool sectioned = false;
@@ -375,8 +377,10 @@ bool parseTrackText(const std::string& text, const std::string& source,
                 if (fieldEnd == field.c_str() || *fieldEnd != '\0' || !std::isfinite(coordinates[i]))
                     return fail("coordinate \"" + field + "\" is not a finite number");
             }
-            CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
-                                              Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
+            Point3 eye = {coordinates[0], coordinates[1], coordinates[2]};
+            Point3 target = {coordinates[3], coordinates[4], coordinates[5]};
+            shots.push_back(CameraLine{lineNumber, row, eye, target, coordinates[6]});
+            CameraPose pose = cameraLookingAt(eye, target, coordinates[6]);
             const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
             for (int i = 0; i < 6; ++i) {
                 if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
@@ -499,6 +503,8 @@ bool parseTrackText(const std::string& text, const std::string& source,
         }
     }
     tracks = std::move(parsed);
+    if (cameraLines)
+        *cameraLines = std::move(shots);
     return true;
 }
 

@@ -24,6 +24,7 @@
 //   turned R degrees about its line of sight.
 #pragma once
 
+#include "camera_rig.h"
 #include "tracks.h"
 
 #include <cstddef>
@@ -58,6 +59,14 @@ struct TrackText {
 constexpr const char* CAMERA_SECTION = "camera";
 constexpr const char* PAGES_SECTION = "pages";
 
+// A [camera] line as written, before it becomes the six tracks' keys.
+struct CameraLine {
+    int line; // 1-based
+    int32_t row;
+    Point3 eye, target;
+    double roll; // degrees; 0 without "roll R"
+};
+
 struct TrackTextOptions {
     // Only the show's track names (showTrackIndex) may head a section, and
     // keys must stand under a header: for texts compiled into the show's set.
@@ -69,9 +78,11 @@ struct TrackTextOptions {
 // float range are errors; `warnings`, when given, receives one line of the
 // same form for each value so small that it becomes 0. Tracks come in the
 // order their section (or the shorthand that first keys them) appears.
+// `cameraLines`, when given, receives every [camera] line as written.
 bool parseTrackText(const std::string& text, const std::string& source,
                     std::vector<TrackText>& tracks, std::string& why,
-                    std::vector<std::string>* warnings = nullptr, const TrackTextOptions& options = {});
+                    std::vector<std::string>* warnings = nullptr, const TrackTextOptions& options = {},
+                    std::vector<CameraLine>* cameraLines = nullptr);
 
 // Reads a timeline file (regular files only, at most 64 MiB) and parses it
 // with the show's names only, as the preview and the tools that take

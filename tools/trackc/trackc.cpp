@@ -2,6 +2,7 @@
 // files as text and evaluates them at given rows.
 #include "output_files.h"
 #include "outside_file.h"
+#include "timeline_checks.h"
 #include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
@@ -29,6 +30,9 @@ const char* USAGE =
     "                                               --any-names); the files of show tracks the text\n"
     "                                               does not key stay as they are and are named;\n"
     "                                               --prune removes them from DIR instead\n"
+    "                                               (the show's set is checked as trackc check does)\n"
+    "       trackc check TEXT                       report every value of the show's timeline TEXT the\n"
+    "                                               show cannot show, as FILE:LINE: what; exit 1 if any\n"
     "       trackc dump FILE.qavo                   print the keys as text\n"
     "       trackc eval FILE.qavo ROW...            print the value at each row (1024, 1024.5, 16:1, 16:2+4)\n"
     "       trackc --help                           this text\n";
@@ -104,6 +108,25 @@ void pruneUnkeyedTracks(const std::vector<UnkeyedFile>& files)
     }
 }
 
+// Each line on stderr as trackc's.
+void sayEach(const std::vector<std::string>& lines)
+{
+    for (const std::string& line : lines)
+        std::fprintf(stderr, "trackc: %s\n", line.c_str());
+}
+
+bool readText(const std::string& source, std::string& text, std::string& why)
+{
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(source.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem)) {
+        why = "cannot read \"" + source + "\": " + problem.reason;
+        return false;
+    }
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
 int compile(int argc, char** argv)
 {
     if (argc < 4)
@@ -124,22 +147,30 @@ int compile(int argc, char** argv)
             return fail(std::string("unexpected argument \"") + argv[i] + "\"");
     }
 
-    std::vector<unsigned char> bytes;
-    OutsideFileProblem problem;
-    if (!readWholeOutsideFile(source.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem))
-        return fail("cannot read \"" + source + "\": " + problem.reason);
-    std::string text(bytes.begin(), bytes.end());
+    std::string text, error;
+    if (!readText(source, text, error))
+        return fail(error);
     std::vector<TrackText> tracks;
-    std::string error;
     std::vector<std::string> warnings;
     // The show's set takes only the names the show reads: a misspelt
-    // section would otherwise compile to a file nothing reads.
+    // section would otherwise compile to a file nothing reads. Its values
+    // are checked too: the show would draw a broken picture for them.
+    bool showSet = base == SHOW_TRACK_BASE && isDirectory(out);
     TrackTextOptions options;
-    options.showNamesOnly = base == SHOW_TRACK_BASE && !anyNames && isDirectory(out);
-    if (!parseTrackText(text, source, tracks, error, &warnings, options))
-        return fail(error);
-    for (const std::string& warning : warnings)
-        std::fprintf(stderr, "trackc: %s\n", warning.c_str());
+    options.showNamesOnly = showSet && !anyNames;
+    if (showSet) {
+        std::vector<std::string> problems;
+        bool good = parseShowTimeline(text, source, tracks, problems, &warnings, options);
+        sayEach(warnings);
+        if (!good) {
+            sayEach(problems);
+            return 1;
+        }
+    } else {
+        if (!parseTrackText(text, source, tracks, error, &warnings, options))
+            return fail(error);
+        sayEach(warnings);
+    }
 
     bool sectioned = !tracks.empty() && !tracks.front().name.empty();
     if (!sectioned) {
@@ -166,6 +197,21 @@ int compile(int argc, char** argv)
     else
         reportUnkeyedTracks(out, unkeyed);
     return 0;
+}
+
+int check(int argc, char** argv)
+{
+    if (argc != 3)
+        return fail(std::string("check needs one TEXT\n") + USAGE);
+    std::string text, why;
+    if (!readText(argv[2], text, why))
+        return fail(why);
+    std::vector<TrackText> tracks;
+    std::vector<std::string> problems, warnings;
+    bool good = parseShowTimeline(text, argv[2], tracks, problems, &warnings);
+    sayEach(warnings);
+    sayEach(problems);
+    return good ? 0 : 1;
 }
 
 std::string keys(int64_t count)
@@ -249,6 +295,8 @@ int main(int argc, char** argv)
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "compile")
         return compile(argc, argv);
+    if (command == "check")
+        return check(argc, argv);
     if (command == "dump")
         return dump(argc, argv);
     if (command == "eval")
