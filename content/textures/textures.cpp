@@ -850,6 +850,14 @@ void paintLogo(Canvas& c) {
             else col = mix(hex(0x2a0a4a), hex(0xff8ad8), (t - 0.52f) / 0.48f);
             c.blend(static_cast<int>(nx) + i, static_cast<int>(ny) + j, col, a);
         }
+    // A dark plate under the two lines below the name, so that the date and
+    // the place read over whatever stands behind the logo (the set shows
+    // through a clear background, and through the counters of the letters).
+    forRect(c, 0.03f * W, 0.825f * W, 0.97f * W, 0.975f * W, [&](int x, int y, float, float) {
+        float d = sdBox(x + 0.5f, y + 0.5f, 0.5f * W, 0.9f * W, 0.45f * W, 0.065f * W, 0.03f * W);
+        float edge = clamp01(-d / (0.01f * W));
+        c.blend(x, y, hex(0x0b0616), 0.9f * edge);
+    });
     drawText(c, "DEMOPARTY BY THE NIGHT SEA", W * 0.5f, 0.865f * W, 0.032f * W, hex(0x9af4ff), 0.8f, hex(0x19b8ff),
              0.004f * W);
     // The date and the place, so that they are on the picture with the logo.

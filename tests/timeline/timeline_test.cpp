@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -326,11 +328,11 @@ std::string lightPanelsNeverBlack(const Timeline& t)
 // The greetings, by the measure greetings_pace places them with
 // (tools/greetings_reading.h), on every row: every part (the opening
 // sentence, the greeting line's two parts, the 21 names, the closing line)
-// reads for a second or more, every letter of the long parts is read in a
-// run on some row (a sentence read whole, as one line), and letters pile up
-// on the picture for two seconds of the show at most.
-constexpr int READ_ROWS = 31;
-constexpr int MOST_PILE_ROWS = 62;
+// reads for a second and a half or more, every letter of the long parts is
+// read in a run on some row (a sentence read whole, as one line), and
+// letters pile up on the picture for half a second of the show at most.
+constexpr int READ_ROWS = 46;
+constexpr int MOST_PILE_ROWS = 15;
 
 std::string greetingsRead(const Timeline& t)
 {
@@ -379,10 +381,57 @@ std::string greetingsRead(const Timeline& t)
     return wrong.str();
 }
 
+// A name never leaps while it reads (the long parts pass as tickers and
+// may jump on to where they go on). The greetings' letters on the picture
+// while no part reads: a name coming
+// in or running out, cut by the picture's edge, behind the logo or the
+// panel, or a stray letter of the next part. The text then shows half a
+// word for a moment; at most this long in all (two seconds).
+constexpr int MOST_UNREAD_ROWS = 62;
+// The text crawls at most this many steps a row (6 for the long parts); more
+// is a jump, which reads as a leap of the letters when any are seen.
+constexpr double CRAWL_STEPS = 6.0;
+
+std::string greetingsNeverJumpOrStray(const Timeline& t)
+{
+    GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
+                           t.get("cam.rz")},
+                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")},
+                          t.get("left"),
+                          t.get("scene")};
+    GreetingNames names = splitGreetingNames();
+    std::ostringstream wrong;
+    int unread = 0, firstUnread = -1;
+    GreetingsView before;
+    for (int row = 0; row < SHOW_END_ROW; ++row) {
+        GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
+        if (view.letters > 0 && view.part < 0) {
+            if (std::getenv("GREETINGS_VERBOSE"))
+                std::printf("row %d: %d letters, no part reads\n", row, view.letters);
+            ++unread;
+            if (firstUnread < 0)
+                firstUnread = row;
+        }
+        bool jump = std::fabs(double(t.at("text", row)) - double(t.at("text", row - 1))) > CRAWL_STEPS;
+        bool name = view.part >= 0 && names.last[size_t(view.part)] - names.first[size_t(view.part)] < LONG_PART;
+        if (jump && name && view.part == before.part)
+            wrong << "part " << view.part << " leaps on row " << row << " while it reads; ";
+        before = view;
+    }
+    std::printf("greetings: letters on the picture outside a reading on %d rows (first at %d)\n", unread,
+                firstUnread);
+    if (unread > MOST_UNREAD_ROWS)
+        wrong << "letters show outside a reading on " << unread << " rows (from row " << firstUnread << ")";
+    return wrong.str();
+}
+
 // The hits (drop 1, drop 2, the final hit): the logo at full opacity within
-// two rows, slammed in from at least four times its settled size, and a cut
-// (a jump of the camera) on the hit row.
-const int HIT_ROWS[] = {1024, 2560, 4352};
+// two rows and a cut (a jump of the camera) on the hit row; on the drops the
+// logo slams in from at least four times its settled size; the final hit is
+// an event of its own: the logo falls in from above the picture, in place
+// within two rows.
+const int DROP_ROWS[] = {1024, 2560};
+constexpr int FINAL_HIT_ROW = 4352;
 
 bool cameraJumpsAt(const Timeline& t, int row)
 {
@@ -396,14 +445,28 @@ bool cameraJumpsAt(const Timeline& t, int row)
 std::string hitsSlamTheLogoInOnACut(const Timeline& t)
 {
     std::ostringstream wrong;
-    for (int hit : HIT_ROWS) {
+    for (int hit : {DROP_ROWS[0], DROP_ROWS[1], FINAL_HIT_ROW}) {
         if (!(t.at("fade", hit - 1) < 0.01f && t.at("fade", hit + 2) >= 1.0f))
             wrong << "the logo is not faded in within two rows of " << hit << "; ";
-        if (!(t.at("logo.s", hit) >= 4.0f * t.at("logo.s", hit + 16)))
-            wrong << "the logo does not slam in from large at " << hit << "; ";
         if (!cameraJumpsAt(t, hit))
             wrong << "no cut on " << hit << "; ";
     }
+    for (int drop : DROP_ROWS)
+        if (!(t.at("logo.s", drop) >= 4.0f * t.at("logo.s", drop + 16)))
+            wrong << "the logo does not slam in from large at " << drop << "; ";
+    GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
+                           t.get("cam.rz")},
+                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")},
+                          t.get("left"),
+                          t.get("scene")};
+    constexpr double PICTURE_TOP = 1080.0; // the measure's picture
+    PictureRect falling = logoRectAt(shown, FINAL_HIT_ROW), landed = logoRectAt(shown, FINAL_HIT_ROW + 2);
+    if (!(falling.bottom >= PICTURE_TOP))
+        wrong << "the logo does not fall in from above the picture at " << FINAL_HIT_ROW << "; ";
+    if (!(landed.top <= PICTURE_TOP && landed.bottom >= 0.0))
+        wrong << "the logo is not in the picture two rows after " << FINAL_HIT_ROW << "; ";
+    if (!(t.at("logo.s", FINAL_HIT_ROW) < 2.0f * t.at("logo.s", FINAL_HIT_ROW + 16)))
+        wrong << "the final hit repeats the drops' slam; ";
     return wrong.str();
 }
 
@@ -479,7 +542,8 @@ const Case CASES[] = {
     {"the camera never inside the set", cameraNeverInsideTheSet},
     {"the light panels are never black", lightPanelsNeverBlack},
     {"the greetings read", greetingsRead},
-    {"the hits slam the logo in on a cut", hitsSlamTheLogoInOnACut},
+    {"the greetings never leap while they read and show no stray letters", greetingsNeverJumpOrStray},
+    {"the drops slam the logo in and the final hit drops it in, on cuts", hitsSlamTheLogoInOnACut},
     {"the crashes get a cut or a scheme change", crashesCutOrChange},
     {"the panel is gone before the riser", panelGoneBeforeTheRiser},
     {"pages turn on phrase lines and long ones stay a phrase", pagesTurnOnPhraseLines},

@@ -29,6 +29,8 @@ constexpr int LOOK_AHEAD = 46;      // rows a place is tried for
 constexpr int PATIENCE = 16;        // rows a part crawls on without reading
 constexpr int LONG_START = 16;      // rows a long part must read where it goes on
 constexpr int TAIL_ROWS = 24;       // rows a long part crawls on once its last character has read
+constexpr int NAME_WAIT = 8;       // rows a name waits for a place where it reads its whole dwell
+constexpr int NAME_REST = 8;       // rows a name stays off the picture once it has stopped reading
 
 struct Frame {
     double modelview[16];
@@ -219,6 +221,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p));
     };
     int unread = 0; // rows the part crawled without reading
+    int restUntil = 0;
     for (int row = 0; row < end; ++row) {
         bool nextDue = part + 1 < parts && row >= earliest[size_t(part + 1)];
         if (part < parts && (done(part) || nextDue)) {
@@ -238,13 +241,20 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                 unread = 0;
             else
                 ++unread;
-            if (unread <= PATIENCE && viewAt(frames, row, next, names).piles == 0)
+            // A name that stops reading leaves the picture at once rather
+            // than crawl on cut by the edge or behind the logo, and comes
+            // back after a moment where it reads again.
+            bool name = !isLong(names, part);
+            if (unread <= (name ? 0 : PATIENCE) && viewAt(frames, row, next, names).piles == 0) {
                 head = next;
-            else
+            } else {
                 reading = false;
+                if (name)
+                    restUntil = row + NAME_REST;
+            }
         }
         // Else the place where it reads longest from here.
-        if (due && !reading) {
+        if (due && !reading && row >= restUntil) {
             int length = lengthOf(names, part);
             int best = 0;
             double bestHead = head;
@@ -284,7 +294,12 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                     bestHead = tried;
                 }
             }
-            if (best > 0) {
+            // A name goes only where it reads its whole time in one go, so
+            // that it never stops half read, cut by the edge or behind the
+            // logo, and leaps on to be read again; it waits for such a place
+            // for a moment, then takes the best there is.
+            bool wholeDwell = longPart || best >= most || row - earliest[size_t(part)] >= NAME_WAIT;
+            if (best > 0 && wholeDwell) {
                 head = bestHead;
                 reading = true;
                 unread = 0;
