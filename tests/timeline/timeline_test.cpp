@@ -382,12 +382,12 @@ std::string greetingsRead(const Timeline& t)
 }
 
 // A name never leaps while it reads (the long parts pass as tickers and
-// may jump on to where they go on). The greetings' letters on the picture
-// while no part reads: a name coming
-// in or running out, cut by the picture's edge, behind the logo or the
-// panel, or a stray letter of the next part. The text then shows half a
-// word for a moment; at most this long in all (two seconds).
-constexpr int MOST_UNREAD_ROWS = 62;
+// may jump on to where they go on). No letters in the picture while no
+// part reads (a name coming in or running out, cut by the picture's edge,
+// behind the logo or the panel, or a stray letter waiting beside a mesh,
+// which the measure's boxes may count as hidden): at most half a second in
+// all, the moment a part starts.
+constexpr int MOST_UNREAD_ROWS = 15;
 // The text crawls at most this many steps a row (6 for the long parts); more
 // is a jump, which reads as a leap of the letters when any are seen.
 constexpr double CRAWL_STEPS = 6.0;
@@ -405,7 +405,7 @@ std::string greetingsNeverJumpOrStray(const Timeline& t)
     GreetingsView before;
     for (int row = 0; row < SHOW_END_ROW; ++row) {
         GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
-        if (view.letters > 0 && view.part < 0) {
+        if (view.framed > 0 && view.part < 0) {
             if (std::getenv("GREETINGS_VERBOSE"))
                 std::printf("row %d: %d letters, no part reads\n", row, view.letters);
             ++unread;

@@ -308,15 +308,27 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         if (due && reading && isLong(names, part))
             progress = std::max(progress, head);
         // Else wait where nothing is on the picture, nearest to where the
-        // part due now (or next) has not yet entered the path.
-        if (!reading && viewAt(frames, row, head, names).letters > 0) {
+        // part due now (or next) has not yet entered the path: best where
+        // no letter even lies in the picture's frame (the boxes the measure
+        // hides letters behind are rough, and one may show beside a mesh).
+        if (!reading && viewAt(frames, row, head, names).framed > 0) {
             int waiting = std::min(part, parts - 1);
             double entry = headFor(names, waiting, 0.0);
             double found = -1.0;
-            for (double away = 0.0; away < 4000.0 && found < 0; away += SPACING)
-                for (double tried : {entry - away, entry + away})
-                    if (found < 0 && tried >= 0.0 && viewAt(frames, row, tried, names).letters == 0)
-                        found = tried;
+            for (bool strict : {true, false}) {
+                if (!strict && viewAt(frames, row, head, names).letters == 0)
+                    break;
+                for (double away = 0.0; away < 4000.0 && found < 0; away += SPACING)
+                    for (double tried : {entry - away, entry + away}) {
+                        if (found >= 0 || tried < 0.0)
+                            continue;
+                        GreetingsView there = viewAt(frames, row, tried, names);
+                        if ((strict ? there.framed : there.letters) == 0)
+                            found = tried;
+                    }
+                if (found >= 0)
+                    break;
+            }
             if (found >= 0)
                 head = found;
         }
