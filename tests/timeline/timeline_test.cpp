@@ -425,6 +425,27 @@ std::string greetingsNeverJumpOrStray(const Timeline& t)
     return wrong.str();
 }
 
+// The closing line stays up until the exit card comes: it reads on the
+// row before the card and on the card's first row.
+std::string closingLineUpUntilTheCard(const Timeline& t)
+{
+    GreetingsTracks shown{{t.get("cam.x"), t.get("cam.y"), t.get("cam.z"), t.get("cam.rx"), t.get("cam.ry"),
+                           t.get("cam.rz")},
+                          {t.get("logo.x"), t.get("logo.y"), t.get("logo.s"), t.get("fade")},
+                          t.get("left"),
+                          t.get("scene")};
+    GreetingNames names = splitGreetingNames();
+    const int closing = int(names.lengths.size()) - 1;
+    int card = int(std::ceil(firstSceneRow(t, 555.0f)));
+    if (card < 0)
+        return "no exit card";
+    std::ostringstream wrong;
+    for (int row : {card - 1, card})
+        if (viewGreetingsAt(shown, row, t.at("text", row), names).part != closing)
+            wrong << "the closing line does not read on row " << row << " (the card comes on " << card << "); ";
+    return wrong.str();
+}
+
 // The hits (drop 1, drop 2, the final hit): the logo at full opacity within
 // two rows and a cut (a jump of the camera) on the hit row; on the drops the
 // logo slams in from at least four times its settled size; the final hit is
@@ -543,6 +564,7 @@ const Case CASES[] = {
     {"the light panels are never black", lightPanelsNeverBlack},
     {"the greetings read", greetingsRead},
     {"the greetings never leap while they read and show no stray letters", greetingsNeverJumpOrStray},
+    {"the closing line is up until the exit card comes", closingLineUpUntilTheCard},
     {"the drops slam the logo in and the final hit drops it in, on cuts", hitsSlamTheLogoInOnACut},
     {"the crashes get a cut or a scheme change", crashesCutOrChange},
     {"the panel is gone before the riser", panelGoneBeforeTheRiser},
