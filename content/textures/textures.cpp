@@ -500,12 +500,13 @@ void paintSky(Canvas& c, const Scheme& k) {
             // Hills along the horizon; their outline repeats with the image's
             // width, which spans four of the wall's panels.
             const float tau = 6.2831853f;
-            float hill = 1.4f + 1.3f * std::sin(tau * u) + 0.7f * std::sin(tau * 3.0f * u + 1.3f) +
-                         0.25f * std::sin(tau * 5.0f * u + 0.4f);
+            float hill = 1.4f + 1.3f * std::sin(tau * u) + 0.7f * std::sin(tau * 3.0f * u + 1.3f);
             hill = std::fmax(hill, -0.3f);
-            // A row spans about two thirds of a degree here: the outline is
-            // shaded over one, and the glow gathers just above it.
-            float ground = clamp01((hill - el) / 0.7f + 0.5f);
+            // A row (and a column) spans about two thirds of a degree here:
+            // an outline shaded over one would show the texels as steps, so
+            // it is shaded over three, as haze softens far hills; the glow
+            // gathers just above it.
+            float ground = clamp01((hill - el) / 2.0f + 0.5f);
             float rim = el > hill ? std::exp(-(el - hill) / 1.2f) : 0.0f;
             col = mix(col + k.hot * (0.25f * rim), k.deep * 1.6f + k.main * 0.08f, ground);
         }
