@@ -48,6 +48,20 @@ inline constexpr float PIT_X0 = -0.39f, PIT_X1 = 0.39f;
 inline constexpr float PIT_Z0 = -0.34f, PIT_Z1 = 1.26f;
 inline constexpr float PIT_DEPTH = 1.0f;
 
+// M11 carries, besides the cage, the sky round the hall: a wall of
+// SKY_SEGMENTS flat panels on a circle of SKY_RADIUS about the set's middle
+// from the floor's level to SKY_TOP, a roof over it, and the sea: a flat
+// ring from the floor's edge out to the wall at y = 0. Nothing else lies
+// further out, so the picture has no plain black behind the set.
+inline constexpr float SKY_RADIUS = 30.0f;
+inline constexpr float SKY_TOP = 27.2f;
+inline constexpr int SKY_SEGMENTS = 32;  // a multiple of 4, so the wall reaches +-SKY_RADIUS in x and z
+// The height from which the sky is painted to be seen: a glow on the horizon
+// at this eye height, night above.
+inline constexpr float SKY_EYE_HEIGHT = 2.0f;
+// M11's extents with the sky: the cage's box, widened to the sky's.
+inline constexpr Box LIGHT_WELL_EXTENTS = {{-SKY_RADIUS, -0.02f, -SKY_RADIUS}, {SKY_RADIUS, SKY_TOP, SKY_RADIUS}};
+
 // The floor texture covers the floor's box: s runs with x, t with z (t = 0 at
 // the back edge, the top row of the image).
 inline constexpr float FLOOR_X0 = -5.39f, FLOOR_X1 = 5.41f;
@@ -89,6 +103,29 @@ inline constexpr UvRect MONITOR_CASE = {0.0f, 0.75f, 1.0f, 1.0f};
 inline constexpr UvRect MAT_TOP = {0.0f, 0.0f, 1.0f, 0.75f};
 inline constexpr UvRect MAT_EDGE = {0.0f, 0.75f, 0.5f, 1.0f};
 inline constexpr UvRect JOYSTICK = {0.5f, 0.75f, 1.0f, 1.0f};
+// Light cage and sky M11: the sky above (its rows, from the zenith down to
+// the sea, follow skyRow), the cage's walls below.
+inline constexpr UvRect LIGHT_WELL_SKY = {0.0f, 0.0f, 1.0f, 0.75f};
+inline constexpr UvRect LIGHT_WELL_CAGE = {0.0f, 0.75f, 1.0f, 1.0f};
+// Where a point of the sky lies in LIGHT_WELL_SKY, from 0 (its top) to 1:
+// the elevation (degrees, seen from SKY_EYE_HEIGHT at SKY_RADIUS) is spread
+// unevenly, so that the few degrees round the horizon, where the glow and
+// the hills are, get most of the rows. The sea below takes the last rows,
+// from its far edge (SKY_SEA_FAR) to the floor's edge (SKY_SEA_NEAR).
+inline constexpr float SKY_ROW_ELEVATIONS[] = {90.0f, 40.0f, 20.0f, 8.0f, 0.0f, -4.0f};
+inline constexpr float SKY_ROW_PLACES[] = {0.02f, 0.125f, 0.29f, 0.5f, 0.75f, 0.83f};
+inline constexpr float SKY_SEA_FAR = 0.845f, SKY_SEA_NEAR = 0.96f;
+inline float skyRow(float elevationDegrees) {
+    const int n = sizeof(SKY_ROW_ELEVATIONS) / sizeof(SKY_ROW_ELEVATIONS[0]);
+    if (elevationDegrees >= SKY_ROW_ELEVATIONS[0]) return SKY_ROW_PLACES[0];
+    for (int i = 1; i < n; ++i)
+        if (elevationDegrees >= SKY_ROW_ELEVATIONS[i]) {
+            float f = (SKY_ROW_ELEVATIONS[i - 1] - elevationDegrees) / (SKY_ROW_ELEVATIONS[i - 1] - SKY_ROW_ELEVATIONS[i]);
+            return SKY_ROW_PLACES[i - 1] + f * (SKY_ROW_PLACES[i] - SKY_ROW_PLACES[i - 1]);
+        }
+    return SKY_ROW_PLACES[n - 1];
+}
+
 // Traffic cone M17 and drum M18 use the whole image, around and up.
 // Cable M24: s runs around the cable, t along it.
 

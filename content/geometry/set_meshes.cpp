@@ -1,5 +1,6 @@
 #include "set_meshes.h"
 
+#include <algorithm>
 #include <cmath>
 
 using layout::UvRect;
@@ -224,12 +225,107 @@ Mesh riser(int index) {
     return m;
 }
 
+// The sky round the hall, seen from inside (layout::SKY_RADIUS and on): a
+// wall of flat panels in rings, the roof as a fan, and the sea as a ring of
+// quads from the floor's edge out to the wall. Each panel of the wall shows
+// a quarter of the image's width, so the hills repeat every four panels.
+void addSky(Mesh& m) {
+    using namespace layout;
+    const int n = SKY_SEGMENTS;
+    auto rowOf = [](float y) {
+        return skyRow(std::atan2(y - SKY_EYE_HEIGHT, SKY_RADIUS) * 180.0f / PI);
+    };
+    // The image's edges are clamped to a black border: the panels and the sea
+    // keep a little inside them.
+    constexpr float EDGE = 0.01f;
+    auto inside = [](float u) { return EDGE + u * (1.0f - 2.0f * EDGE); };
+    auto v = [](float place) { return LIGHT_WELL_SKY.v0 + (LIGHT_WELL_SKY.v1 - LIGHT_WELL_SKY.v0) * place; };
+    const float rings[] = {0.0f, 1.0f, 2.0f, 3.0f, 4.2f, 5.6f, 7.5f, 10.0f, 14.0f, 20.0f, SKY_TOP};
+    const int ringCount = sizeof(rings) / sizeof(rings[0]);
+    auto at = [&](int k, float y) {
+        float a = 2.0f * PI * float(k % n) / float(n);
+        float c = std::cos(a), s = std::sin(a);
+        // Exact on the axes, so that the wall reaches the extents exactly.
+        if (k % (n / 4) == 0) {
+            const float axis[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+            c = axis[(k / (n / 4)) % 4][0];
+            s = axis[(k / (n / 4)) % 4][1];
+        }
+        return V3{SKY_RADIUS * c, y, SKY_RADIUS * s};
+    };
+    for (int k = 0; k < n; ++k) {
+        float u0 = inside(float(k % 4) / 4.0f), u1 = inside(float(k % 4 + 1) / 4.0f);
+        for (int r = 0; r + 1 < ringCount; ++r) {
+            // Counter-clockwise seen from the middle, where k + 1 is to the right.
+            V3 a = at(k, rings[r]), b = at(k + 1, rings[r]), c = at(k + 1, rings[r + 1]), d = at(k, rings[r + 1]);
+            V3 in = normalize(V3{0, 0, 0} - (a + b) * 0.5f);
+            in.y = 0.0f;
+            in = normalize(in);
+            const V3 nn[3] = {in, in, in};
+            float vb = v(rowOf(rings[r])), vt = v(rowOf(rings[r + 1]));
+            const V3 p0[3] = {a, b, c};
+            const V2 t0[3] = {{u0, vb}, {u1, vb}, {u1, vt}};
+            addTriangle(m, p0, nn, t0);
+            const V3 p1[3] = {a, c, d};
+            const V2 t1[3] = {{u0, vb}, {u1, vt}, {u0, vt}};
+            addTriangle(m, p1, nn, t1);
+        }
+        // The roof, facing down.
+        {
+            V3 a = at(k, SKY_TOP), b = at(k + 1, SKY_TOP), top{0.0f, SKY_TOP, 0.0f};
+            const V3 down{0, -1, 0};
+            const V3 nn[3] = {down, down, down};
+            float vr = v(rowOf(SKY_TOP));
+            const V3 p[3] = {a, b, top};
+            const V2 t[3] = {{u0, vr}, {u1, vr}, {(u0 + u1) * 0.5f, v(skyRow(90.0f))}};
+            addTriangle(m, p, nn, t);
+        }
+    }
+    // The sea: from the floor's rectangle out to the wall's foot, along rays
+    // from the middle at every panel's edge and at the floor's corners.
+    std::vector<float> angles;
+    for (int k = 0; k < n; ++k) angles.push_back(2.0f * PI * float(k) / float(n));
+    const float corners[4][2] = {{FLOOR_X1, FLOOR_Z1}, {FLOOR_X0, FLOOR_Z1}, {FLOOR_X0, FLOOR_Z0}, {FLOOR_X1, FLOOR_Z0}};
+    for (const auto& c : corners) {
+        float a = std::atan2(c[1], c[0]);
+        angles.push_back(a < 0.0f ? a + 2.0f * PI : a);
+    }
+    std::sort(angles.begin(), angles.end());
+    auto onFloorEdge = [](float a) {
+        float c = std::cos(a), s = std::sin(a);
+        float t = 1e9f;
+        if (c > 1e-6f) t = std::fmin(t, FLOOR_X1 / c);
+        if (c < -1e-6f) t = std::fmin(t, FLOOR_X0 / c);
+        if (s > 1e-6f) t = std::fmin(t, FLOOR_Z1 / s);
+        if (s < -1e-6f) t = std::fmin(t, FLOOR_Z0 / s);
+        return V3{c * t, 0.0f, s * t};
+    };
+    auto onWall = [](float a) { return V3{SKY_RADIUS * std::cos(a), 0.0f, SKY_RADIUS * std::sin(a)}; };
+    const float vFar = v(SKY_SEA_FAR), vNear = v(SKY_SEA_NEAR);
+    for (size_t i = 0; i < angles.size(); ++i) {
+        float a0 = angles[i], a1 = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2.0f * PI;
+        if (a1 - a0 < 1e-5f) continue;
+        V3 n0 = onFloorEdge(a0), n1 = onFloorEdge(a1), f0 = onWall(a0), f1 = onWall(a1);
+        float u0 = inside(a0 / (2.0f * PI)), u1 = inside(std::fmin(a1 / (2.0f * PI), 1.0f));
+        const V3 up{0, 1, 0};
+        const V3 nn[3] = {up, up, up};
+        // Counter-clockwise seen from above.
+        const V3 p0[3] = {n0, n1, f1};
+        const V2 t0[3] = {{u0, vNear}, {u1, vNear}, {u1, vFar}};
+        addTriangle(m, p0, nn, t0);
+        const V3 p1[3] = {n0, f1, f0};
+        const V2 t1[3] = {{u0, vNear}, {u1, vFar}, {u0, vFar}};
+        addTriangle(m, p1, nn, t1);
+    }
+}
+
 // M11: a curtain of light rising around the pit, seen from inside, so from
-// the front the far wall and the sides glow behind the pit.
+// the front the far wall and the sides glow behind the pit; and the sky.
 Mesh lightWell() {
     Mesh m;
     const layout::Box& b = layout::MESH_BOXES[10];
-    addInnerWalls(m, b.lo[0], b.hi[0], b.lo[1], b.hi[1], b.lo[2], b.hi[2], layout::FULL);
+    addInnerWalls(m, b.lo[0], b.hi[0], b.lo[1], b.hi[1], b.lo[2], b.hi[2], layout::LIGHT_WELL_CAGE);
+    addSky(m);
     return m;
 }
 
@@ -482,6 +578,6 @@ std::array<Mesh, 24> buildSetMeshes() {
     meshes[21] = banner(21, -14.0f);
     meshes[22] = banner(22, 0.0f);
     meshes[23] = cable();
-    for (int i = 0; i < 24; ++i) fitToBox(meshes[i], layout::MESH_BOXES[i]);
+    for (int i = 0; i < 24; ++i) fitToBox(meshes[i], i == 10 ? layout::LIGHT_WELL_EXTENTS : layout::MESH_BOXES[i]);
     return meshes;
 }

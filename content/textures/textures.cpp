@@ -459,11 +459,68 @@ void paintRiser(Canvas& c, Rgb accent, Rgb glow, uint32_t seed) {
 }
 
 // ------------------------------------------------------------ M11: light well
+// The elevation (degrees) that a place in the sky's region shows: skyRow
+// undone by bisection (it falls as the elevation rises).
+float skyElevation(float place) {
+    float lo = -4.0f, hi = 90.0f;
+    for (int i = 0; i < 40; ++i) {
+        float mid = (lo + hi) * 0.5f;
+        if (layout::skyRow(mid) > place) lo = mid;
+        else hi = mid;
+    }
+    return (lo + hi) * 0.5f;
+}
+
+// The night sky over the sea in the scheme's light: black from about 34
+// degrees up, the scheme's deep colour lower down, its main colour nearer
+// the horizon and its hot colour in a band of glow on it; below, a line of
+// dark hills with lit rims, and the sea reflecting the glow. Everything up
+// to the night is bright enough to read as sky, not as a hole.
+void paintSky(Canvas& c, const Scheme& k) {
+    PxRect sky = px(c, layout::LIGHT_WELL_SKY);
+    const Rgb black = hex(0x020106);
+    auto air = [&](float el) {
+        if (el >= 34.0f) return black;
+        if (el >= 26.0f) return mix(k.deep * 1.35f, black, smoothstep(26.0f, 34.0f, el));
+        if (el >= 12.0f) return mix(k.main * 0.28f + k.deep * 0.4f, k.deep * 1.35f, smoothstep(12.0f, 26.0f, el));
+        if (el >= 3.0f) return mix(k.main * 0.7f, k.main * 0.28f + k.deep * 0.4f, smoothstep(3.0f, 12.0f, el));
+        return mix(k.hot * 0.9f, k.main * 0.7f, smoothstep(0.0f, 3.0f, el));
+    };
+    forRect(c, sky.x0, sky.y0, sky.x1, sky.y1, [&](int x, int y, float u, float v) {
+        Rgb col;
+        if (v >= layout::SKY_SEA_FAR) {
+            // The sea: the glow's reflection far out, fading towards the hall,
+            // in ripples.
+            float near = clamp01((v - layout::SKY_SEA_FAR) / (layout::SKY_SEA_NEAR - layout::SKY_SEA_FAR));
+            float ripple = 0.8f + 0.2f * valueNoise(u * 24.0f, v * 60.0f, 111);
+            col = mix(k.main * 0.55f + k.hot * 0.1f, k.deep * 1.5f + k.main * 0.08f, std::sqrt(near)) * ripple;
+        } else {
+            float el = skyElevation(v);
+            col = air(el);
+            // Hills along the horizon; their outline repeats with the image's
+            // width, which spans four of the wall's panels.
+            const float tau = 6.2831853f;
+            float hill = 1.4f + 1.3f * std::sin(tau * u) + 0.7f * std::sin(tau * 3.0f * u + 1.3f);
+            hill = std::fmax(hill, -0.3f);
+            // A row (and a column) spans about two thirds of a degree here:
+            // an outline shaded over one would show the texels as steps, so
+            // it is shaded over three, as haze softens far hills; the glow
+            // gathers just above it.
+            float ground = clamp01((hill - el) / 2.0f + 0.5f);
+            float rim = el > hill ? std::exp(-(el - hill) / 1.2f) : 0.0f;
+            col = mix(col + k.hot * (0.25f * rim), k.deep * 1.6f + k.main * 0.08f, ground);
+        }
+        c.blend(x, y, col, 1.0f);
+    });
+}
+
 void paintLightWell(Canvas& c, int s) {
     const Scheme& k = SCHEMES[s];
+    paintSky(c, k);
     // A cage of light tubes over a glow rising from the pit: between the
     // tubes it is dark, so the walls read as a lattice rather than a slab.
-    forRect(c, 0, 0, c.width, c.height, [&](int x, int y, float u, float v) {
+    PxRect cage = px(c, layout::LIGHT_WELL_CAGE);
+    forRect(c, cage.x0, cage.y0, cage.x1, cage.y1, [&](int x, int y, float u, float v) {
         float streak = 0.55f + 0.45f * valueNoise(u * 14.0f, 0.5f, 101) * valueNoise(u * 5.0f, 2.5f, 102);
         float rise = std::pow(v, 2.6f);
         float flicker = 0.85f + 0.15f * valueNoise(u * 30.0f, v * 6.0f, 103);
@@ -472,7 +529,7 @@ void paintLightWell(Canvas& c, int s) {
         float tube = std::fmod(x + 0.5f, 8.0f);
         float dTube = std::fmin(tube, 8.0f - tube);
         col = col + mix(k.main, k.hot, 0.3f) * (neon(dTube, 0.6f, 1.0f) * (0.35f + 0.65f * (1 - v * 0.5f)));
-        col = col + k.hot * (neon(y + 0.5f - 1.5f, 0.8f, 1.2f) * 0.9f);  // the top rail
+        col = col + k.hot * (neon(y - cage.y0 + 0.5f - 1.5f, 0.8f, 1.2f) * 0.9f);  // the top rail
         c.blend(x, y, col, 1.0f);
     });
 }
@@ -486,7 +543,7 @@ void paintFloor(Canvas& c) {
         float X = FLOOR_X0 + (x + 0.5f) / sx, Z = FLOOR_Z0 + (y + 0.5f) / sz;
         float n = fbm(x / 40.0f, y / 40.0f, 5, 201);
         float spots = std::pow(fbm(x / 6.0f, y / 6.0f, 2, 202), 3.0f);
-        Rgb base = mix(hex(0x06050b), hex(0x15111f), n) + Rgb{1, 1, 1} * (spots * 0.05f);
+        Rgb base = mix(hex(0x100c1c), hex(0x1f1930), n) + Rgb{1, 1, 1} * (spots * 0.05f);
         // Neon grid every half unit, brighter every two units; it fades away
         // from the middle of the set.
         float gx = X * 2.0f - std::floor(X * 2.0f), gz = Z * 2.0f - std::floor(Z * 2.0f);
@@ -794,6 +851,14 @@ void paintLogo(Canvas& c) {
             else col = mix(hex(0x2a0a4a), hex(0xff8ad8), (t - 0.52f) / 0.48f);
             c.blend(static_cast<int>(nx) + i, static_cast<int>(ny) + j, col, a);
         }
+    // A dark plate under the two lines below the name, so that the date and
+    // the place read over whatever stands behind the logo (the set shows
+    // through a clear background, and through the counters of the letters).
+    forRect(c, 0.03f * W, 0.825f * W, 0.97f * W, 0.975f * W, [&](int x, int y, float, float) {
+        float d = sdBox(x + 0.5f, y + 0.5f, 0.5f * W, 0.9f * W, 0.45f * W, 0.065f * W, 0.03f * W);
+        float edge = clamp01(-d / (0.01f * W));
+        c.blend(x, y, hex(0x0b0616), 0.9f * edge);
+    });
     drawText(c, "DEMOPARTY BY THE NIGHT SEA", W * 0.5f, 0.865f * W, 0.032f * W, hex(0x9af4ff), 0.8f, hex(0x19b8ff),
              0.004f * W);
     // The date and the place, so that they are on the picture with the logo.

@@ -12,6 +12,7 @@
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -39,6 +40,25 @@ TEST(EmbeddedImages, DecodeWithLibpng) {
         EXPECT_EQ(image.width, be32(b.bytes + 16));
         EXPECT_EQ(image.height, be32(b.bytes + 20));
     }
+}
+
+// The logo's date and place read over whatever stands behind the logo: the
+// two lines under the name lie on a nearly opaque plate, so the set does
+// not show through them or the counters of their letters.
+TEST(EmbeddedImages, TheLogosDateAndPlaceStandOnAPlate) {
+    EmbeddedBlob b = textureBlob(LOGO_TEXTURE);
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_memory(&image, b.bytes, b.length)) << image.message;
+    image.format = PNG_FORMAT_BGRA;
+    std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr)) << image.message;
+    const int w = int(image.width), h = int(image.height);
+    int clearest = 255;
+    for (int y = int(0.85 * h); y < int(0.95 * h); ++y)
+        for (int x = int(0.1 * w); x < int(0.9 * w); ++x)
+            clearest = std::min(clearest, int(pixels[(size_t(y) * size_t(w) + size_t(x)) * 4 + 3]));
+    EXPECT_GE(clearest, 200) << "the set would show through the date and place";
 }
 
 // The row filters a PNG's image data uses (0 None, 1 Sub, 2 Up, 3 Average,

@@ -20,6 +20,7 @@
 #include <memory>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -315,6 +316,177 @@ TEST(Motion, KicksMoveTheWholePicture)
     std::printf("frame-to-frame change: %.2f on the kicks, %.2f between (%.1f times)\n", onKicks, between,
                 onKicks / between);
     EXPECT_GE(onKicks, 2.0 * between);
+}
+
+// ------------------------------------------------ the whole show, sampled
+
+// The picture drawn into a quarter-size viewport of the same aspect (the
+// projection does not change; the letters keep their pixel size, so they
+// weigh a little more): cheap enough to sample the whole show.
+Picture smallPictureAt(double row)
+{
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glViewport(viewport[0], viewport[1], viewport[2] / 4, viewport[3] / 4);
+    Picture p = pictureAt(row);
+    glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
+    return p;
+}
+
+// Plain black: luma under this (of 255).
+constexpr float BLACK = 10.0f;
+// A lit picture: its mean luma at least this; the black before the pad
+// swells and in the gaps is not a still picture.
+constexpr double LIT_MEAN = 10.0;
+
+struct Sample {
+    double row;
+    double luma;  // mean
+    double black; // share of plain black pixels
+};
+
+constexpr double MUSIC_ROWS = 4608.0;
+
+// The whole show's pictures every 16 rows, at the window's size (in a
+// smaller picture the letters, which keep their pixel size, would weigh
+// more).
+const std::vector<Sample>& showSamples()
+{
+    constexpr int STEP = 16;
+    static std::vector<Sample> samples = [] {
+        std::vector<Sample> out;
+        for (int row = 0; row < int(MUSIC_ROWS); row += STEP) {
+            Picture now = pictureAt(row);
+            size_t black = 0;
+            for (float l : now.luma)
+                black += l < BLACK;
+            out.push_back({double(row), meanLuma(now), double(black) / double(now.luma.size())});
+        }
+        return out;
+    }();
+    return samples;
+}
+
+// Rows where the picture is meant to be black: the first bar, the one-beat
+// gaps before the drops, the half-beat gap before the final hit, the last
+// fade.
+bool meantToBeBlack(double row)
+{
+    return row < 64 || (row >= 1008 && row < 1024) || (row >= 2544 && row < 2560) || (row >= 4344 && row < 4352) ||
+           row >= 4540;
+}
+
+// No phrase is an empty picture: over each phrase (256 rows) at most 30%
+// of the pixels plain black on average, the rows meant to be black left
+// out.
+TEST(Brightness, EveryPhraseIsAFullPicture)
+{
+    constexpr int PHRASE = 256;
+    double worst = 0;
+    for (int phrase = 0; phrase * PHRASE < int(MUSIC_ROWS); ++phrase) {
+        double sum = 0;
+        int count = 0;
+        for (const Sample& s : showSamples())
+            if (s.row >= phrase * PHRASE && s.row < (phrase + 1) * PHRASE && !meantToBeBlack(s.row)) {
+                sum += s.black;
+                ++count;
+            }
+        ASSERT_GT(count, 0);
+        worst = std::max(worst, sum / count);
+        EXPECT_LE(sum / count, 0.3) << "the phrase from row " << phrase * PHRASE;
+    }
+    std::printf("plain black: %.1f%% of the picture in the darkest phrase\n", 100.0 * worst);
+}
+
+// The finale is the climax: the brightest section of the show, and so at
+// least as bright as drive B.
+TEST(Brightness, TheFinaleIsTheBrightestSection)
+{
+    std::vector<double> mean(std::size(SECTIONS), 0.0);
+    std::vector<int> count(std::size(SECTIONS), 0);
+    for (const Sample& s : showSamples()) {
+        size_t i = size_t(sectionIndexAt(Row(s.row)));
+        mean[i] += s.luma;
+        ++count[i];
+    }
+    size_t finale = 0;
+    for (size_t i = 0; i < std::size(SECTIONS); ++i) {
+        mean[i] /= std::max(count[i], 1);
+        if (std::string(SECTIONS[i].name) == "Finale")
+            finale = i;
+        std::printf("%s: mean luma %.1f\n", SECTIONS[i].name, mean[i]);
+    }
+    ASSERT_EQ(std::string(SECTIONS[finale].name), "Finale");
+    for (size_t i = 0; i < std::size(SECTIONS); ++i)
+        EXPECT_GE(mean[finale], mean[i]) << "the finale is darker than " << SECTIONS[i].name;
+}
+
+// Nothing stands still while the music plays: no stretch of more than a
+// second (31 rows) before the last sound (row 4584) in which a lit picture
+// does not move (a mean change under 0.05 from one frame to the next).
+TEST(Motion, NothingFrozenWhileTheMusicPlays)
+{
+    // Sampled every 4 rows in the quarter-size picture: whether anything
+    // moves at all, not how much.
+    constexpr int STEP = 4;
+    constexpr double STILL = 0.05, LAST_SOUND = 4584.0, LONGEST = 31.0;
+    double runStart = -1, longest = 0, longestAt = 0;
+    for (int row = 0; row < LAST_SOUND; row += STEP) {
+        Picture before = smallPictureAt(row - 0.5), now = smallPictureAt(row);
+        bool still = meanChange(before, now) < STILL && meanLuma(now) >= LIT_MEAN;
+        if (!still) {
+            runStart = -1;
+            continue;
+        }
+        if (runStart < 0)
+            runStart = row;
+        if (row - runStart > longest) {
+            longest = row - runStart;
+            longestAt = runStart;
+        }
+    }
+    std::printf("the longest still stretch: %.0f rows from row %.0f\n", longest, longestAt);
+    EXPECT_LE(longest, LONGEST) << "from row " << longestAt;
+}
+
+// The change from the frame half a row before `row` to `row`.
+double changeOn(double row) { return meanChange(pictureAt(row - 0.5), pictureAt(row)); }
+
+// Every crash is an accent: a cut plus a flash, so that the picture changes
+// by 25 (of 255) or more on the crash row, and once the flash is over the
+// view differs from the one before the crash as a cut's does.
+TEST(Motion, EveryCrashIsAnAccent)
+{
+    const int crashes[] = {1536, 2048, 3072, 3584, 3840, 4096};
+    for (int crash : crashes) {
+        double onCrash = changeOn(crash);
+        double view = meanChange(pictureAt(crash - 1), pictureAt(crash + 8));
+        std::printf("crash %d: change %.1f on the row, %.1f from the view before to the one after\n", crash,
+                    onCrash, view);
+        EXPECT_GE(onCrash, 25.0) << "on the crash at " << crash;
+        EXPECT_GE(view, 10.0) << "the crash at " << crash << " cuts to nearly the same view";
+    }
+}
+
+// The finale's scheme changes on its bar lines recolour most of the
+// picture: each changes it at least as much as the show's plainest cut
+// (the bar-line cuts with no crash) does.
+TEST(Motion, TheFinalesBarLinesChangeThePictureAsACutDoes)
+{
+    const int cuts[] = {512, 768, 1280, 2304, 2816, 3328, 4288};
+    double plainest = 1e9;
+    for (int cut : cuts)
+        plainest = std::min(plainest, changeOn(cut));
+    double weakest = 1e9;
+    for (int bar = 57; bar < 64; ++bar) {
+        if (bar == 60)
+            continue; // the crash
+        double change = changeOn(bar * 64);
+        weakest = std::min(weakest, change);
+        EXPECT_GE(change, plainest) << "the bar line at row " << bar * 64;
+    }
+    std::printf("the finale's bar lines change the picture by %.1f at least; the plainest cut by %.1f\n", weakest,
+                plainest);
 }
 
 // ------------------------------------------------ dead stretches

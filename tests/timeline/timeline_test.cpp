@@ -16,6 +16,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -327,17 +329,24 @@ std::string lightPanelsNeverBlack(const Timeline& t)
 // The greetings, by the measure greetings_pace places them with
 // (tools/greetings_reading.h), on every row: every part (the opening
 // sentence, the greeting line's two parts, the 21 names, the closing line)
-// reads for a second or more, every letter of the long parts is read in a
-// run on some row (a sentence read whole, as one line), and letters pile up
-// on the picture for two seconds of the show at most.
-constexpr int READ_ROWS = 31;
-constexpr int MOST_PILE_ROWS = 62;
+// reads for a second and a half or more, every letter of the long parts is
+// read in a run on some row (a sentence read whole, as one line), and
+// letters pile up on the picture for half a second of the show at most.
+constexpr int READ_ROWS = 46;
+constexpr int MOST_PILE_ROWS = 15;
 
-std::string greetingsRead(const Timeline& t)
+// The timeline's tracks as the greetings measure reads them.
+GreetingsTracks greetingsTracksOf(const Timeline& t)
 {
     GreetingsTracks shown;
     for (const TrackRow& track : SHOW_TRACKS)
         shown.byId[int(track.id)] = t.get(track.name);
+    return shown;
+}
+
+std::string greetingsRead(const Timeline& t)
+{
+    GreetingsTracks shown = greetingsTracksOf(t);
     GreetingNames names = splitGreetingNames();
     std::vector<int> rowsRead(names.lengths.size(), 0);
     std::vector<bool> letterRead(size_t(SCROLL_TEXT_LENGTH), false);
@@ -378,10 +387,70 @@ std::string greetingsRead(const Timeline& t)
     return wrong.str();
 }
 
+// A name never leaps while it reads (the long parts pass as tickers and
+// may jump on to where they go on). No letters in the picture while no
+// part reads (a name coming in or running out, cut by the picture's edge,
+// behind the logo or the panel, or a stray letter waiting beside a mesh,
+// which the measure's boxes may count as hidden): at most half a second in
+// all, the moment a part starts.
+constexpr int MOST_UNREAD_ROWS = 15;
+// The text crawls at most this many steps a row (6 for the long parts); more
+// is a jump, which reads as a leap of the letters when any are seen.
+constexpr double CRAWL_STEPS = 6.0;
+
+std::string greetingsNeverJumpOrStray(const Timeline& t)
+{
+    GreetingsTracks shown = greetingsTracksOf(t);
+    GreetingNames names = splitGreetingNames();
+    std::ostringstream wrong;
+    int unread = 0, firstUnread = -1;
+    GreetingsView before;
+    for (int row = 0; row < SHOW_END_ROW; ++row) {
+        GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
+        if (view.framed > 0 && view.part < 0) {
+            if (std::getenv("GREETINGS_VERBOSE"))
+                std::printf("row %d: %d letters, no part reads\n", row, view.letters);
+            ++unread;
+            if (firstUnread < 0)
+                firstUnread = row;
+        }
+        bool jump = std::fabs(double(t.at("text", row)) - double(t.at("text", row - 1))) > CRAWL_STEPS;
+        bool name = view.part >= 0 && names.last[size_t(view.part)] - names.first[size_t(view.part)] < LONG_PART;
+        if (jump && name && view.part == before.part)
+            wrong << "part " << view.part << " leaps on row " << row << " while it reads; ";
+        before = view;
+    }
+    std::printf("greetings: letters on the picture outside a reading on %d rows (first at %d)\n", unread,
+                firstUnread);
+    if (unread > MOST_UNREAD_ROWS)
+        wrong << "letters show outside a reading on " << unread << " rows (from row " << firstUnread << ")";
+    return wrong.str();
+}
+
+// The closing line stays up until the exit card comes: it reads on the
+// row before the card and on the card's first row.
+std::string closingLineUpUntilTheCard(const Timeline& t)
+{
+    GreetingsTracks shown = greetingsTracksOf(t);
+    GreetingNames names = splitGreetingNames();
+    const int closing = int(names.lengths.size()) - 1;
+    int card = int(std::ceil(firstSceneRow(t, 555.0f)));
+    if (card < 0)
+        return "no exit card";
+    std::ostringstream wrong;
+    for (int row : {card - 1, card})
+        if (viewGreetingsAt(shown, row, t.at("text", row), names).part != closing)
+            wrong << "the closing line does not read on row " << row << " (the card comes on " << card << "); ";
+    return wrong.str();
+}
+
 // The hits (drop 1, drop 2, the final hit): the logo at full opacity within
-// two rows, slammed in from at least four times its settled size, and a cut
-// (a jump of the camera) on the hit row.
-const int HIT_ROWS[] = {1024, 2560, 4352};
+// two rows and a cut (a jump of the camera) on the hit row; on the drops the
+// logo slams in from at least four times its settled size; the final hit is
+// an event of its own: the logo falls in from above the picture, in place
+// within two rows.
+const int DROP_ROWS[] = {1024, 2560};
+constexpr int FINAL_HIT_ROW = 4352;
 
 bool cameraJumpsAt(const Timeline& t, int row)
 {
@@ -395,14 +464,24 @@ bool cameraJumpsAt(const Timeline& t, int row)
 std::string hitsSlamTheLogoInOnACut(const Timeline& t)
 {
     std::ostringstream wrong;
-    for (int hit : HIT_ROWS) {
+    for (int hit : {DROP_ROWS[0], DROP_ROWS[1], FINAL_HIT_ROW}) {
         if (!(t.at("fade", hit - 1) < 0.01f && t.at("fade", hit + 2) >= 1.0f))
             wrong << "the logo is not faded in within two rows of " << hit << "; ";
-        if (!(t.at("logo.s", hit) >= 4.0f * t.at("logo.s", hit + 16)))
-            wrong << "the logo does not slam in from large at " << hit << "; ";
         if (!cameraJumpsAt(t, hit))
             wrong << "no cut on " << hit << "; ";
     }
+    for (int drop : DROP_ROWS)
+        if (!(t.at("logo.s", drop) >= 4.0f * t.at("logo.s", drop + 16)))
+            wrong << "the logo does not slam in from large at " << drop << "; ";
+    GreetingsTracks shown = greetingsTracksOf(t);
+    constexpr double PICTURE_TOP = 1080.0; // the measure's picture
+    PictureRect falling = logoRectAt(shown, FINAL_HIT_ROW), landed = logoRectAt(shown, FINAL_HIT_ROW + 2);
+    if (!(falling.bottom >= PICTURE_TOP))
+        wrong << "the logo does not fall in from above the picture at " << FINAL_HIT_ROW << "; ";
+    if (!(landed.top <= PICTURE_TOP && landed.bottom >= 0.0))
+        wrong << "the logo is not in the picture two rows after " << FINAL_HIT_ROW << "; ";
+    if (!(t.at("logo.s", FINAL_HIT_ROW) < 2.0f * t.at("logo.s", FINAL_HIT_ROW + 16)))
+        wrong << "the final hit repeats the drops' slam; ";
     return wrong.str();
 }
 
@@ -478,7 +557,9 @@ const Case CASES[] = {
     {"the camera never inside the set", cameraNeverInsideTheSet},
     {"the light panels are never black", lightPanelsNeverBlack},
     {"the greetings read", greetingsRead},
-    {"the hits slam the logo in on a cut", hitsSlamTheLogoInOnACut},
+    {"the greetings never leap while they read and show no stray letters", greetingsNeverJumpOrStray},
+    {"the closing line is up until the exit card comes", closingLineUpUntilTheCard},
+    {"the drops slam the logo in and the final hit drops it in, on cuts", hitsSlamTheLogoInOnACut},
     {"the crashes get a cut or a scheme change", crashesCutOrChange},
     {"the panel is gone before the riser", panelGoneBeforeTheRiser},
     {"pages turn on phrase lines and long ones stay a phrase", pagesTurnOnPhraseLines},

@@ -27,6 +27,8 @@ constexpr int LOOK_AHEAD = 46;      // rows a place is tried for
 constexpr int PATIENCE = 16;        // rows a part crawls on without reading
 constexpr int LONG_START = 16;      // rows a long part must read where it goes on
 constexpr int TAIL_ROWS = 24;       // rows a long part crawls on once its last character has read
+constexpr int NAME_WAIT = 8;       // rows a name waits for a place where it reads its whole dwell
+constexpr int NAME_REST = 8;       // rows a name stays off the picture once it has stopped reading
 
 struct Frame {
     double modelview[16];
@@ -396,6 +398,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p));
     };
     int unread = 0; // rows the part crawled without reading
+    int restUntil = 0;
     for (int row = 0; row < end; ++row) {
         bool nextDue = part + 1 < parts && row >= earliest[size_t(part + 1)];
         if (part < parts && (done(part) || nextDue)) {
@@ -415,13 +418,20 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                 unread = 0;
             else
                 ++unread;
-            if (unread <= PATIENCE && viewAt(frames, row, next, names).piles == 0)
+            // A name that stops reading leaves the picture at once rather
+            // than crawl on cut by the edge or behind the logo, and comes
+            // back after a moment where it reads again.
+            bool name = !isLong(names, part);
+            if (unread <= (name ? 0 : PATIENCE) && viewAt(frames, row, next, names).piles == 0) {
                 head = next;
-            else
+            } else {
                 reading = false;
+                if (name)
+                    restUntil = row + NAME_REST;
+            }
         }
         // Else the place where it reads longest from here.
-        if (due && !reading) {
+        if (due && !reading && row >= restUntil) {
             int length = lengthOf(names, part);
             int best = 0;
             double bestHead = head;
@@ -461,7 +471,12 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                     bestHead = tried;
                 }
             }
-            if (best > 0) {
+            // A name goes only where it reads its whole time in one go, so
+            // that it never stops half read, cut by the edge or behind the
+            // logo, and leaps on to be read again; it waits for such a place
+            // for a moment, then takes the best there is.
+            bool wholeDwell = longPart || best >= most || row - earliest[size_t(part)] >= NAME_WAIT;
+            if (best > 0 && wholeDwell) {
                 head = bestHead;
                 reading = true;
                 unread = 0;
@@ -470,15 +485,27 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         if (due && reading && isLong(names, part))
             progress = std::max(progress, head);
         // Else wait where nothing is on the picture, nearest to where the
-        // part due now (or next) has not yet entered the path.
-        if (!reading && viewAt(frames, row, head, names).letters > 0) {
+        // part due now (or next) has not yet entered the path: best where
+        // no letter even lies in the picture's frame (the boxes the measure
+        // hides letters behind are rough, and one may show beside a mesh).
+        if (!reading && viewAt(frames, row, head, names).framed > 0) {
             int waiting = std::min(part, parts - 1);
             double entry = headFor(names, waiting, 0.0);
             double found = -1.0;
-            for (double away = 0.0; away < 4000.0 && found < 0; away += SPACING)
-                for (double tried : {entry - away, entry + away})
-                    if (found < 0 && tried >= 0.0 && viewAt(frames, row, tried, names).letters == 0)
-                        found = tried;
+            for (bool strict : {true, false}) {
+                if (!strict && viewAt(frames, row, head, names).letters == 0)
+                    break;
+                for (double away = 0.0; away < 4000.0 && found < 0; away += SPACING)
+                    for (double tried : {entry - away, entry + away}) {
+                        if (found >= 0 || tried < 0.0)
+                            continue;
+                        GreetingsView there = viewAt(frames, row, tried, names);
+                        if ((strict ? there.framed : there.letters) == 0)
+                            found = tried;
+                    }
+                if (found >= 0)
+                    break;
+            }
             if (found >= 0)
                 head = found;
         }

@@ -9,16 +9,21 @@
 // tracks and, for each part in turn from its earliest row:
 // - when it does not read, the text jumps (between two rows, a cut for the
 //   text) to the place on the path where the part reads longest from here
-//   (a name) or to the nearest place onward where it reads for a while (a
-//   long part, which is read in order), if nothing piles up there;
+//   (a name, and only where it reads its whole 46 rows in one go, unless
+//   none has come within 8 rows of its turn) or to the nearest place
+//   onward where it reads for a while (a long part, which is read in
+//   order), if nothing piles up there;
 // - then it crawls (6 steps a row for the long parts, 2 for the names; the
 //   closing line, as wide as the stretches where it reads, stands still),
-//   also through up to 16 rows where it does not read, until a name has
-//   read for 46 rows or a long part has run off the path;
+//   a long part also through up to 16 rows where it does not read, until a
+//   name has read for 46 rows or a long part has run off the path; a name
+//   that stops reading leaves the picture at once and stays off for 8 rows
+//   before it is placed again;
 // - a part that has not had its rows by the time the next one is due
 //   gives way to it;
-// - otherwise the text waits where no letter is seen, jumping on to the
-//   nearest such place when the camera brings letters into view.
+// - otherwise the text waits where no letter lies in the picture (best
+//   not even one the set hides), jumping on to the nearest such place when
+//   the camera brings letters into view.
 //
 // For greetings_pace and for the preview, which re-paces the timeline's
 // [text] section when the shots change. Portable; some seconds for the

@@ -54,6 +54,7 @@ namespace {
 // One character of the text where the show puts it.
 struct Placed {
     bool onPath = false;  // at a path point (else off the path, not drawn)
+    bool framed = false;  // its raster position inside the picture, whatever hides it
     bool seen = false;    // drawn on the picture (raster position inside it, not behind the set or the card)
     bool shown = false;   // and not behind the logo or the panel's shade either: it can be read
     bool whole = false;   // and its whole box
@@ -147,8 +148,8 @@ Placed place(const double modelview[16], const double eyeAt[3], long point, cons
         return c;
     c.x = pictureX(GREETINGS_PICTURE, distance, eye[0]);
     c.y = pictureY(GREETINGS_PICTURE, distance, eye[1]);
-    c.seen = c.x >= 0 && c.x < WIDTH && c.y >= 0 && c.y < HEIGHT && !inside(card, c.x, c.y)
-             && !behindTheSet(eyeAt, p);
+    c.framed = c.x >= 0 && c.x < WIDTH && c.y >= 0 && c.y < HEIGHT;
+    c.seen = c.framed && !inside(card, c.x, c.y) && !behindTheSet(eyeAt, p);
     c.shown = c.seen;
     c.whole = c.shown && c.x + LETTER_WIDTH <= WIDTH && c.y + LETTER_HEIGHT <= HEIGHT;
     for (int i = 0; i < hiddenCount && c.shown; ++i) {
@@ -316,6 +317,8 @@ GreetingsView viewGreetings(const double modelview[16], double text, const Greet
         if (firstJ < 0)
             firstJ = j;
         Placed c = place(modelview, eye, long(step), hidden, hiddenCount, card);
+        if (isLetter(int(j)) && c.framed)
+            ++view.framed;
         if (isLetter(int(j)) && c.seen) {
             ++view.letters;
             int part = names.nameOfLetter[size_t(j)];

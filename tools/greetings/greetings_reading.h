@@ -73,6 +73,7 @@ struct GreetingsView {
     int part = -1;   // the part that reads, or -1
     int piles = 0;   // neighbouring letters piled on each other
     int letters = 0; // letters seen
+    int framed = 0;  // letters whose raster position lies in the picture, seen or hidden
 };
 GreetingsView viewGreetings(const double modelview[16], double text, const GreetingNames& names,
                             const PictureRect* hidden, int hiddenCount);
