@@ -4,6 +4,9 @@
 
 #include "output_files.h"
 #include "outside_file.h"
+#include "track_text.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -33,15 +36,64 @@ bool readText(const std::string& path, std::string& text, std::string& why)
     return true;
 }
 
+// A text the track compiler takes for the show: it compiles with the show's
+// names and names a track. An empty file (an editor saving in place
+// truncates first) compiles to nothing.
+bool readCurrentText(const std::string& path, std::string& text, std::string& why)
+{
+    std::string read;
+    if (!readText(path, read, why))
+        return false;
+    std::vector<TrackText> tracks;
+    TrackTextOptions options;
+    options.showNamesOnly = true;
+    std::string error;
+    if (!parseTrackText(read, path, tracks, error, nullptr, options)) {
+        why = "\"" + path + "\" is not taken: " + error;
+        return false;
+    }
+    if (tracks.empty()) {
+        why = "\"" + path + "\" is not taken: it names no tracks (empty, or being saved)";
+        return false;
+    }
+    text = std::move(read);
+    return true;
+}
+
+std::string changedOnDisk(const TimelineHistory& history)
+{
+    return "\"" + history.path + "\" changed on disk since the preview read it; not written";
+}
+
 bool writeText(TimelineHistory& history, const std::string& text, std::string& why)
 {
-    if (!timelineUnchanged(history, why))
+    std::string keptAs;
+    GuardedWrite result = writeFileIfUnchanged(history.path, std::vector<unsigned char>(text.begin(), text.end()),
+                                               std::vector<unsigned char>(history.text.begin(), history.text.end()),
+                                               keptAs, why);
+    switch (result) {
+    case GuardedWrite::Written:
+        history.text = text;
+        history.mark = markOfText(text);
+        return true;
+    case GuardedWrite::Changed:
+        // Said as before, or why it cannot be read.
+        if (!timelineUnchanged(history, why))
+            return false;
+        why = changedOnDisk(history);
         return false;
-    if (!writeFileAtomically(history.path, std::vector<unsigned char>(text.begin(), text.end()), why))
-        return false;
-    history.text = text;
-    history.mark = markOfText(text);
-    return true;
+    case GuardedWrite::SaveKept:
+    case GuardedWrite::Failed:
+        break;
+    }
+    return false;
+}
+
+void pushStep(std::vector<TextChange>& steps, TextChange change)
+{
+    steps.push_back(std::move(change));
+    if (steps.size() > TIMELINE_UNDO_STEPS)
+        steps.erase(steps.begin());
 }
 
 } // namespace
@@ -55,11 +107,42 @@ FileMark markOfText(const std::string& text)
     return mark;
 }
 
+TextChange changeBetween(const std::string& before, const std::string& after)
+{
+    size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    TextChange change;
+    change.at = head;
+    change.removed = before.substr(head, before.size() - head - tail);
+    change.inserted = after.substr(head, after.size() - head - tail);
+    return change;
+}
+
+std::string applyChange(const std::string& text, const TextChange& change)
+{
+    std::string out;
+    out.reserve(text.size() - change.removed.size() + change.inserted.size());
+    out.append(text, 0, change.at);
+    out += change.inserted;
+    out.append(text, change.at + change.removed.size(), std::string::npos);
+    return out;
+}
+
+TextChange reversed(const TextChange& change)
+{
+    return TextChange{change.at, change.inserted, change.removed};
+}
+
 bool openTimelineHistory(TimelineHistory& history, const std::string& path, std::string& why)
 {
     TimelineHistory opened;
     opened.path = path;
-    if (!readText(path, opened.text, why))
+    if (!readCurrentText(path, opened.text, why))
         return false;
     opened.mark = markOfText(opened.text);
     history = std::move(opened);
@@ -73,7 +156,7 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why)
         return false;
     FileMark mark = markOfText(onDisk);
     if (mark.size != history.mark.size || mark.hash != history.mark.hash || onDisk != history.text) {
-        why = "\"" + history.path + "\" changed on disk since the preview read it; not written";
+        why = changedOnDisk(history);
         return false;
     }
     return true;
@@ -83,12 +166,10 @@ bool writeTimeline(TimelineHistory& history, const std::string& newText, std::st
 {
     if (newText == history.text)
         return timelineUnchanged(history, why);
-    std::string before = history.text;
+    TextChange change = changeBetween(history.text, newText);
     if (!writeText(history, newText, why))
         return false;
-    history.undos.push_back(std::move(before));
-    if (history.undos.size() > TIMELINE_UNDO_STEPS)
-        history.undos.erase(history.undos.begin());
+    pushStep(history.undos, std::move(change));
     history.redos.clear();
     return true;
 }
@@ -99,11 +180,11 @@ bool undoTimeline(TimelineHistory& history, std::string& why)
         why = "nothing to undo";
         return false;
     }
-    std::string current = history.text;
-    if (!writeText(history, history.undos.back(), why))
+    const TextChange& step = history.undos.back();
+    if (!writeText(history, applyChange(history.text, reversed(step)), why))
         return false;
+    history.redos.push_back(std::move(history.undos.back()));
     history.undos.pop_back();
-    history.redos.push_back(std::move(current));
     return true;
 }
 
@@ -113,18 +194,18 @@ bool redoTimeline(TimelineHistory& history, std::string& why)
         why = "nothing to redo";
         return false;
     }
-    std::string current = history.text;
-    if (!writeText(history, history.redos.back(), why))
+    const TextChange& step = history.redos.back();
+    if (!writeText(history, applyChange(history.text, step), why))
         return false;
+    history.undos.push_back(std::move(history.redos.back()));
     history.redos.pop_back();
-    history.undos.push_back(std::move(current));
     return true;
 }
 
 bool rereadTimeline(TimelineHistory& history, std::string& why)
 {
     std::string text;
-    if (!readText(history.path, text, why))
+    if (!readCurrentText(history.path, text, why))
         return false;
     history.text = std::move(text);
     history.mark = markOfText(history.text);

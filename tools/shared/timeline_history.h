@@ -21,22 +21,40 @@ struct FileMark {
 
 FileMark markOfText(const std::string& text);
 
-// The preview's writes to one timeline file, undoable. Whole texts are kept
-// (a timeline is some tens of kilobytes; 200 steps are a few megabytes).
-// Several edits applied to one text and written once (a retime: delete,
-// then set) are one step.
+// One step of the history: the bytes from `at` that were `removed` and are
+// now `inserted` (the texts' common beginning and end are not kept), so a
+// step costs what changed, not a copy of the text.
+struct TextChange {
+    size_t at = 0;
+    std::string removed;
+    std::string inserted;
+};
+
+// The change that turns `before` into `after`, and its application to the
+// text it was made from (undo: the change reversed).
+TextChange changeBetween(const std::string& before, const std::string& after);
+std::string applyChange(const std::string& text, const TextChange& change);
+TextChange reversed(const TextChange& change);
+
+// The preview's writes to one timeline file, undoable. A step keeps the
+// bytes that changed (an edit of one key: a line), so 200 steps of key edits
+// cost kilobytes whatever the text's size. Several edits applied to one text
+// and written once (a retime: delete, then set) are one step.
 struct TimelineHistory {
     std::string path;                 // the timeline file
     std::string text;                 // its text as last read or written
     FileMark mark;                    // of `text` as it lies on disk
-    std::vector<std::string> undos;   // texts before each write, oldest first
-    std::vector<std::string> redos;   // texts undone, most recent last
+    std::vector<TextChange> undos;    // the writes, oldest first (undo applies one reversed)
+    std::vector<TextChange> redos;    // the writes undone, most recent last
 };
 
 // The most steps kept for undo; older ones are dropped.
 constexpr size_t TIMELINE_UNDO_STEPS = 200;
 
-// Reads `path` into a new history (no steps yet).
+// Reads `path` into a new history (no steps yet). A text that the track
+// compiler would refuse for the show (one that does not compile, or names
+// no track: an empty file, or one an editor is writing in place) is
+// refused with the reason.
 bool openTimelineHistory(TimelineHistory& history, const std::string& path, std::string& why);
 
 // True when the file on disk still holds `history.text` (same size and
@@ -45,9 +63,14 @@ bool openTimelineHistory(TimelineHistory& history, const std::string& path, std:
 bool timelineUnchanged(const TimelineHistory& history, std::string& why);
 
 // Writes `newText` to the file (atomically, through a symbolic link to the
-// file it leads to) and pushes the old text for undo; the redo steps are
-// dropped. Refused, writing nothing, when the file changed on disk since it
-// was read (timelineUnchanged). Writing the same text again is no step.
+// file it leads to; refused for what writeFileIfUnchanged refuses: read-only
+// files, files with other hard links) and pushes the change for undo; the
+// redo steps are dropped. The file is compared with `history.text` as the
+// very last step before it is replaced (writeFileIfUnchanged): refused,
+// writing nothing, when it changed on disk since it was read; when an
+// editor's save lands in the moment of the replacement it is put back or
+// kept beside the file, and `why` says where. Writing the same text again is
+// no step.
 bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why);
 
 // Writes back the text before the last write (or after the last undo), with
@@ -57,5 +80,7 @@ bool redoTimeline(TimelineHistory& history, std::string& why);
 
 // Takes the file's current text after an outside save (the author's editor)
 // and drops the undo and redo steps: undoing a whole text would otherwise
-// throw away the author's own change.
+// throw away the author's own change. A text the track compiler would
+// refuse is not taken (the history keeps its text; the next write is then
+// refused as a change on disk).
 bool rereadTimeline(TimelineHistory& history, std::string& why);
