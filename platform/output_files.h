@@ -107,6 +107,10 @@ void removeOutputTemporaries();
 // event) keeps it.
 void catchSignalsForOutputs();
 
+// The temporary name ".NAME.PID.N.partial" beside `target`, for a program
+// that writes an output's temporary file itself (the capture's encoder).
+std::string temporaryNameFor(const std::string& target, unsigned n);
+
 // Removes, in `directory`, the temporary files ".NAME.PID.N.partial" and
 // ".NAME.PID.pcm" of runs that are gone (their process no longer exists).
 // The writes above call it once per directory and process.

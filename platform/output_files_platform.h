@@ -51,9 +51,6 @@ std::vector<std::string> regularFilesIn(const std::string& directory);
 std::string directoryOf(const std::string& path);
 std::string lastPartOf(const std::string& path);
 
-// ".NAME.PID.N.partial" beside `target`.
-std::string temporaryNameFor(const std::string& target, unsigned n);
-
 // For output_files.cpp's table of temporary files: called by the platform's
 // writeOutputTemporary and removeOutputTemporary.
 void noteTemporary(const std::string& path);
