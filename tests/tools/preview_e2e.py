@@ -219,6 +219,37 @@ class TimelineEdits(unittest.TestCase):
             self.assertEqual(preview.finish(), 0)
 
 
+class SavesOfTheSameSizeWithinASecond(unittest.TestCase):
+    """File times are coarse (whole seconds through Wine's C library): saves
+    that keep the size and land within the same second, by rename and in
+    place, are each seen, and a key pressed after them is written."""
+
+    def test_each_save_is_reloaded(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            self.assertIn("reloaded 1", preview.lines)
+            stamp = os.stat(preview.timeline).st_mtime_ns
+            for n, left in enumerate([1, 2, 3, 4], start=2):
+                text = TIMELINE.format(left=left)
+                if n % 2:
+                    with open(preview.timeline, "w") as f:  # in place
+                        f.write(text)
+                else:
+                    preview.save(text)
+                # The same time as the first, as a coarse clock gives it.
+                os.utime(preview.timeline, ns=(stamp, stamp))
+                preview.wait_for(rf"^reloaded {n}$")
+            # The history took the last save: an edit from the window goes
+            # on top of it rather than being refused as a change on disk.
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 4 hold$")
+            self.assertEqual(preview.read_timeline(), "# a timeline for the test\n[left]\n0 4 hold\n1000 4 hold\n"
+                             "[scene]\n0 1 hold\n")
+            self.assertNotIn("changed on disk", "\n".join(preview.errors))
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
 class EscapeQuits(unittest.TestCase):
     def test_escape_quits_with_0(self):
         with Preview() as preview:

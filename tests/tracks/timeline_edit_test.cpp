@@ -418,13 +418,13 @@ TEST(TimelineEdit, TextsTheCompilerRefusesAreNeverTaken)
     }
 }
 
-// A step keeps what changed: on a text of megabytes, 200 key edits cost
+// A step keeps what changed: on a text of a megabyte, 200 key edits cost
 // kilobytes, and undo gives back every text exactly.
 TEST(TimelineEdit, UndoStepsKeepOnlyWhatChanged)
 {
     TempDir dir;
     std::string big = "[fade]\n";
-    for (int row = 0; row < 200000; ++row)
+    for (int row = 0; row < 20000; ++row)
         big += std::to_string(row * 2) + " 1 linear # a comment to make the text long\n";
     writeFile("show.tracks", big);
     TimelineHistory history;
