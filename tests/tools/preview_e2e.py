@@ -250,6 +250,45 @@ class SavesOfTheSameSizeWithinASecond(unittest.TestCase):
             self.assertEqual(preview.finish(), 0)
 
 
+class TimelinesKeptAsTheyAre(unittest.TestCase):
+    """A read-only timeline is refused in one line and left as it is; a
+    timeline that is a symbolic link is written through it, the link kept."""
+
+    def test_a_read_only_timeline_is_refused(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            os.chmod(preview.timeline, 0o444)
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            line = preview.wait_for(r"^refused ")
+            self.assertIn('cannot write "show.tracks": it is read-only', line)
+            self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
+            self.assertEqual(os.stat(preview.timeline).st_mode & 0o777, 0o444)
+            self.assertEqual([n for n in os.listdir(preview.work) if n.startswith(".")], [])
+            os.chmod(preview.timeline, 0o644)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+    def test_a_linked_timeline_is_written_through(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            sources = os.path.join(preview.work, "sources")
+            os.mkdir(sources)
+            real = os.path.join(sources, "show.tracks")
+            with open(real, "w") as f:
+                f.write(TIMELINE.format(left=1))
+            os.symlink(real, preview.timeline + ".link")
+            os.replace(preview.timeline + ".link", preview.timeline)
+            preview.wait_for(r"^reloaded 2$")
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 1 hold$")
+            self.assertTrue(os.path.islink(preview.timeline))
+            with open(real) as f:
+                self.assertIn("\n1000 1 hold\n", f.read())
+            self.assertEqual(os.listdir(sources), ["show.tracks"])
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
 class EscapeQuits(unittest.TestCase):
     def test_escape_quits_with_0(self):
         with Preview() as preview:
