@@ -157,10 +157,17 @@ namespace {
 // put back or kept.
 GuardedWrite settleDisplaced(PlannedOutput& planned, const std::vector<unsigned char>& bytes,
                              const std::vector<unsigned char>& expected, bool swapped, std::string& keptAs,
-                             std::string& reason)
+                             std::string& reason, DisplacedFile* displaced)
 {
     if (fileHolds(planned.temporary, expected)) {
-        removeOutputTemporary(planned);
+        if (displaced) {
+            // Looked at again later (settle): an editor that found the
+            // file just before the swap may write into it a moment after.
+            *displaced = DisplacedFile{planned.temporary, planned.target};
+            planned.temporary.clear();
+        } else {
+            removeOutputTemporary(planned);
+        }
         return GuardedWrite::Written;
     }
     // An editor saved between the comparison and the swap: its file goes
@@ -202,9 +209,11 @@ GuardedWrite settleDisplaced(PlannedOutput& planned, const std::vector<unsigned 
 
 GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<unsigned char>& bytes,
                                   const std::vector<unsigned char>& expected, std::string& keptAs,
-                                  std::string& why)
+                                  std::string& why, DisplacedFile* displaced)
 {
     keptAs.clear();
+    if (displaced)
+        *displaced = DisplacedFile{};
     PlannedOutput planned;
     if (!planOutput(path, planned, why))
         return GuardedWrite::Failed;
@@ -251,7 +260,7 @@ GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<uns
             // A save took the name meanwhile: it stays, and what was moved
             // aside is looked at as a displaced file.
             removeOutputTemporary(planned);
-            GuardedWrite result = settleDisplaced(aside, bytes, expected, false, keptAs, why);
+            GuardedWrite result = settleDisplaced(aside, bytes, expected, false, keptAs, why, nullptr);
             if (result == GuardedWrite::Written) {
                 why = quoted(path) + " changed on disk since it was read; not written";
                 return GuardedWrite::Changed;
@@ -262,10 +271,30 @@ GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<uns
         forgetTemporary(planned.temporary);
         planned = aside;
     }
-    GuardedWrite result = settleDisplaced(planned, bytes, expected, swapped, keptAs, reason);
+    GuardedWrite result = settleDisplaced(planned, bytes, expected, swapped, keptAs, reason, displaced);
     if (result != GuardedWrite::Written)
         why = quoted(path) + ": " + reason;
     return result;
+}
+
+void removeDisplacedFile(const DisplacedFile& displaced)
+{
+    if (displaced.path.empty())
+        return;
+    removeFileNow(displaced.path.c_str());
+    forgetTemporary(displaced.path);
+}
+
+bool keepDisplacedFile(const DisplacedFile& displaced, std::string& keptAs, std::string& why)
+{
+    std::string reason;
+    if (!keepBeside(displaced.path, displaced.target, keptAs, reason)) {
+        forgetTemporary(displaced.path);
+        keptAs = displaced.path;
+    }
+    why = quoted(displaced.target) + " was saved by another program while it was being replaced; that save is "
+          "kept as " + quoted(keptAs);
+    return true;
 }
 
 void removeOutputTemporaries()

@@ -91,9 +91,26 @@ enum class GuardedWrite {
 // name and the new one moved in without replacing anything, with the same
 // checks after. The same refusals as writeFilesAllOrNone; `why` names the
 // file for Changed, SaveKept and Failed.
+//
+// An editor that looked the file up just before the swap may truncate and
+// write the file displaced a moment after it was found unchanged. With
+// `displaced`, a Written leaves that file at its temporary name and says
+// where: the caller looks at it again a while later and removes it
+// (removeDisplacedFile) or keeps it beside the file (keepDisplacedFile).
+struct DisplacedFile {
+    std::string path;   // empty when there is none
+    std::string target; // the file it was displaced from
+};
+
 GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<unsigned char>& bytes,
                                   const std::vector<unsigned char>& expected, std::string& keptAs,
-                                  std::string& why);
+                                  std::string& why, DisplacedFile* displaced = nullptr);
+
+void removeDisplacedFile(const DisplacedFile& displaced);
+
+// Keeps a displaced file that an editor saved into as "NAME.saved-PID-N"
+// beside its target; `why` says so in one line.
+bool keepDisplacedFile(const DisplacedFile& displaced, std::string& keptAs, std::string& why);
 
 // Removes every temporary file this process is writing through this module.
 // Async-signal-safe (a fixed table, unlink or DeleteFileA): for a tool's own

@@ -11,7 +11,9 @@
 // (rereadTimeline) whenever the file changed. Before each save the editor
 // looks at the file: it must hold the number of its last save (the file as
 // saved, or the preview's edit of it), or that save must be kept beside the
-// file. A save replaced by an edit made from an older text is a lost save.
+// file (looked for again at the end: a save that lands in a file the writer
+// displaced is kept only when the writer looks at that file again). A save
+// replaced by an edit made from an older text is a lost save.
 //
 // Prints the figures; exits 1 when a save was lost. The suite runs it for a
 // second; by hand, for as long as you like.
@@ -83,9 +85,16 @@ bool keptBeside(const fs::path& timeline, long number)
     return false;
 }
 
+// What the editor reports: its saves, and up to MAX_SUSPECTS saves it did
+// not find before its next one (kept beside the file only a moment later,
+// when the writer looks at the file it displaced again; decided at the end).
+constexpr int MAX_SUSPECTS = 1000;
+
 struct EditorFigures {
     long saves = 0;
-    long lost = 0;
+    long suspects = 0;
+    long suspect[MAX_SUSPECTS];
+    long foundInstead[MAX_SUSPECTS];
 };
 
 // The editor: saves until `until`, checking before each save that the last
@@ -96,10 +105,16 @@ void runEditor(const fs::path& timeline, std::chrono::steady_clock::time_point u
     long last = 0;
     std::string temporary = timeline.string() + ".editor-new";
     while (std::chrono::steady_clock::now() < until) {
+        // While the writer puts a save back, the file holds its edit for a
+        // moment: a loss is what stays (only the editor changes the number).
         long found = saveNumberOf(readAll(timeline));
-        if (found != last && !keptBeside(timeline, last)) {
-            figures.lost++;
-            std::fprintf(stderr, "timeline_race: save %ld lost (the file holds save %ld)\n", last, found);
+        for (int look = 0; look < 200 && found != last; ++look) {
+            usleep(1000);
+            found = saveNumberOf(readAll(timeline));
+        }
+        if (found != last && !keptBeside(timeline, last) && figures.suspects < MAX_SUSPECTS) {
+            figures.suspect[figures.suspects] = last;
+            figures.foundInstead[figures.suspects++] = found;
         }
         long number = last + 1;
         std::string text = textOfSave(number);
@@ -191,26 +206,44 @@ int main(int argc, char** argv)
         tries++;
         if (writeTimeline(history, text, why))
             written++;
-        else if (why.find("kept") != std::string::npos || why.find("back in place") != std::string::npos)
+        else if (why.find("saved by another program") != std::string::npos)
             kept++;
         else
             refused++;
     }
 
     EditorFigures figures;
-    bool reported = read(pipeEnds[0], &figures, sizeof figures) == ssize_t(sizeof figures);
+    size_t got = 0;
+    while (got < sizeof figures) {
+        ssize_t n = read(pipeEnds[0], reinterpret_cast<char*>(&figures) + got, sizeof figures - got);
+        if (n <= 0)
+            break;
+        got += size_t(n);
+    }
+    bool reported = got == sizeof figures;
     int status = 0;
     waitpid(editor, &status, 0);
     bool editorFine = reported && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    // The files the last writes displaced, looked at again.
+    if (!settleTimeline(history, Settle::AllWhenDue, why))
+        kept++;
+    long lost = 0;
+    for (long i = 0; reported && i < figures.suspects; ++i) {
+        if (keptBeside(timeline, figures.suspect[i]))
+            continue;
+        lost++;
+        std::fprintf(stderr, "timeline_race: save %ld lost (the file held save %ld)\n", figures.suspect[i],
+                     figures.foundInstead[i]);
+    }
     std::printf("timeline_race: %.1f s: %ld saves (by rename and in place), %ld edits tried: %ld written, "
                 "%ld refused as changed, %ld met a save while replacing (kept), %ld texts not taken "
                 "(empty or half saved); %ld saves lost\n",
-                seconds, figures.saves, tries, written, refused, kept, notTaken, figures.lost);
+                seconds, figures.saves, tries, written, refused, kept, notTaken, lost);
     if (ownDir)
         fs::remove_all(dir);
     if (!editorFine) {
         std::fprintf(stderr, "timeline_race: the editor failed\n");
         return 1;
     }
-    return figures.lost == 0 ? 0 : 1;
+    return lost == 0 && figures.suspects < MAX_SUSPECTS ? 0 : 1;
 }

@@ -134,6 +134,10 @@ int main(int argc, char** argv)
         std::string text = history.text;
         if (!writePacedGreetings(text, paced, pace, why) || !writeTimeline(history, text, why))
             return fail(why);
+        // An editor that found the file just as it was replaced may write
+        // into the old one a moment later: that save is kept, not dropped.
+        if (!settleTimeline(history, Settle::AllWhenDue, why))
+            return fail(why);
         std::fprintf(stderr, "greetings_pace: [text] of \"%s\" %s\n", timelinePath.c_str(),
                      history.undos.empty() ? "was already paced so" : "rewritten");
     } else {

@@ -7,6 +7,7 @@
 #include "track_text.h"
 
 #include <algorithm>
+#include <thread>
 
 namespace {
 
@@ -67,12 +68,19 @@ std::string changedOnDisk(const TimelineHistory& history)
 
 bool writeText(TimelineHistory& history, const std::string& text, std::string& why)
 {
+    // A save kept from an earlier write is said first, and this write waits
+    // for the author to look.
+    if (!settleTimeline(history, Settle::Due, why))
+        return false;
     std::string keptAs;
+    DisplacedFile displaced;
     GuardedWrite result = writeFileIfUnchanged(history.path, std::vector<unsigned char>(text.begin(), text.end()),
                                                std::vector<unsigned char>(history.text.begin(), history.text.end()),
-                                               keptAs, why);
+                                               keptAs, why, &displaced);
     switch (result) {
     case GuardedWrite::Written:
+        if (!displaced.path.empty())
+            history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
         history.text = text;
         history.mark = markOfText(text);
         return true;
@@ -136,6 +144,36 @@ std::string applyChange(const std::string& text, const TextChange& change)
 TextChange reversed(const TextChange& change)
 {
     return TextChange{change.at, change.inserted, change.removed};
+}
+
+bool settleTimeline(TimelineHistory& history, Settle which, std::string& why)
+{
+    auto settleTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(TIMELINE_SETTLE_SECONDS));
+    if (which == Settle::AllWhenDue && !history.displaced.empty())
+        std::this_thread::sleep_until(history.displaced.back().at + settleTime);
+    auto now = std::chrono::steady_clock::now();
+    bool allRemoved = true;
+    std::vector<DisplacedTimeline> waiting;
+    for (DisplacedTimeline& displaced : history.displaced) {
+        if (which == Settle::Due && now < displaced.at + settleTime) {
+            waiting.push_back(std::move(displaced));
+            continue;
+        }
+        std::string text, ignored;
+        FileMark mark;
+        if (readText(displaced.file.path, text, ignored))
+            mark = markOfText(text);
+        if (mark.exists && mark.size == displaced.mark.size && mark.hash == displaced.mark.hash) {
+            removeDisplacedFile(displaced.file);
+            continue;
+        }
+        std::string keptAs;
+        keepDisplacedFile(displaced.file, keptAs, why);
+        allRemoved = false;
+    }
+    history.displaced = std::move(waiting);
+    return allRemoved;
 }
 
 bool openTimelineHistory(TimelineHistory& history, const std::string& path, std::string& why)

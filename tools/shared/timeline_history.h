@@ -6,6 +6,9 @@
 // outside_file.h.
 #pragma once
 
+#include "output_files.h"
+
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,13 +43,27 @@ TextChange reversed(const TextChange& change);
 // bytes that changed (an edit of one key: a line), so 200 steps of key edits
 // cost kilobytes whatever the text's size. Several edits applied to one text
 // and written once (a retime: delete, then set) are one step.
+// A file a write displaced, to be looked at again once an editor that found
+// it just before the swap has had time to write into it.
+struct DisplacedTimeline {
+    DisplacedFile file;
+    FileMark mark; // what it held when it was displaced
+    std::chrono::steady_clock::time_point at;
+};
+
 struct TimelineHistory {
     std::string path;                 // the timeline file
     std::string text;                 // its text as last read or written
     FileMark mark;                    // of `text` as it lies on disk
     std::vector<TextChange> undos;    // the writes, oldest first (undo applies one reversed)
     std::vector<TextChange> redos;    // the writes undone, most recent last
+    std::vector<DisplacedTimeline> displaced; // not yet looked at again
 };
+
+// How long a displaced file waits before it is looked at again. An editor
+// that looked the file up a moment before the swap truncates it within
+// microseconds; a second covers a process held off the processor by load.
+constexpr double TIMELINE_SETTLE_SECONDS = 1.0;
 
 // The most steps kept for undo; older ones are dropped.
 constexpr size_t TIMELINE_UNDO_STEPS = 200;
@@ -72,6 +89,18 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why);
 // kept beside the file, and `why` says where. Writing the same text again is
 // no step.
 bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why);
+
+// Which displaced files settleTimeline looks at: those displaced at least
+// TIMELINE_SETTLE_SECONDS ago, all of them now (a program on its way out),
+// or all of them once the youngest is due (a tool that may wait).
+enum class Settle { Due, AllNow, AllWhenDue };
+
+// Looks again at displaced files (`which`): one that still holds the text
+// it was displaced with is removed; one an editor saved into is kept beside
+// the timeline as "NAME.saved-PID-N", and false says so in `why`. The
+// writes call it first; the preview calls it every frame and on its way
+// out.
+bool settleTimeline(TimelineHistory& history, Settle which, std::string& why);
 
 // Writes back the text before the last write (or after the last undo), with
 // the same check. False with a reason when there is nothing to undo (redo).
