@@ -108,9 +108,9 @@ void writeAndUndo(benchmark::State& state)
 }
 BENCHMARK(writeAndUndo)->Unit(benchmark::kMillisecond);
 
-// What the undo history keeps for 200 key edits on a text of about 8 MB
-// (the show's timeline with 200,000 comment lines added): the
-// counter is the bytes the steps hold, beside the text's own size.
+// What the undo history keeps for key edits on a text of about 2.7 MB (the
+// show's timeline with 40,000 comment lines added): the counters are the
+// bytes a step holds, beside the text's own size.
 void undoStepsOnALargeText(benchmark::State& state)
 {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "timeline_edit_bench_large.tracks";
