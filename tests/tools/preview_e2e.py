@@ -284,6 +284,11 @@ class TimelinesKeptAsTheyAre(unittest.TestCase):
             self.assertTrue(os.path.islink(preview.timeline))
             with open(real) as f:
                 self.assertIn("\n1000 1 hold\n", f.read())
+            # The file the write displaced is looked at again a second
+            # later, then goes.
+            deadline = time.monotonic() + TIMEOUT
+            while os.listdir(sources) != ["show.tracks"] and time.monotonic() < deadline:
+                time.sleep(0.1)
             self.assertEqual(os.listdir(sources), ["show.tracks"])
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
