@@ -386,7 +386,8 @@ void removeOutputLeftovers(const std::string& directory)
         // Our own number can only be a dead process's while this process
         // has made none of its own there yet: ours are listed in the table.
         bool ours = false;
-        std::string path = directory + "/" + name;
+        // Named as temporaryNameFor names them, so that the table matches.
+        std::string path = directory == "." ? name : directory + "/" + name;
         {
             std::lock_guard<std::mutex> hold(temporaryLock);
             for (const TemporarySlot& slot : temporarySlots)
