@@ -27,8 +27,13 @@ std::string finalPathOf(HANDLE file)
     if (length == 0 || length >= sizeof buffer)
         return std::string();
     std::string path(buffer, length);
-    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0)
-        return "\\" + path.substr(7);
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) {
+        // "\\?\UNC\server\share" is "\\server\share"; built in place, as
+        // GCC 12 warns wrongly about overlap in "\\" + string.
+        path.erase(0, 6);
+        path[0] = '\\';
+        return path;
+    }
     if (path.compare(0, 4, "\\\\?\\") == 0)
         return path.substr(4);
     return path;
