@@ -6,6 +6,7 @@
 #include "output_files_platform.h"
 #include "outside_file.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -43,12 +44,28 @@ void removeLeftoversOnce(const std::string& target)
     removeOutputLeftovers(directory);
 }
 
-// True when the regular file at `path` holds exactly `bytes`.
-bool fileHolds(const std::string& path, const std::vector<unsigned char>& bytes)
+// True when the regular file at `path` holds exactly the `size` bytes at
+// `data`; read in pieces, so a large text costs no second copy.
+bool fileHolds(const std::string& path, const char* data, size_t size)
 {
-    std::vector<unsigned char> onDisk;
+    OutsideFile file;
     OutsideFileProblem problem;
-    return readWholeOutsideFile(path.c_str(), bytes.size(), &onDisk, &problem) && onDisk == bytes;
+    if (!openOutsideFile(path.c_str(), &file, &problem))
+        return false;
+    bool same = file.size == size;
+    std::vector<char> piece(size_t(1) << 20);
+    for (size_t done = 0; same && done < size;) {
+        size_t want = std::min(piece.size(), size - done);
+        same = readOutsideFile(&file, piece.data(), want) == want && std::memcmp(piece.data(), data + done, want) == 0;
+        done += want;
+    }
+    closeOutsideFile(&file);
+    return same;
+}
+
+bool fileHolds(const std::string& path, const std::string& text)
+{
+    return fileHolds(path, text.data(), text.size());
 }
 
 // A name beside `target` for a save that must be kept: "NAME.saved-PID-N",
@@ -155,8 +172,8 @@ namespace {
 // What the displaced file (at planned.temporary after the swap) says: the
 // file compared was replaced (Written), or a save landed in between and is
 // put back or kept.
-GuardedWrite settleDisplaced(PlannedOutput& planned, const std::vector<unsigned char>& bytes,
-                             const std::vector<unsigned char>& expected, bool swapped, std::string& keptAs,
+GuardedWrite settleDisplaced(PlannedOutput& planned, const std::string& bytes, const std::string& expected,
+                             bool swapped, std::string& keptAs,
                              std::string& reason, DisplacedFile* displaced)
 {
     if (fileHolds(planned.temporary, expected)) {
@@ -207,8 +224,8 @@ GuardedWrite settleDisplaced(PlannedOutput& planned, const std::vector<unsigned 
 
 } // namespace
 
-GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<unsigned char>& bytes,
-                                  const std::vector<unsigned char>& expected, std::string& keptAs,
+GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes, const std::string& expected,
+                                  std::string& keptAs,
                                   std::string& why, DisplacedFile* displaced)
 {
     keptAs.clear();
@@ -219,7 +236,8 @@ GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<uns
         return GuardedWrite::Failed;
     removeLeftoversOnce(planned.target);
     std::string reason;
-    if (!writeOutputTemporary(planned, bytes.data(), bytes.size(), reason)) {
+    if (!writeOutputTemporary(planned, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                              reason)) {
         why = "cannot write " + quoted(planned.target) + ": " + reason;
         removeOutputTemporary(planned);
         return GuardedWrite::Failed;

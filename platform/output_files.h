@@ -80,7 +80,8 @@ enum class GuardedWrite {
 };
 
 // Replaces the file at `path` with `bytes` when it holds `expected`, for a
-// file that an author's editor may save at any moment. The file is compared
+// text that an author's editor may save at any moment (compared in pieces:
+// no copy of a large text). The file is compared
 // as the very last step before the replacement, and the replacement swaps
 // the two files in one step (Linux: renameat2 with RENAME_EXCHANGE), so the
 // file displaced is still at hand: when it is not what was compared (an
@@ -102,9 +103,8 @@ struct DisplacedFile {
     std::string target; // the file it was displaced from
 };
 
-GuardedWrite writeFileIfUnchanged(const std::string& path, const std::vector<unsigned char>& bytes,
-                                  const std::vector<unsigned char>& expected, std::string& keptAs,
-                                  std::string& why, DisplacedFile* displaced = nullptr);
+GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes, const std::string& expected,
+                                  std::string& keptAs, std::string& why, DisplacedFile* displaced = nullptr);
 
 void removeDisplacedFile(const DisplacedFile& displaced);
 

@@ -135,14 +135,13 @@ TEST(TrackText, DumpReadsBackBitForBit)
 TEST(TrackText, GuardedWriteReplacesOnlyWhatWasRead)
 {
     namespace fs = std::filesystem;
-    const std::vector<unsigned char> read = {'o', 'l', 'd'}, other = {'s', 'a', 'v', 'e', 'd'},
-                                     fresh = {'n', 'e', 'w'};
+    const std::string read = "old", other = "saved", fresh = "new";
     struct Case {
         const char* what;
         void (*make)(); // what the file is when the write comes
         GuardedWrite result;
         const char* why; // a part of the reason
-        std::vector<unsigned char> after;
+        std::string after;
     };
     const Case cases[] = {
         {"unchanged", [] {}, GuardedWrite::Written, "", fresh},
@@ -158,7 +157,7 @@ TEST(TrackText, GuardedWriteReplacesOnlyWhatWasRead)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TempDir dir;
-        TempDir::writeFile("show.tracks", read);
+        TempDir::writeFile("show.tracks", {'o', 'l', 'd'});
         c.make();
         std::string keptAs, why;
         EXPECT_EQ(writeFileIfUnchanged("show.tracks", fresh, read, keptAs, why), c.result) << why;
@@ -166,7 +165,7 @@ TEST(TrackText, GuardedWriteReplacesOnlyWhatWasRead)
         EXPECT_EQ(keptAs, "");
         if (fs::exists("show.tracks")) {
             std::ifstream in("show.tracks", std::ios::binary);
-            EXPECT_EQ(std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {}), c.after);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.after);
         }
         for (auto& entry : fs::directory_iterator("."))
             EXPECT_NE(entry.path().filename().string()[0], '.') << entry.path();

@@ -74,9 +74,7 @@ bool writeText(TimelineHistory& history, const std::string& text, std::string& w
         return false;
     std::string keptAs;
     DisplacedFile displaced;
-    GuardedWrite result = writeFileIfUnchanged(history.path, std::vector<unsigned char>(text.begin(), text.end()),
-                                               std::vector<unsigned char>(history.text.begin(), history.text.end()),
-                                               keptAs, why, &displaced);
+    GuardedWrite result = writeFileIfUnchanged(history.path, text, history.text, keptAs, why, &displaced);
     switch (result) {
     case GuardedWrite::Written:
         if (!displaced.path.empty())
