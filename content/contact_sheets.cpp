@@ -22,6 +22,7 @@
 #include "set_layout.h"
 #include "texture_ids.h"
 #include "textures/paint.h"
+#include "output_files.h"
 
 namespace {
 
@@ -138,6 +139,8 @@ bool readAll(const std::string& path, std::vector<char>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc != 4) {
         std::fprintf(stderr, "usage: contact_sheets CONTENTDIR FONT.ttf OUTDIR\n");
         return 2;

@@ -28,3 +28,9 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     }
     return true;
 }
+
+bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b)
+{
+    return a.exists == b.exists && (!a.exists || (a.size == b.size && a.identity == b.identity &&
+                                                  a.written == b.written && a.changed == b.changed));
+}

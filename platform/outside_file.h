@@ -39,6 +39,23 @@ bool seekOutsideFile(OutsideFile* file, uint64_t offset);
 // Closes the file; a closed or never-opened record (handle -1) is fine.
 void closeOutsideFile(OutsideFile* file);
 
+// What a path looks like now, to notice a change without reading it: every
+// field at the resolution the system keeps (POSIX: stat's nanosecond times,
+// the change time too, which no program can set back; Windows: the file's
+// times in 100 ns, read through the file rather than the C library, whose
+// times are whole seconds under Wine). A change of any field is a change.
+struct OutsideFileStamp {
+    bool exists;
+    uint64_t size;
+    uint64_t identity;  // inode or file index: a save by rename gives a new one
+    int64_t written;    // modification time, system units
+    int64_t changed;    // status change time (POSIX), creation time (Windows)
+};
+
+OutsideFileStamp stampOutsideFile(const char* path);
+
+bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b);
+
 // The whole of a regular file of at most `maxBytes` bytes. False with
 // `problem` filled when it cannot be opened, is not a regular file, is larger
 // ("larger than N bytes", nothing read) or cannot be read in full.

@@ -79,3 +79,17 @@ void closeOutsideFile(OutsideFile* file)
         close(int(file->handle));
     file->handle = -1;
 }
+
+OutsideFileStamp stampOutsideFile(const char* path)
+{
+    OutsideFileStamp stamp = {};
+    struct stat info;
+    if (stat(path, &info) != 0)
+        return stamp;
+    stamp.exists = true;
+    stamp.size = uint64_t(info.st_size);
+    stamp.identity = uint64_t(info.st_ino) ^ (uint64_t(info.st_dev) << 40);
+    stamp.written = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    stamp.changed = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+    return stamp;
+}

@@ -70,3 +70,23 @@ void closeOutsideFile(OutsideFile* file)
         CloseHandle(reinterpret_cast<HANDLE>(file->handle));
     file->handle = -1;
 }
+
+OutsideFileStamp stampOutsideFile(const char* path)
+{
+    OutsideFileStamp stamp = {};
+    // Opened for no access at all: never in an editor's way.
+    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return stamp;
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (GetFileInformationByHandle(handle, &info)) {
+        stamp.exists = true;
+        stamp.size = uint64_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+        stamp.identity = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+        stamp.written = int64_t(uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 | info.ftLastWriteTime.dwLowDateTime);
+        stamp.changed = int64_t(uint64_t(info.ftCreationTime.dwHighDateTime) << 32 | info.ftCreationTime.dwLowDateTime);
+    }
+    CloseHandle(handle);
+    return stamp;
+}

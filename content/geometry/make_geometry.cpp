@@ -32,6 +32,8 @@ bool writeFile(const std::string& path, const void* data, size_t size) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc != 2) {
         std::fprintf(stderr, "usage: make_geometry OUTDIR\n");
         return 2;

@@ -17,6 +17,7 @@
 #include "../textures/paint.h"
 #include "../textures/textures.h"
 #include "page_text.h"
+#include "output_files.h"
 
 namespace {
 
@@ -194,6 +195,8 @@ Canvas paintPage(int page)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc != 3) {
         std::fprintf(stderr, "usage: make_pages FONT.ttf OUTDIR\n");
         return 2;

@@ -8,6 +8,7 @@
 #include "score.h"
 #include "song.h"
 #include "wav_file.h"
+#include "output_files.h"
 
 #include <cmath>
 #include <cstdio>
@@ -54,6 +55,8 @@ void printLevels(const MixLevels& levels)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "--levels") != 0)) {
         std::fprintf(stderr, "usage: song_render OUT.wav [--levels]\n");
         return 2;

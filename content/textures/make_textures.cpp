@@ -10,8 +10,11 @@
 
 #include "texture_ids.h"
 #include "textures.h"
+#include "output_files.h"
 
 int main(int argc, char** argv) {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc < 3) {
         std::fprintf(stderr, "usage: make_textures FONT.ttf OUTDIR [ID...]\n");
         return 2;

@@ -401,6 +401,25 @@ class CaptureTest(unittest.TestCase):
         self.assertIn("interrupted", stderr)
         self.assertEqual(sorted(os.listdir(stage.path)), sorted(["res", MUSIC_NAME]))
 
+    def test_a_signal_while_a_frame_is_written_leaves_no_temporary_file(self):
+        stage = self.stage({})
+        frames = stage.file("frames")
+        environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+            with self.subTest(sig.name):
+                process = subprocess.Popen([CAPTURE, "frames", frames, "--size", "1280x720", "--to", "4000"],
+                                           cwd=stage.path, stderr=subprocess.DEVNULL, env=environment)
+                # The moment a frame's temporary file is there.
+                deadline = time.monotonic() + TIMEOUT
+                while (process.poll() is None and time.monotonic() < deadline and
+                       not (os.path.isdir(frames) and any(n.startswith(".") for n in os.listdir(frames)))):
+                    time.sleep(0.0005)
+                process.send_signal(sig)
+                process.wait(timeout=TIMEOUT)
+                self.assertNotEqual(process.returncode, 0)
+                self.assertEqual([n for n in os.listdir(frames) if n.startswith(".")], [])
+                shutil.rmtree(frames)
+
     def test_stills_rows_lie_in_the_same_range_as_from(self):
         stage = self.stage({}, music=False)
         for row in ("-1", "-0.5", "1e9", "1000001"):

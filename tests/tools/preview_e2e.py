@@ -233,6 +233,81 @@ class TimelineEdits(unittest.TestCase):
             self.assertEqual(preview.finish(), 0)
 
 
+class SavesOfTheSameSizeWithinASecond(unittest.TestCase):
+    """File times are coarse (whole seconds through Wine's C library): saves
+    that keep the size and land within the same second, by rename and in
+    place, are each seen, and a key pressed after them is written."""
+
+    def test_each_save_is_reloaded(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            self.assertIn("reloaded 1", preview.lines)
+            stamp = os.stat(preview.timeline).st_mtime_ns
+            for n, left in enumerate([1, 2, 3, 4], start=2):
+                text = TIMELINE.format(left=left)
+                if n % 2:
+                    with open(preview.timeline, "w") as f:  # in place
+                        f.write(text)
+                else:
+                    preview.save(text)
+                # The same time as the first, as a coarse clock gives it.
+                os.utime(preview.timeline, ns=(stamp, stamp))
+                preview.wait_for(rf"^reloaded {n}$")
+            # The history took the last save: an edit from the window goes
+            # on top of it rather than being refused as a change on disk.
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 4 hold$")
+            self.assertEqual(preview.read_timeline(), "# a timeline for the test\n[left]\n0 4 hold\n1000 4 hold\n"
+                             "[scene]\n0 1 hold\n")
+            self.assertNotIn("changed on disk", "\n".join(preview.errors))
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class TimelinesKeptAsTheyAre(unittest.TestCase):
+    """A read-only timeline is refused in one line and left as it is; a
+    timeline that is a symbolic link is written through it, the link kept."""
+
+    def test_a_read_only_timeline_is_refused(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            os.chmod(preview.timeline, 0o444)
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            line = preview.wait_for(r"^refused ")
+            self.assertIn('cannot write "show.tracks": it is read-only', line)
+            self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
+            self.assertEqual(os.stat(preview.timeline).st_mode & 0o777, 0o444)
+            self.assertEqual([n for n in os.listdir(preview.work) if n.startswith(".")], [])
+            os.chmod(preview.timeline, 0o644)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+    def test_a_linked_timeline_is_written_through(self):
+        with Preview("--from", "1000", "--paused") as preview:
+            preview.wait_for(r"^ready ")
+            sources = os.path.join(preview.work, "sources")
+            os.mkdir(sources)
+            real = os.path.join(sources, "show.tracks")
+            with open(real, "w") as f:
+                f.write(TIMELINE.format(left=1))
+            os.symlink(real, preview.timeline + ".link")
+            os.replace(preview.timeline + ".link", preview.timeline)
+            preview.wait_for(r"^reloaded 2$")
+            preview.keys("shift+Tab", "shift+Tab", "Return")
+            preview.wait_for(r"^edit set left 1000 1 hold$")
+            self.assertTrue(os.path.islink(preview.timeline))
+            with open(real) as f:
+                self.assertIn("\n1000 1 hold\n", f.read())
+            # The file the write displaced is looked at again a second
+            # later, then goes.
+            deadline = time.monotonic() + TIMEOUT
+            while os.listdir(sources) != ["show.tracks"] and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(os.listdir(sources), ["show.tracks"])
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
 class EscapeQuits(unittest.TestCase):
     def test_escape_quits_with_0(self):
         with Preview() as preview:

@@ -204,6 +204,31 @@ class Timeline(unittest.TestCase):
         self.assertTrue(r.stderr.startswith("row 124: reads 0 rows at best, 0 piles there: no shot reads it\n"),
                         r.stderr)
 
+    def test_greetings_pace_leaves_a_timeline_it_may_not_replace(self):
+        cases = [
+            # (what, how to make it so, the reason given)
+            ("read-only", lambda path: os.chmod(path, 0o444), "it is read-only"),
+            ("hard-linked", lambda path: os.link(path, path + ".other"), "it has 2 hard links"),
+        ]
+        for what, make, reason in cases:
+            with self.subTest(what):
+                text = self.file(what + ".tracks")
+                shutil.copy(TIMELINE, text)
+                os.chmod(text, 0o644)
+                make(text)
+                with open(text, "rb") as f:
+                    before = f.read()
+                mode = os.stat(text).st_mode
+                # Planned to row 1300 only: keys change, so there is a write.
+                r = run("greetings_pace", "--timeline", text, "--write", "--until", "1300")
+                self.assertEqual(r.returncode, 1, r.stderr)
+                # (The pace's report comes first; then one line says why.)
+                self.assertIn(f'greetings_pace: cannot write "{text}": {reason}', r.stderr)
+                self.assertEqual(r.stderr.count("cannot write"), 1, r.stderr)
+                with open(text, "rb") as f:
+                    self.assertEqual(f.read(), before)
+                self.assertEqual(os.stat(text).st_mode, mode)
+
     def test_greetings_pace_usage_errors(self):
         cases = [
             ((), "give either RES_DIR or --timeline FILE"),

@@ -104,6 +104,9 @@ TEST_F(TimelineWatch, SourcesThatCannotBeUsed)
         {"a track twice", "[fade]\n0 1 hold\n[fade]\n", "timeline.txt:3: "},
         {"a value the show cannot show", "[fade]\n0 1 hold\n[pages]\n0 page 13\n",
          "timeline.txt:4: page 13 at row 0 binds no image"},
+        // An editor saving in place truncates first: trackc refuses it too.
+        {"empty", "", "timeline.txt: names no tracks"},
+        {"comments only", "# keys to come\n\n", "timeline.txt: names no tracks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -138,6 +141,24 @@ TEST_F(TimelineWatch, NamesTheShowDoesNotReadAreErrors)
     EXPECT_EQ(watch.error, "");
     EXPECT_EQ(trackValue(&fade, 0.0), 3.0f);
     EXPECT_EQ(trackValue(&camX, 0.0), 0.0f);
+}
+
+// File times are coarse (a whole second under Wine's C library, a few
+// milliseconds on Linux): a save of the same size within that grain leaves
+// size and modification time as they were, and must be seen all the same.
+TEST_F(TimelineWatch, ASaveOfTheSameSizeAtTheSameTimeIsSeen)
+{
+    auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    TempDir::writeFile("timeline.txt", {'[', 'f', 'a', 'd', 'e', ']', '\n', '0', ' ', '1', ' ', 'h', 'o', 'l', 'd', '\n'});
+    fs::last_write_time("timeline.txt", stamp);
+    TrackWatch watch = startTrackWatch({&fade}, "sync", "timeline.txt");
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(&fade, 0.0), 1.0f);
+    TempDir::writeFile("timeline.txt", {'[', 'f', 'a', 'd', 'e', ']', '\n', '0', ' ', '2', ' ', 'h', 'o', 'l', 'd', '\n'});
+    fs::last_write_time("timeline.txt", stamp);
+    EXPECT_TRUE(poll(watch));
+    EXPECT_EQ(trackValue(&fade, 0.0), 2.0f);
+    EXPECT_FALSE(poll(watch)) << "nothing changed since";
 }
 
 TEST_F(ResWatch, TrackFilesAreReadAsTheShowReadsThem)

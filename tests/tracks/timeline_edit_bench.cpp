@@ -108,6 +108,50 @@ void writeAndUndo(benchmark::State& state)
 }
 BENCHMARK(writeAndUndo)->Unit(benchmark::kMillisecond);
 
+// What the undo history keeps for key edits on a text of about 2.7 MB (the
+// show's timeline with 40,000 comment lines added): the counters are the
+// bytes a step holds, beside the text's own size.
+void undoStepsOnALargeText(benchmark::State& state)
+{
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "timeline_edit_bench_large.tracks";
+    std::string text = showTimeline();
+    for (int line = 0; line < 40000; ++line)
+        text += "# a note " + std::to_string(line) + " that makes the text long, as an author's notes may\n";
+    {
+        std::ofstream out(file, std::ios::binary);
+        out << text;
+    }
+    size_t kept = 0, steps = 0;
+    for (auto _ : state) {
+        TimelineHistory history;
+        std::string why;
+        if (!openTimelineHistory(history, file.string(), why)) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+        for (size_t i = 0; i < 50; ++i) {
+            std::string edited = history.text;
+            if (!setKey(edited, "cam.s", 2050 + int(i), float(i % 9), Hold, why) ||
+                !writeTimeline(history, edited, why)) {
+                state.SkipWithError(why.c_str());
+                break;
+            }
+        }
+        kept = 0;
+        for (const TextChange& step : history.undos)
+            kept += sizeof step + step.removed.capacity() + step.inserted.capacity();
+        steps = history.undos.size();
+        // Back to the text it began with, for the next round.
+        while (undoTimeline(history, why)) {
+        }
+    }
+    state.counters["text_bytes"] = double(text.size());
+    state.counters["bytes_a_step"] = steps ? double(kept) / double(steps) : 0.0;
+    state.counters["steps"] = double(steps);
+    std::filesystem::remove(file);
+}
+BENCHMARK(undoStepsOnALargeText)->Unit(benchmark::kSecond)->Iterations(1);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -386,6 +386,97 @@ TEST(TimelineEdit, UndoRedoAndRacesWithAnEditor)
     EXPECT_EQ(why.rfind("cannot read \"show.tracks\"", 0), 0u) << why;
 }
 
+// An editor that saves in place truncates the file and writes it a moment
+// later: a text the track compiler refuses is never taken as the current
+// one, so no edit is ever written over it.
+TEST(TimelineEdit, TextsTheCompilerRefusesAreNeverTaken)
+{
+    const char* texts[] = {
+        "",                          // truncated, not yet written
+        "# the timeline\n",          // names no track
+        "[fade]\n0 1 hold\n8 2 lin", // cut in the middle of a line
+        "[fad]\n0 1 hold\n",         // not a track of the show
+    };
+    for (const char* cut : texts) {
+        SCOPED_TRACE(cut);
+        TempDir dir;
+        writeFile("show.tracks", cut);
+        TimelineHistory history;
+        std::string why;
+        EXPECT_FALSE(openTimelineHistory(history, "show.tracks", why));
+        EXPECT_EQ(why.rfind("\"show.tracks\" is not taken: ", 0), 0u) << why;
+
+        writeFile("show.tracks", SMALL);
+        ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+        writeFile("show.tracks", cut);
+        EXPECT_FALSE(rereadTimeline(history, why));
+        EXPECT_EQ(history.text, SMALL);
+        std::string text = history.text;
+        ASSERT_TRUE(setKey(text, "fade", 7, 1, Hold, why)) << why;
+        EXPECT_FALSE(writeTimeline(history, text, why));
+        EXPECT_EQ(readFile("show.tracks"), cut);
+    }
+}
+
+// A step keeps what changed: on a text of a megabyte, 200 key edits cost
+// kilobytes, and undo gives back every text exactly.
+TEST(TimelineEdit, UndoStepsKeepOnlyWhatChanged)
+{
+    TempDir dir;
+    std::string big = "[fade]\n";
+    for (int row = 0; row < 20000; ++row)
+        big += std::to_string(row * 2) + " 1 linear # a comment to make the text long\n";
+    writeFile("show.tracks", big);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+    std::vector<std::string> texts = {history.text};
+    for (size_t i = 0; i < TIMELINE_UNDO_STEPS; ++i) {
+        std::string text = history.text;
+        ASSERT_TRUE(setKey(text, "fade", int(i % 40) * 2000, float(i), Hold, why)) << why;
+        ASSERT_TRUE(writeTimeline(history, text, why)) << why;
+        texts.push_back(text);
+    }
+    size_t kept = 0;
+    for (const TextChange& step : history.undos)
+        kept += step.removed.size() + step.inserted.size();
+    EXPECT_LT(kept, TIMELINE_UNDO_STEPS * 200) << "bytes kept for " << history.undos.size() << " steps";
+    for (size_t i = texts.size() - 1; i > texts.size() - 6; --i) {
+        ASSERT_TRUE(undoTimeline(history, why)) << why;
+        ASSERT_EQ(history.text, texts[i - 1]);
+    }
+    EXPECT_EQ(readFile("show.tracks"), texts[texts.size() - 6]);
+}
+
+TEST(TimelineEdit, ChangesBetweenTexts)
+{
+    struct Case {
+        const char* before;
+        const char* after;
+        size_t at;
+        const char* removed;
+        const char* inserted;
+    };
+    const Case cases[] = {
+        {"abc", "abc", 3, "", ""},
+        {"", "abc", 0, "", "abc"},
+        {"abc", "", 0, "abc", ""},
+        {"abcdef", "abXYef", 2, "cd", "XY"},
+        {"aaa", "aaaa", 3, "", "a"},   // the common end never overlaps the beginning
+        {"abab", "ab", 2, "ab", ""},
+        {"x\r\ny\r\n", "x\r\nz\r\ny\r\n", 3, "", "z\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + " -> " + c.after);
+        TextChange change = changeBetween(c.before, c.after);
+        EXPECT_EQ(change.at, c.at);
+        EXPECT_EQ(change.removed, c.removed);
+        EXPECT_EQ(change.inserted, c.inserted);
+        EXPECT_EQ(applyChange(c.before, change), c.after);
+        EXPECT_EQ(applyChange(c.after, reversed(change)), c.before);
+    }
+}
+
 TEST(TimelineEdit, UndoKeepsTheLastStepsOnly)
 {
     TempDir dir;

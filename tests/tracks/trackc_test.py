@@ -427,6 +427,139 @@ class TrackcTest(unittest.TestCase):
             self.assertIn(f'row "{row}" is not a row', r.stderr)
 
 
+class OutputsKeptAsTheyAre(unittest.TestCase):
+    """Outputs that a replacement would change in ways nobody asked for are
+    refused in one line and left as they were; run under Wine too."""
+
+    def setUp(self):
+        self.dir = tempfile.TemporaryDirectory()
+        self.path = self.dir.name
+
+    def tearDown(self):
+        self.dir.cleanup()
+
+    def test_read_only_and_hard_linked_outputs_are_refused(self):
+        src = os.path.join(self.path, "t.txt")
+        with open(src, "w") as f:
+            f.write("0 1 hold\n")
+        cases = [
+            # (name, how to make it what it is, the reason given)
+            ("readonly.qavo", lambda p: os.chmod(p, 0o444), "it is read-only"),
+            ("linked.qavo", lambda p: os.link(p, p + ".other"), "it has 2 hard links"),
+        ]
+        for name, make, reason in cases:
+            with self.subTest(name):
+                out = os.path.join(self.path, name)
+                with open(out, "wb") as f:
+                    f.write(b"previous")
+                make(out)
+                mode = os.stat(out).st_mode
+                r = run("compile", src, name, cwd=self.path)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertEqual(r.stderr.count("\n"), 1, r.stderr)
+                self.assertIn(f'cannot write "{name}": {reason}', r.stderr)
+                with open(out, "rb") as f:
+                    self.assertEqual(f.read(), b"previous")
+                # The mode bits themselves: root could write a 0444 file.
+                self.assertEqual(os.stat(out).st_mode, mode)
+                self.assertFalse([n for n in os.listdir(self.path) if n.endswith(".partial")])
+
+    def test_a_linked_output_is_written_through(self):
+        src = os.path.join(self.path, "t.txt")
+        with open(src, "w") as f:
+            f.write("0 1 hold\n")
+        os.mkdir(os.path.join(self.path, "elsewhere"))
+        real = os.path.join(self.path, "elsewhere", "real.qavo")
+        with open(real, "wb") as f:
+            f.write(b"old")
+        os.chmod(real, 0o600)
+        os.symlink(real, os.path.join(self.path, "link.qavo"))
+        r = run("compile", src, "link.qavo", cwd=self.path)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertTrue(os.path.islink(os.path.join(self.path, "link.qavo")))
+        with open(real, "rb") as f:
+            self.assertEqual(f.read(), track_bytes(1, [(0, 1.0, 0)]))
+        if len(TRACKC) == 1:
+            self.assertEqual(os.stat(real).st_mode & 0o777, 0o600)
+        self.assertEqual(os.listdir(os.path.join(self.path, "elsewhere")), ["real.qavo"])
+
+    def test_owner_and_mode_are_kept(self):
+        if len(TRACKC) > 1 or os.geteuid() != 0:
+            self.skipTest("only root can give a file away; Windows files have no POSIX owner")
+        src = os.path.join(self.path, "t.txt")
+        with open(src, "w") as f:
+            f.write("0 1 hold\n")
+        out = os.path.join(self.path, "theirs.qavo")
+        with open(out, "wb") as f:
+            f.write(b"old")
+        os.chown(out, 4321, 4322)
+        os.chmod(out, 0o664)
+        r = run("compile", src, out)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        info = os.stat(out)
+        self.assertEqual((info.st_uid, info.st_gid, info.st_mode & 0o7777), (4321, 4322, 0o664))
+
+    def test_leftovers_of_runs_that_are_gone_are_removed(self):
+        src = os.path.join(self.path, "t.txt")
+        with open(src, "w") as f:
+            f.write("0 1 hold\n")
+        gone = subprocess.run([sys.executable, "-c", "import os; print(os.getpid())"], capture_output=True,
+                              text=True).stdout.strip()
+        if len(TRACKC) > 1:
+            gone = "999999"  # no Windows process has that number here
+        names = {
+            # name -> kept
+            f".out.qavo.{gone}.0.partial": False,
+            f".other.qavo.{gone}.3.partial": False,
+            f".out.qavo.{gone}.pcm": False,
+            f".out.qavo.{os.getppid()}.0.partial": len(TRACKC) == 1,  # a live process's (this one's parent)
+            "out.qavo.partial": True,  # a user's own file
+            f".notes.{gone}.txt": True,
+        }
+        for name in names:
+            with open(os.path.join(self.path, name), "w") as f:
+                f.write("x")
+        r = run("compile", src, "out.qavo", cwd=self.path)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        left = set(os.listdir(self.path))
+        for name, kept in names.items():
+            self.assertEqual(name in left, kept, name)
+
+
+class TemporaryFilesOnSignals(unittest.TestCase):
+    """A compile ended by Ctrl+C, SIGTERM or SIGHUP while it writes leaves no
+    temporary file, and ends as the signal ends a program."""
+
+    def test_signals_during_a_write(self):
+        import signal
+        import time
+        with tempfile.TemporaryDirectory() as path:
+            src = os.path.join(path, "big.txt")
+            # Many named tracks: the writes (each synced to the disk) take
+            # a while, and a signal meets one of them.
+            with open(src, "w") as f:
+                for t in range(300):
+                    f.write(f"[t{t}]\n")
+                    f.write("".join(f"{row} 1 hold\n" for row in range(0, 40000, 4)))
+            out = os.path.join(path, "res")
+            os.mkdir(out)
+            for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(sig.name):
+                    for name in os.listdir(out):
+                        os.remove(os.path.join(out, name))
+                    process = subprocess.Popen([*TRACKC, "compile", src, out, "--any-names"],
+                                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                    deadline = time.monotonic() + TIMEOUT
+                    while (process.poll() is None and time.monotonic() < deadline
+                           and not any(n.endswith(".partial") for n in os.listdir(out))):
+                        time.sleep(0.001)
+                    process.send_signal(sig)
+                    process.communicate(timeout=TIMEOUT)
+                    self.assertEqual([n for n in os.listdir(out) if n.startswith(".")], [])
+                    if process.returncode != 0:
+                        self.assertEqual(process.returncode, -sig)
+
+
 def main():
     args = e2e.parse_command_line(sys.argv[1:], 1)
     TRACKC.extend(args.wine)

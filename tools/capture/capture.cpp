@@ -19,6 +19,7 @@
 #include "display.h"
 #include "display_offscreen.h"
 #include "paint.h"
+#include "output_files.h"
 #include "png_io.h"
 #include "show.h"
 #include "texture_loader.h"
@@ -146,6 +147,8 @@ void stopWriter();
 void onSignal(int)
 {
     abortVideoEncoder();
+    // The frames, stills and sheets written through output_files.h.
+    removeOutputTemporaries();
     const char message[] = "\ncapture: interrupted; nothing written\n";
     ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
     (void)ignored;

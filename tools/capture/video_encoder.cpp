@@ -67,44 +67,9 @@ std::string directoryOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string baseName(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // A capture ended by SIGKILL (which nothing can catch) leaves its temporary
-// file ".OUT.PID.partial" beside OUT; the next capture of the same output
-// removes those whose process is gone (and the ".OUT.PID.pcm" files of the
-// captures that wrote the sound to a file).
-void removeLeftovers(const std::string& dir, const std::string& base)
-{
-    DIR* listing = opendir(dir.c_str());
-    if (listing == nullptr)
-        return;
-    std::string prefix = "." + base + ".";
-    while (const dirent* entry = readdir(listing)) {
-        std::string name = entry->d_name;
-        if (name.compare(0, prefix.size(), prefix) != 0)
-            continue;
-        size_t digits = prefix.size();
-        size_t end = digits;
-        while (end < name.size() && name[end] >= '0' && name[end] <= '9')
-            ++end;
-        std::string suffix = name.substr(end);
-        if (end == digits || end - digits > 9 || (suffix != ".partial" && suffix != ".pcm"))
-            continue;
-        pid_t pid = pid_t(std::stol(name.substr(digits, end - digits)));
-        // Our own number can only be a dead process's: ours are not made yet.
-        if (pid != getpid() && !(kill(pid, 0) != 0 && errno == ESRCH))
-            continue;
-        std::string path = dir + "/" + name;
-        struct stat info;
-        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode))
-            unlink(path.c_str());
-    }
-    closedir(listing);
-}
+// file beside OUT; the next capture into the same directory removes it
+// (removeOutputLeftovers, as every write through output_files.h does).
 
 // Starts `program` with `argv`, its standard input the read end `frames`
 // and descriptor SOUND_FD the read end `sound`, in a process group of its own
@@ -236,9 +201,8 @@ bool startVideoEncoder(const VideoSettings& settings)
     }
     // Beside the file replaced, so that the rename stays on its file system.
     std::string dir = directoryOf(encoder.output.target);
-    removeLeftovers(dir, baseName(encoder.output.target));
-    std::string stem = dir + "/." + baseName(encoder.output.target) + "." + std::to_string(getpid());
-    if (!copyPath(encoder.temporaryPath, sizeof encoder.temporaryPath, stem + ".partial")) {
+    removeOutputLeftovers(dir);
+    if (!copyPath(encoder.temporaryPath, sizeof encoder.temporaryPath, temporaryNameFor(encoder.output.target, 0))) {
         std::fprintf(stderr, "capture: the output path \"%s\" is too long\n", out.c_str());
         return false;
     }

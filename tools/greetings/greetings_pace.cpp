@@ -69,6 +69,8 @@ bool parseUntil(const char* text, int& until)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
         return 0;
@@ -106,10 +108,20 @@ int main(int argc, char** argv)
     if (!checkPace(pace, why))
         return usageError(why);
 
+    // With --write the plan is made from the very text that is written into
+    // (read once: a save between two reads would otherwise be paced from
+    // the old text and written over the new one).
+    TimelineHistory history;
+    if (write && !openTimelineHistory(history, timelinePath, why))
+        return fail(why);
     if (!timelinePath.empty()) {
         std::vector<TrackText> timeline;
         std::string error;
-        if (!readTimelineFile(timelinePath, timeline, error))
+        TrackTextOptions options;
+        options.showNamesOnly = true;
+        bool read = write ? parseTrackText(history.text, timelinePath, timeline, error, nullptr, options)
+                          : readTimelineFile(timelinePath, timeline, error);
+        if (!read)
             return fail(error);
         for (TrackId id : GREETINGS_READS) {
             tracks[int(id)].name = trackName(id);
@@ -126,11 +138,12 @@ int main(int argc, char** argv)
     std::fputs(paced.report.c_str(), stderr);
 
     if (write) {
-        TimelineHistory history;
-        if (!openTimelineHistory(history, timelinePath, why))
-            return fail(why);
         std::string text = history.text;
         if (!writePacedGreetings(text, paced, pace, why) || !writeTimeline(history, text, why))
+            return fail(why);
+        // An editor that found the file just as it was replaced may write
+        // into the old one a moment later: that save is kept, not dropped.
+        if (!settleTimeline(history, Settle::AllWhenDue, why))
             return fail(why);
         std::fprintf(stderr, "greetings_pace: [text] of \"%s\" %s\n", timelinePath.c_str(),
                      history.undos.empty() ? "was already paced so" : "rewritten");

@@ -23,6 +23,7 @@
 #include "bitmap_font.h"
 #include "display.h"
 #include "display_window.h"
+#include "output_files.h"
 #include "music.h"
 #include "music_control.h"
 #include "decoder.h"
@@ -332,6 +333,10 @@ void decodeWaveform()
 
 void initPreview()
 {
+    // After the window's own handlers (Ctrl+C and SIGTERM end the loop, and
+    // no write is ever cut short): SIGHUP, which nothing else catches,
+    // removes a write's temporary file before it ends the preview.
+    catchSignalsForOutputs();
     preview.hudFont = buildHudFont();
     startShowWithoutMusic();
     preview.fontWidth = display.desktopWidth;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -490,6 +491,13 @@ bool escapeFromEditing()
     return false;
 }
 
+void settleAtExit()
+{
+    std::string kept;
+    if (editing.historyOpen && !settleTimeline(editing.history, Settle::AllNow, kept))
+        std::fprintf(stderr, "preview: %s\n", kept.c_str());
+}
+
 } // namespace
 
 void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
@@ -503,6 +511,9 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
         return;
     std::string why;
     editing.historyOpen = openTimelineHistory(editing.history, timeline, why);
+    // The files the last writes displaced are looked at once more on the
+    // way out (the window's loop ends the process with exit()).
+    std::atexit(settleAtExit);
     if (!editing.historyOpen)
         std::fprintf(stderr, "preview: %s: keys cannot be written: %s\n", timeline.c_str(), why.c_str());
 }
@@ -584,6 +595,13 @@ bool editingEscape()
 
 void editingFrame(double now, bool swapped)
 {
+    // A save an editor made into the file a write displaced is kept beside
+    // the timeline, and the red line says where.
+    std::string kept;
+    if (editing.historyOpen && !editing.history.displaced.empty() && !settleTimeline(editing.history, Settle::Due, kept)) {
+        editing.editError = kept;
+        std::fprintf(stderr, "preview: %s\n", kept.c_str());
+    }
     if (swapped) {
         // An outside save (the author's editor) was read: the history takes
         // its text, and the steps before it go (undoing them would undo that

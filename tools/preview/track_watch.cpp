@@ -19,34 +19,39 @@ std::vector<std::string> watchedPaths(const TrackWatch& watch)
     return paths;
 }
 
-FileStamp stampOf(const std::string& path)
-{
-    std::error_code error;
-    FileStamp stamp = {};
-    stamp.exists = std::filesystem::exists(path, error);
-    if (!stamp.exists)
-        return stamp;
-    stamp.size = std::filesystem::file_size(path, error);
-    stamp.written = std::filesystem::last_write_time(path, error);
-    return stamp;
-}
-
 std::vector<FileStamp> stampsOf(const std::vector<std::string>& paths)
 {
     std::vector<FileStamp> stamps;
     for (const std::string& path : paths)
-        stamps.push_back(stampOf(path));
+        stamps.push_back(stampOutsideFile(path.c_str()));
     return stamps;
 }
 
 bool sameStamps(const std::vector<FileStamp>& a, const std::vector<FileStamp>& b)
 {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].exists != b[i].exists || a[i].size != b[i].size || a[i].written != b[i].written)
-            return false;
+    return a == b;
+}
+
+uint64_t hashOf(const unsigned char* bytes, size_t size)
+{
+    // FNV-1a, 64 bits.
+    uint64_t hash = 14695981039346656037ull;
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= bytes[i];
+        hash *= 1099511628211ull;
     }
+    return hash;
+}
+
+// The hash of the timeline's bytes now; false when it cannot be read or is
+// beyond the size compared.
+bool timelineHash(const TrackWatch& watch, uint64_t& hash)
+{
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(watch.timeline.c_str(), WATCH_CONTENT_BYTES, &bytes, &problem))
+        return false;
+    hash = hashOf(bytes.data(), bytes.size());
     return true;
 }
 
@@ -91,12 +96,17 @@ bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys
         watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
         return false;
     }
+    watch.contentHash = hashOf(bytes.data(), bytes.size());
     std::string text(bytes.begin(), bytes.end());
     std::vector<TrackText> parsed;
     // Only the show's names: a misspelt section is an error with its line;
     // so is every value the show cannot show, as in trackc's compile.
     if (!parseShowTimeline(text, watch.timeline, parsed, watch.problems)) {
         watch.error = firstProblem(watch.problems);
+        return false;
+    }
+    if (parsed.empty()) {
+        watch.error = watch.timeline + ": names no tracks (empty, or being saved); the tracks keep their keys";
         return false;
     }
     std::vector<bool> used(parsed.size(), false);
@@ -132,6 +142,7 @@ TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, 
     watch.base = base;
     watch.timeline = timeline;
     watch.lastPoll = -1e300;
+    watch.contentUntil = -1e300;
     return watch;
 }
 
@@ -166,7 +177,17 @@ bool pollTrackWatch(TrackWatch& watch, double seconds)
     if (seconds < watch.lastPoll + WATCH_INTERVAL)
         return false;
     watch.lastPoll = seconds;
-    if (sameStamps(watch.stamps, stampsOf(watchedPaths(watch))))
-        return false;
+    // The first look counts as a change: the text was read a moment ago.
+    if (watch.contentUntil < -1e299)
+        watch.contentUntil = seconds + WATCH_CONTENT_SECONDS;
+    if (sameStamps(watch.stamps, stampsOf(watchedPaths(watch)))) {
+        // The same stamps within the grain of the file times: the content
+        // tells.
+        uint64_t hash = 0;
+        if (watch.timeline.empty() || seconds > watch.contentUntil || !timelineHash(watch, hash) ||
+            hash == watch.contentHash)
+            return false;
+    }
+    watch.contentUntil = seconds + WATCH_CONTENT_SECONDS;
     return reloadTracks(watch);
 }

@@ -16,27 +16,37 @@
 // track keeps its keys and the error is kept for display until a later
 // reload succeeds.
 //
-// Portable (std::filesystem for the files' times and sizes). Main thread.
+// A timeline text that names no track (an empty file: an editor saving in
+// place truncates it first) is refused like one that does not compile: the
+// track compiler refuses it too.
+//
+// A change is seen by the files' stamps at full resolution (size, times,
+// identity: outside_file.h), and for a timeline of at most
+// WATCH_CONTENT_BYTES also by its content for WATCH_CONTENT_SECONDS after it
+// last changed: file times are coarse (milliseconds on Linux, seconds under
+// Wine's C library), and a same-size save within that grain changes no
+// stamp.
+//
+// Portable. Main thread.
 #pragma once
 
+#include "outside_file.h"
 #include "tracks.h"
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 // What a file looked like when last read: a change of any field is a change.
-struct FileStamp {
-    bool exists;
-    uintmax_t size;
-    std::filesystem::file_time_type written;
-};
+using FileStamp = OutsideFileStamp;
 
 struct TrackWatch {
     std::vector<Track*> tracks; // the records to fill, by their names
     std::string base;           // set name for res/ files, "sync" in the show
     std::string timeline;       // the timeline text's path; empty: res/ files
     std::vector<FileStamp> stamps; // of the watched files, as last read
+    uint64_t contentHash;       // of the timeline as last read
+    double contentUntil;        // the caller's seconds until which the content is compared too
     double lastPoll;            // seconds (the caller's monotonic clock)
     std::string error;          // "FILE:LINE: what" or "FILE: what"; empty when the tracks are current
     std::vector<std::string> problems; // the timeline's, each "FILE:LINE: what"; `error` is the first
@@ -46,6 +56,11 @@ struct TrackWatch {
 
 // Seconds between two looks at the files' stamps.
 constexpr double WATCH_INTERVAL = 0.1;
+
+// How long after a change the timeline's content is compared as well, and
+// up to what size.
+constexpr double WATCH_CONTENT_SECONDS = 3.0;
+constexpr size_t WATCH_CONTENT_BYTES = size_t(4) << 20;
 
 // A watch over `tracks`; nothing is read yet.
 TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, const std::string& timeline);

@@ -17,6 +17,7 @@
 #include "track_table.h"
 #include "track_text.h"
 #include "tracks.h"
+#include "output_files.h"
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +183,8 @@ const char* USAGE =
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
         return 0;

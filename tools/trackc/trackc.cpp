@@ -292,6 +292,8 @@ int eval(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
+    catchSignalsForOutputs();
     std::string command = argc > 1 ? argv[1] : "";
     if (command == "compile")
         return compile(argc, argv);

@@ -1,0 +1,251 @@
+// The preview's writes to one timeline file: reading it, the check against
+// the file on disk, the write and the undo history.
+#include "timeline_history.h"
+
+#include "output_files.h"
+#include "outside_file.h"
+#include "track_text.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+
+// The same limit as the tools that read the text.
+constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
+
+uint64_t hashBytes(const std::string& bytes)
+{
+    // FNV-1a, 64 bits.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool readText(const std::string& path, std::string& text, std::string& why)
+{
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &bytes, &problem)) {
+        why = "cannot read \"" + path + "\": " + problem.reason;
+        return false;
+    }
+    text.assign(bytes.begin(), bytes.end());
+    return true;
+}
+
+// A text the track compiler takes for the show: it compiles with the show's
+// names and names a track. An empty file (an editor saving in place
+// truncates first) compiles to nothing.
+bool readCurrentText(const std::string& path, std::string& text, std::string& why)
+{
+    std::string read;
+    if (!readText(path, read, why))
+        return false;
+    std::vector<TrackText> tracks;
+    TrackTextOptions options;
+    options.showNamesOnly = true;
+    std::string error;
+    if (!parseTrackText(read, path, tracks, error, nullptr, options)) {
+        why = "\"" + path + "\" is not taken: " + error;
+        return false;
+    }
+    if (tracks.empty()) {
+        why = "\"" + path + "\" is not taken: it names no tracks (empty, or being saved)";
+        return false;
+    }
+    text = std::move(read);
+    return true;
+}
+
+std::string changedOnDisk(const TimelineHistory& history)
+{
+    return "\"" + history.path + "\" changed on disk since the preview read it; not written";
+}
+
+bool writeText(TimelineHistory& history, const std::string& text, std::string& why)
+{
+    // A save kept from an earlier write is said first, and this write waits
+    // for the author to look.
+    if (!settleTimeline(history, Settle::Due, why))
+        return false;
+    std::string keptAs;
+    DisplacedFile displaced;
+    GuardedWrite result = writeFileIfUnchanged(history.path, text, history.text, keptAs, why, &displaced);
+    switch (result) {
+    case GuardedWrite::Written:
+        if (!displaced.path.empty())
+            history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
+        history.text = text;
+        history.mark = markOfText(text);
+        return true;
+    case GuardedWrite::Changed:
+        // Said as before, or why it cannot be read.
+        if (!timelineUnchanged(history, why))
+            return false;
+        why = changedOnDisk(history);
+        return false;
+    case GuardedWrite::SaveKept:
+    case GuardedWrite::Failed:
+        break;
+    }
+    return false;
+}
+
+void pushStep(std::vector<TextChange>& steps, TextChange change)
+{
+    steps.push_back(std::move(change));
+    if (steps.size() > TIMELINE_UNDO_STEPS)
+        steps.erase(steps.begin());
+}
+
+} // namespace
+
+FileMark markOfText(const std::string& text)
+{
+    FileMark mark;
+    mark.exists = true;
+    mark.size = text.size();
+    mark.hash = hashBytes(text);
+    return mark;
+}
+
+TextChange changeBetween(const std::string& before, const std::string& after)
+{
+    size_t shorter = std::min(before.size(), after.size());
+    size_t head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    size_t tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    TextChange change;
+    change.at = head;
+    change.removed = before.substr(head, before.size() - head - tail);
+    change.inserted = after.substr(head, after.size() - head - tail);
+    return change;
+}
+
+std::string applyChange(const std::string& text, const TextChange& change)
+{
+    std::string out;
+    out.reserve(text.size() - change.removed.size() + change.inserted.size());
+    out.append(text, 0, change.at);
+    out += change.inserted;
+    out.append(text, change.at + change.removed.size(), std::string::npos);
+    return out;
+}
+
+TextChange reversed(const TextChange& change)
+{
+    return TextChange{change.at, change.inserted, change.removed};
+}
+
+bool settleTimeline(TimelineHistory& history, Settle which, std::string& why)
+{
+    auto settleTime = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(TIMELINE_SETTLE_SECONDS));
+    if (which == Settle::AllWhenDue && !history.displaced.empty())
+        std::this_thread::sleep_until(history.displaced.back().at + settleTime);
+    auto now = std::chrono::steady_clock::now();
+    bool allRemoved = true;
+    std::vector<DisplacedTimeline> waiting;
+    for (DisplacedTimeline& displaced : history.displaced) {
+        if (which == Settle::Due && now < displaced.at + settleTime) {
+            waiting.push_back(std::move(displaced));
+            continue;
+        }
+        std::string text, ignored;
+        FileMark mark;
+        if (readText(displaced.file.path, text, ignored))
+            mark = markOfText(text);
+        if (mark.exists && mark.size == displaced.mark.size && mark.hash == displaced.mark.hash) {
+            removeDisplacedFile(displaced.file);
+            continue;
+        }
+        std::string keptAs;
+        keepDisplacedFile(displaced.file, keptAs, why);
+        allRemoved = false;
+    }
+    history.displaced = std::move(waiting);
+    return allRemoved;
+}
+
+bool openTimelineHistory(TimelineHistory& history, const std::string& path, std::string& why)
+{
+    TimelineHistory opened;
+    opened.path = path;
+    if (!readCurrentText(path, opened.text, why))
+        return false;
+    opened.mark = markOfText(opened.text);
+    history = std::move(opened);
+    return true;
+}
+
+bool timelineUnchanged(const TimelineHistory& history, std::string& why)
+{
+    std::string onDisk;
+    if (!readText(history.path, onDisk, why))
+        return false;
+    FileMark mark = markOfText(onDisk);
+    if (mark.size != history.mark.size || mark.hash != history.mark.hash || onDisk != history.text) {
+        why = changedOnDisk(history);
+        return false;
+    }
+    return true;
+}
+
+bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why)
+{
+    if (newText == history.text)
+        return timelineUnchanged(history, why);
+    TextChange change = changeBetween(history.text, newText);
+    if (!writeText(history, newText, why))
+        return false;
+    pushStep(history.undos, std::move(change));
+    history.redos.clear();
+    return true;
+}
+
+bool undoTimeline(TimelineHistory& history, std::string& why)
+{
+    if (history.undos.empty()) {
+        why = "nothing to undo";
+        return false;
+    }
+    const TextChange& step = history.undos.back();
+    if (!writeText(history, applyChange(history.text, reversed(step)), why))
+        return false;
+    history.redos.push_back(std::move(history.undos.back()));
+    history.undos.pop_back();
+    return true;
+}
+
+bool redoTimeline(TimelineHistory& history, std::string& why)
+{
+    if (history.redos.empty()) {
+        why = "nothing to redo";
+        return false;
+    }
+    const TextChange& step = history.redos.back();
+    if (!writeText(history, applyChange(history.text, step), why))
+        return false;
+    history.undos.push_back(std::move(history.redos.back()));
+    history.redos.pop_back();
+    return true;
+}
+
+bool rereadTimeline(TimelineHistory& history, std::string& why)
+{
+    std::string text;
+    if (!readCurrentText(history.path, text, why))
+        return false;
+    history.text = std::move(text);
+    history.mark = markOfText(history.text);
+    history.undos.clear();
+    history.redos.clear();
+    return true;
+}
