@@ -181,7 +181,10 @@ bool parseTrackText(const std::string& text, const std::string& source,
     OpenRepeat repeat;
     bool inRepeat = false;
     int lineNumber = 0;
-    size_t pos = 0;
+    // A UTF-8 byte-order mark, as some editors put first, is no part of line 1.
+    size_t pos = text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0
+                     ? UTF8_BYTE_ORDER_MARK.size()
+                     : 0;
 
     auto failAt = [&](int line, const std::string& what) {
         why = source + ":" + std::to_string(line) + ": " + what;
@@ -346,6 +349,13 @@ bool parseTrackText(const std::string& text, const std::string& source,
             CameraPose pose = cameraLookingAt(Point3{coordinates[0], coordinates[1], coordinates[2]},
                                               Point3{coordinates[3], coordinates[4], coordinates[5]}, coordinates[6]);
             const float values[6] = {pose.x, pose.y, pose.z, pose.rx, pose.ry, pose.rz};
+            // Finite coordinates can still give an infinite translation
+            // (eye 2e38 2e38 2e38: cam.z comes out as -inf).
+            for (int i = 0; i < 6; ++i) {
+                if (!std::isfinite(values[i]))
+                    return fail(std::string("the camera's ") + CAMERA_TRACK_NAMES[i] + " comes out as " +
+                                std::to_string(values[i]) + ", not a finite float");
+            }
             for (int i = 0; i < 6; ++i) {
                 if (!addShorthandKey(CAMERA_TRACK_NAMES[i], row, values[i], shape, KeySource::Camera))
                     return false;
