@@ -41,7 +41,7 @@ def track_file(keys):
 class Show:
     """The program running in a directory of its own."""
 
-    def __init__(self, library=True, tracks=None):
+    def __init__(self, library=True, tracks=None, closed_pipes=False):
         self.dir = tempfile.TemporaryDirectory()
         work = self.dir.name
         program = os.path.join(work, os.path.basename(PROGRAM))
@@ -56,8 +56,17 @@ class Show:
             for name, keys in tracks.items():
                 with open(os.path.join(work, "res", f"sync_{name}.qavo"), "wb") as f:
                     f.write(track_file(keys))
-        self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        if closed_pipes:
+            # stdout and stderr pipes whose reader has gone.
+            readers, writers = zip(os.pipe(), os.pipe())
+            for reader in readers:
+                os.close(reader)
+            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=writers[0], stderr=writers[1])
+            for writer in writers:
+                os.close(writer)
+        else:
+            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True)
 
     def __enter__(self):
         return self
@@ -130,6 +139,17 @@ class ShowTests(unittest.TestCase):
             ours = [line for line in stderr.splitlines() if line.startswith(("show:", "assets:", "tracks:"))]
             self.assertEqual(len(ours), 1, stderr)
             self.assertIn('show: there is no "res" directory here: every track stays 0', ours[0])
+
+    def test_a_line_into_a_pipe_nobody_reads_ends_nothing(self):
+        # Without res/ the show says so on stderr at start; the write fails
+        # and the show plays on until Escape.
+        with Show(closed_pipes=True) as show:
+            self.window()
+            wait_for_picture(self, show)
+            self.assertIsNone(show.process.poll(), "the show ended by itself")
+            xdotool(os.environ, "key", "Escape")
+            code, _ = show.finish()
+            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0})
 
     def test_the_show_ends_itself_once_scene_reaches_777(self):
         # "scene" reaches 777 one second (31 rows) into the music.

@@ -4,6 +4,7 @@
 // --write rewrites the [text] section of the timeline in place: the keys
 // before the --until row are replaced, later keys written by hand and every
 // comment stay. On stderr: the rows each part read and the rows with piles.
+#include "broken_pipe.h"
 #include "greetings_pacing.h"
 #include "output_files.h"
 #include "outside_file.h"
@@ -62,6 +63,7 @@ bool parseWhole(const char* text, int& value)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
         std::fputs(USAGE, stdout);
         return 0;
