@@ -142,10 +142,30 @@ TEST(TimelineEdit, EditsTouchOnlyTheirLines)
          "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n11:1   page 2\n15:1   scene 0\n"},
         {"a [pages] section made", "[z]\n0 0 hold\n", Edit::Page, "", 64, 1, Hold,
          "[z]\n0 0 hold\n\n# the info panel's pages as ROW page N, set in the preview\n[pages]\n64 page 1\n"},
+        // A byte-order mark stays first; the header after it is line 1's.
+        {"a key under a header right after a byte-order mark", "\xEF\xBB\xBF[fade]\n0 1 hold\n", Edit::Set, "fade",
+         5, 2, Linear, "\xEF\xBB\xBF[fade]\n0 1 hold\n5 2 linear\n"},
+        {"a key deleted after a byte-order mark", "\xEF\xBB\xBF[fade]\n0 1 hold\n5 2 hold\n", Edit::Delete, "fade", 0,
+         0, Hold, "\xEF\xBB\xBF[fade]\n5 2 hold\n"},
+        {"a section appended after a byte-order mark", "\xEF\xBB\xBF[z]\n0 0 hold", Edit::Page, "", 64, 1, Hold,
+         "\xEF\xBB\xBF[z]\n0 0 hold\n\n# the info panel's pages as ROW page N, set in the preview\n[pages]\n64 page 1\n"},
+        // Hundreds of blank lines cost nothing more than their bytes; their
+        // count and the lines' numbers stay.
+        {"a key among many blank lines", "[fade]\n0 1 hold\n" + std::string(300, '\n') + "[z]\n\n\n0 0 hold\n",
+         Edit::Set, "z", 7, 1, Hold, "[fade]\n0 1 hold\n" + std::string(300, '\n') + "[z]\n\n\n0 0 hold\n7 1 hold\n"},
+        {"a repeat after blank lines refuses a row inside it",
+         "[cam.s]\n" + std::string(200, '\n') + "repeat 0 until 64 every 16\n\n0 8 hold\nend\n", Edit::Set, "cam.s",
+         20, 1, Hold, "row 20 of \"cam.s\" lies inside the repeat on line 202", true},
     };
     for (const EditCase& c : cases) {
         std::string text = c.before;
         std::string why;
+        if (c.refused) {
+            EXPECT_FALSE(apply(c, text, why)) << c.what;
+            EXPECT_EQ(why, c.after) << c.what;
+            EXPECT_EQ(text, c.before) << c.what;
+            continue;
+        }
         ASSERT_TRUE(apply(c, text, why)) << c.what << ": " << why;
         EXPECT_EQ(text, c.after) << c.what;
     }
