@@ -271,16 +271,27 @@ bool parseTrackText(const std::string& text, const std::string& source,
     };
 
     while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        // Blank lines are passed over without a copy or a look at their
+        // fields: a text within the limit can hold 32 million of them.
+        for (size_t blank = pos; blank < text.size(); ++blank) {
+            char c = text[blank];
+            if (c == '\n') {
+                ++lineNumber;
+                pos = blank + 1;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                break;
+            }
+        }
+        const char* start = text.data() + pos;
+        const void* newline = std::memchr(start, '\n', text.size() - pos);
+        size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
+        // Only the part before a comment is copied (a comment may be most
+        // of a 60 MB line).
+        const void* hash = std::memchr(start, '#', end - pos);
+        size_t codeEnd = hash ? size_t(static_cast<const char*>(hash) - text.data()) : end;
+        std::string line = text.substr(pos, codeEnd - pos);
         pos = end + 1;
         ++lineNumber;
-
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
         if (section == Section::Camera) {
             // "eye (0.35, 0.28, 2.3) at (-0.3, 0.2, 1.25)" reads as the comments write it.
             for (char& c : line) {
