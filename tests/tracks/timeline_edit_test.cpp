@@ -441,3 +441,37 @@ TEST(TimelineEdit, ALinkedTimelineStaysALink)
     EXPECT_EQ(readFile("sources/show.tracks"), SMALL);
 }
 #endif
+
+TEST(TimelineEdit, ABatchOfKeysLeavesWhatOneEditAfterAnotherLeaves)
+{
+    struct Case {
+        std::string what, text, track;
+        std::vector<int32_t> deletions;
+        std::vector<TrackKey> keys;
+    };
+    const std::vector<TrackKey> three = {{0, 1, Linear}, {40, 2, Hold}, {41, 3, Linear}};
+    const Case cases[] = {
+        {"keys into a section between others", SMALL + "[text]\n0 0 linear\n20 9 hold\n# tail\n\n[z]\n0 1 hold\n",
+         "text", {20}, three},
+        {"a section at the end without a line end", "[a]\n0 1 hold\n[text]\n5 1 hold", "text", {5}, three},
+        {"a section the text lacks", SMALL, "text", {}, three},
+        {"a track a shorthand keys too", PAGES, "scene", {}, {{64, 1, Hold}}},
+        {"CRLF in the text, LF in the section", "[a]\r\n0 1 hold\r\n[text]\n0 1 hold\n", "text", {}, three},
+        {"a refusal names the text's line", SMALL, "cam.s", {}, {{1040, 1, Hold}}},
+        {"a deletion of a row without a key", SMALL, "fade", {77}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string oneByOne = c.text, batch = c.text;
+        std::string whyOne, whyBatch;
+        bool one = true;
+        for (int32_t row : c.deletions)
+            one = one && deleteKey(oneByOne, c.track, row, whyOne);
+        for (const TrackKey& key : c.keys)
+            one = one && setKey(oneByOne, c.track, key.row, key.value, KeyShape(key.shape), whyOne);
+        if (!one)
+            oneByOne = c.text;
+        EXPECT_EQ(setTrackKeys(batch, c.track, c.deletions, c.keys, whyBatch), one) << c.what;
+        EXPECT_EQ(batch, oneByOne) << c.what;
+        EXPECT_EQ(whyBatch, whyOne) << c.what;
+    }
+}

@@ -704,6 +704,59 @@ bool deleteKey(std::string& text, const std::string& track, int row, std::string
     return removeKeyLine(text, track, row, true, why);
 }
 
+namespace {
+
+bool setTrackKeysOneByOne(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,
+                          const std::vector<TrackKey>& keys, std::string& why)
+{
+    std::string edited = text;
+    for (int32_t row : deletions) {
+        if (!deleteKey(edited, track, row, why))
+            return false;
+    }
+    for (const TrackKey& key : keys) {
+        if (!setKey(edited, track, key.row, key.value, KeyShape(key.shape), why))
+            return false;
+    }
+    text = std::move(edited);
+    return true;
+}
+
+} // namespace
+
+bool setTrackKeys(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,
+                  const std::vector<TrackKey>& keys, std::string& why)
+{
+    // The section alone stands for the text when nothing outside it keys the
+    // track (no shorthand), its line ends are the text's, and every edit
+    // succeeds; otherwise (a refusal's line numbers are the text's) the
+    // edits are made one by one on the whole text.
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    size_t header = isValidTrackName(track) && !isShorthandSection(track) ? headerLine(text, track)
+                                                                           : std::string::npos;
+    const TrackText* compiled = findTrack(tracks, track);
+    bool alone = header != std::string::npos && compiled != nullptr;
+    for (size_t k = 0; alone && k < compiled->places.size(); ++k)
+        alone = compiled->places[k].source == KeySource::Plain || compiled->places[k].source == KeySource::Repeat;
+    size_t end = alone ? nextHeader(text, lineAt(text, header).next()) : 0;
+    if (alone) {
+        std::string section = text.substr(header, end - header);
+        alone = lineEndOf(section) == lineEndOf(text);
+        std::string ignored;
+        for (size_t i = 0; alone && i < deletions.size(); ++i)
+            alone = deleteKey(section, track, deletions[i], ignored);
+        for (size_t i = 0; alone && i < keys.size(); ++i)
+            alone = setKey(section, track, keys[i].row, keys[i].value, KeyShape(keys[i].shape), ignored);
+        if (alone) {
+            std::vector<Change> changes = {{header, end, std::move(section)}};
+            return commit(text, changes, why);
+        }
+    }
+    return setTrackKeysOneByOne(text, track, deletions, keys, why);
+}
+
 bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShape shape, std::string& why)
 {
     for (double c : {eye.x, eye.y, eye.z, target.x, target.y, target.z}) {
