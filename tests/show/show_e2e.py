@@ -156,7 +156,10 @@ class ShowTests(unittest.TestCase):
         started = time.monotonic()
         with Show(tracks={"scene": [(0, 0.0, LINEAR), (31, 777.0, HOLD)]}) as show:
             code, stderr = show.finish()
-            self.assertEqual(code, 0, stderr)
+            # Under Wine the show ends with its sound device open, as on
+            # Escape, and Wine faults now and then on the way out (the
+            # Closing cases say more).
+            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0}, stderr)
             # Not before a second of music has played.
             self.assertGreater(time.monotonic() - started, 1.0)
 
