@@ -201,14 +201,19 @@ def ask_window_to_close(env, window):
         x11.XCloseDisplay(display)
 
 
-def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe"):
-    """Waits until the program's window covers the whole desktop."""
+def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe", process=None):
+    """Waits until the program's window covers the whole desktop; with the
+    program's `process` (a Popen), fails at once, with what it printed on
+    stderr, when it ends first."""
     deadline = time.monotonic() + timeout
     want = (*desktop, 0, 0)
     while True:
         window = probe_window(env, program)
         if window == want:
             return
+        if process is not None and process.poll() is not None:
+            _, stderr = process.communicate()
+            test.fail(f"the {program} ended with {process.returncode} before its window was up: {stderr}")
         if time.monotonic() > deadline:
             test.fail(f"the {program} window is {window}, wanted {want}")
         time.sleep(0.1)

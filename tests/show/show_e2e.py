@@ -202,7 +202,7 @@ class Closing(unittest.TestCase):
         for name, close, codes in close_cases():
             with self.subTest(name):
                 with Show() as show:
-                    wait_for_window(self, os.environ, DESKTOP, program=program)
+                    wait_for_window(self, os.environ, DESKTOP, program=program, process=show.process)
                     wait_for_picture(self, show)
                     window = viewable_window(os.environ, program)
                     close(show.process, window[0])
