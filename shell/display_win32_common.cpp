@@ -24,11 +24,16 @@ FARPROC wineCtrlRoutine()
 }
 
 // Sleeps for good; under Wine it is the thread that SIGINT interrupts.
-DWORD WINAPI receiveCtrlC(LPVOID)
+// Says when it is asleep (through the event it is given): a process that
+// ended while a thread of it was still starting died in Wine now and then.
+DWORD WINAPI receiveCtrlC(LPVOID started)
 {
+    SetEvent(static_cast<HANDLE>(started));
     for (;;)
         Sleep(INFINITE);
 }
+
+constexpr DWORD RECEIVER_START_WAIT_MS = 5000;
 
 // A program with a console (the preview, or the show attached to its
 // parent's) hears Ctrl+C here, on a thread the system starts for it; the
@@ -69,10 +74,19 @@ void routeSigintToASleepingThread()
                  : "rcx", "r11", "memory");
     if (result != 0)
         return;
-    HANDLE thread = CreateThread(nullptr, 64 * 1024, receiveCtrlC, nullptr, STACK_SIZE_PARAM_IS_A_RESERVATION,
+    HANDLE started = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    if (started == nullptr)
+        return;
+    HANDLE thread = CreateThread(nullptr, 64 * 1024, receiveCtrlC, started, STACK_SIZE_PARAM_IS_A_RESERVATION,
                                  nullptr);
-    if (thread != nullptr)
+    if (thread != nullptr) {
+        // The event stays with the thread, which may set it after the wait
+        // gave up.
+        WaitForSingleObject(started, RECEIVER_START_WAIT_MS);
         CloseHandle(thread);
+    } else {
+        CloseHandle(started);
+    }
 }
 
 } // namespace
