@@ -98,8 +98,9 @@ def wait_for_picture(test, show, timeout=TIMEOUT):
 
 
 class ShowTests(unittest.TestCase):
-    def window(self):
-        wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0])
+    def window(self, show):
+        wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0],
+                        process=show.process)
 
     def test_without_the_audio_library_the_window_stays_black_until_escape(self):
         # Start-up stops before the tracks and the images: no frame is ever
@@ -109,7 +110,7 @@ class ShowTests(unittest.TestCase):
         cases = [("missing", False)] + ([] if WINE else [("a FIFO", "fifo")])
         for what, library in cases:
             with self.subTest(what), Show(library=library, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
-                self.window()
+                self.window(show)
                 for _ in range(3):
                     time.sleep(0.7)
                     self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
@@ -122,7 +123,7 @@ class ShowTests(unittest.TestCase):
         # Every track is 0: the camera at rest, no scroll text, no page, no
         # logo, no exit card, no end; the music plays on and nothing moves.
         with Show() as show:
-            self.window()
+            self.window(show)
             wait_for_picture(self, show)
             # Past the first swap, which may still be on its way to the
             # screen; from then on every frame is the same picture.
@@ -144,7 +145,7 @@ class ShowTests(unittest.TestCase):
         # Without res/ the show says so on stderr at start; the write fails
         # and the show plays on until Escape.
         with Show(closed_pipes=True) as show:
-            self.window()
+            self.window(show)
             wait_for_picture(self, show)
             self.assertIsNone(show.process.poll(), "the show ended by itself")
             xdotool(os.environ, "key", "Escape")
