@@ -291,6 +291,7 @@ void attachParentConsole()
 
 void runDisplay(InitCallback init, FrameCallback frame)
 {
+    listenForCtrlC();
     attachParentConsole();
     if (!openMultisampleWindow()) {
         openPlainWindow();

@@ -60,5 +60,12 @@ bool windowPictureLost(HWND window);
 // always false.
 bool ctrlCPressed();
 
+// Called by both runDisplay first, so that ctrlCPressed hears every Ctrl+C:
+// a console's Ctrl+C and Ctrl+Break are taken from the system's handler
+// (which would end the process from another thread), and under Wine SIGINT
+// goes to a thread that only sleeps, never to the main thread
+// (display_win32_common.cpp says why).
+void listenForCtrlC();
+
 // toggleSwapInterval (display.h), windowPictureLost and ctrlCPressed are defined once for
 // both backends, in display_win32_common.cpp.

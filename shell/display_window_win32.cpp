@@ -235,6 +235,7 @@ void openWindow()
 
 void runDisplay(InitCallback init, FrameCallback frame)
 {
+    listenForCtrlC();
     openWindow();
     setGlDefaults();
     display.generateMipmap = lookUp<GenerateMipmapProc>("glGenerateMipmap");

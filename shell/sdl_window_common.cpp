@@ -1,6 +1,7 @@
 #include "sdl_window_common.h"
 
 #include <SDL_syswm.h>
+#include <X11/Xproto.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -19,14 +20,21 @@ WindowWatch watch;
 
 // Drawing into a window that another client destroyed fails with BadDrawable
 // or BadWindow naming it; Xlib's own handler would print a page and exit with
-// code 1. Other errors are left to the handler that was there before.
+// code 1. Once the window is gone, every window error is its fallout: SDL
+// handles a ConfigureNotify by asking for the window's parent and then
+// translating from that parent, and when the first request fails the second
+// names whatever its unset parent held (BadWindow on X_TranslateCoords with
+// an id that is nobody's). That translation only refreshes the position SDL
+// reports, so its BadWindow is harmless at any time (a window manager's
+// reparenting races it too). Other errors are left to the handler that was
+// there before.
 int onXError(::Display* display, XErrorEvent* error)
 {
-    bool ours = error->resourceid == watch.window;
-    if (ours && (error->error_code == BadDrawable || error->error_code == BadWindow)) {
+    bool windowError = error->error_code == BadDrawable || error->error_code == BadWindow;
+    if (windowError && watch.window != 0 && error->resourceid == watch.window)
         watch.lost = true;
+    if (windowError && (watch.lost || error->request_code == X_TranslateCoords))
         return 0;
-    }
     return watch.previous ? watch.previous(display, error) : 0;
 }
 

@@ -1,6 +1,7 @@
 // The program: a full-screen window that runs the show until its end,
 // Escape or a right click.
 #include "asset_set.h"
+#include "broken_pipe.h"
 #include "display.h"
 #include "show.h"
 #include "texture_loader.h"
@@ -20,5 +21,6 @@ void decodeAheadThenStartShow()
 
 int main()
 {
+    ignoreBrokenPipe();
     runDisplay(decodeAheadThenStartShow, frameStep);
 }

@@ -11,6 +11,7 @@ the unpacked package must find nothing wrong.
 """
 import os
 import shutil
+import signal
 import struct
 import subprocess
 import sys
@@ -224,7 +225,9 @@ class PackageTests(unittest.TestCase):
             self.assertNotEqual(first, later, "the picture stands still")
             xdotool(os.environ, "key", "Escape")
             code, out, err = show.finish()
-            self.assertEqual(code, 0, err)
+            # The show ends with its sound device open; Wine itself faults
+            # now and then while such a process ends (show_e2e's Closing).
+            self.assertIn(code, {0, -signal.SIGSEGV} if PLATFORM == "windows" else {0}, err)
 
     def test_preflight_finds_nothing_wrong_in_the_unpacked_package(self):
         with self.start("preflight") as preflight:

@@ -106,14 +106,31 @@ class Probe:
         return self.stderr
 
 
+def x_client(command, env, check=True, **options):
+    """Runs an X client (xdotool, xwininfo, import) to its end, as
+    subprocess.run does. On a loaded machine a connection to the
+    display is now and then refused outright ("unable to open display"),
+    the server there all along: such a run is tried again for a while."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        done = subprocess.run(command, env=env, stderr=subprocess.PIPE, **options)
+        refused = re.search(rb"(unable to open|can't open|cannot open) display", done.stderr or b"", re.I)
+        if done.returncode == 0 or not refused or time.monotonic() > deadline:
+            break
+        time.sleep(0.2)
+    if check:
+        sys.stderr.write((done.stderr or b"").decode(errors="replace"))
+        done.check_returncode()
+    return done
+
+
 def xdotool(env, *args):
-    subprocess.run(["xdotool", *args], env=env, check=True)
+    x_client(["xdotool", *args], env)
 
 
 def screenshot(env):
     """(width, height, rows): the whole screen, each row as bytes of RGB."""
-    data = subprocess.run(["import", "-window", "root", "-depth", "8", "ppm:-"], env=env, check=True,
-                          stdout=subprocess.PIPE).stdout
+    data = x_client(["import", "-window", "root", "-depth", "8", "ppm:-"], env, stdout=subprocess.PIPE).stdout
     magic, size, maximum, pixels = data.split(b"\n", 3)
     assert magic == b"P6" and maximum == b"255", data[:20]
     width, height = (int(n) for n in size.split())
@@ -125,16 +142,15 @@ def viewable_window(env, program="display_probe"):
     """(id, width, height, x, y) of the program's top-level window that is
     viewable, or None. SDL and Wine both name the X window's class after the
     program."""
-    listing = subprocess.run(["xwininfo", "-root", "-children"], env=env, check=True, text=True,
-                             stdout=subprocess.PIPE).stdout
+    listing = x_client(["xwininfo", "-root", "-children"], env, stdout=subprocess.PIPE).stdout.decode()
     found = []
     for line in listing.splitlines():
         match = re.match(r'\s*(0x[0-9a-f]+) .*\("' + re.escape(program)
                          + r'(?:\.exe)?" .*\)\s+(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
         if not match:
             continue
-        info = subprocess.run(["xwininfo", "-id", match.group(1)], env=env, text=True,
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        # Fails when the window went meanwhile.
+        info = x_client(["xwininfo", "-id", match.group(1)], env, check=False, stdout=subprocess.PIPE).stdout.decode()
         if "IsViewable" in info:
             found.append((int(match.group(1), 16), *(int(match.group(i)) for i in range(2, 6))))
     # The largest: Wine's multisample probe is a window of 1 x 1.
@@ -185,14 +201,19 @@ def ask_window_to_close(env, window):
         x11.XCloseDisplay(display)
 
 
-def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe"):
-    """Waits until the program's window covers the whole desktop."""
+def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe", process=None):
+    """Waits until the program's window covers the whole desktop; with the
+    program's `process` (a Popen), fails at once, with what it printed on
+    stderr, when it ends first."""
     deadline = time.monotonic() + timeout
     want = (*desktop, 0, 0)
     while True:
         window = probe_window(env, program)
         if window == want:
             return
+        if process is not None and process.poll() is not None:
+            _, stderr = process.communicate()
+            test.fail(f"the {program} ended with {process.returncode} before its window was up: {stderr}")
         if time.monotonic() > deadline:
             test.fail(f"the {program} window is {window}, wanted {want}")
         time.sleep(0.1)

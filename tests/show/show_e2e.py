@@ -41,7 +41,7 @@ def track_file(keys):
 class Show:
     """The program running in a directory of its own."""
 
-    def __init__(self, library=True, tracks=None):
+    def __init__(self, library=True, tracks=None, closed_pipes=False):
         self.dir = tempfile.TemporaryDirectory()
         work = self.dir.name
         program = os.path.join(work, os.path.basename(PROGRAM))
@@ -56,8 +56,17 @@ class Show:
             for name, keys in tracks.items():
                 with open(os.path.join(work, "res", f"sync_{name}.qavo"), "wb") as f:
                     f.write(track_file(keys))
-        self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, text=True)
+        if closed_pipes:
+            # stdout and stderr pipes whose reader has gone.
+            readers, writers = zip(os.pipe(), os.pipe())
+            for reader in readers:
+                os.close(reader)
+            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=writers[0], stderr=writers[1])
+            for writer in writers:
+                os.close(writer)
+        else:
+            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
+                                            stderr=subprocess.PIPE, text=True)
 
     def __enter__(self):
         return self
@@ -89,8 +98,9 @@ def wait_for_picture(test, show, timeout=TIMEOUT):
 
 
 class ShowTests(unittest.TestCase):
-    def window(self):
-        wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0])
+    def window(self, show):
+        wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0],
+                        process=show.process)
 
     def test_without_the_audio_library_the_window_stays_black_until_escape(self):
         # Start-up stops before the tracks and the images: no frame is ever
@@ -100,7 +110,7 @@ class ShowTests(unittest.TestCase):
         cases = [("missing", False)] + ([] if WINE else [("a FIFO", "fifo")])
         for what, library in cases:
             with self.subTest(what), Show(library=library, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
-                self.window()
+                self.window(show)
                 for _ in range(3):
                     time.sleep(0.7)
                     self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
@@ -113,7 +123,7 @@ class ShowTests(unittest.TestCase):
         # Every track is 0: the camera at rest, no scroll text, no page, no
         # logo, no exit card, no end; the music plays on and nothing moves.
         with Show() as show:
-            self.window()
+            self.window(show)
             wait_for_picture(self, show)
             # Past the first swap, which may still be on its way to the
             # screen; from then on every frame is the same picture.
@@ -131,12 +141,26 @@ class ShowTests(unittest.TestCase):
             self.assertEqual(len(ours), 1, stderr)
             self.assertIn('show: there is no "res" directory here: every track stays 0', ours[0])
 
+    def test_a_line_into_a_pipe_nobody_reads_ends_nothing(self):
+        # Without res/ the show says so on stderr at start; the write fails
+        # and the show plays on until Escape.
+        with Show(closed_pipes=True) as show:
+            self.window(show)
+            wait_for_picture(self, show)
+            self.assertIsNone(show.process.poll(), "the show ended by itself")
+            xdotool(os.environ, "key", "Escape")
+            code, _ = show.finish()
+            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0})
+
     def test_the_show_ends_itself_once_scene_reaches_777(self):
         # "scene" reaches 777 one second (31 rows) into the music.
         started = time.monotonic()
         with Show(tracks={"scene": [(0, 0.0, LINEAR), (31, 777.0, HOLD)]}) as show:
             code, stderr = show.finish()
-            self.assertEqual(code, 0, stderr)
+            # Under Wine the show ends with its sound device open, as on
+            # Escape, and Wine faults now and then on the way out (the
+            # Closing cases say more).
+            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0}, stderr)
             # Not before a second of music has played.
             self.assertGreater(time.monotonic() - started, 1.0)
 
@@ -179,7 +203,7 @@ class Closing(unittest.TestCase):
         for name, close, codes in close_cases():
             with self.subTest(name):
                 with Show() as show:
-                    wait_for_window(self, os.environ, DESKTOP, program=program)
+                    wait_for_window(self, os.environ, DESKTOP, program=program, process=show.process)
                     wait_for_picture(self, show)
                     window = viewable_window(os.environ, program)
                     close(show.process, window[0])

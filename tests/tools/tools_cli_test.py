@@ -256,6 +256,38 @@ class Timeline(unittest.TestCase):
         self.assertRegex(r.stderr, r'^greetings_pace: cannot read "missing.tracks": (?i:no such file)[^\n]*\n$')
 
 
+class ClosedPipes(unittest.TestCase):
+    def test_a_line_into_a_pipe_nobody_reads_ends_nothing(self):
+        # stdout and stderr pipes whose reader has gone: the write fails
+        # (EPIPE) and the tool ends as it would have, never by SIGPIPE.
+        with tempfile.TemporaryDirectory() as work:
+            bad = os.path.join(work, "bad.tracks")
+            with open(bad, "w") as f:
+                f.write("[fade]\n0 x hold\n")
+            cases = [
+                ("trackc", ("compile", bad, os.path.join(work, "out")), 1),
+                ("trackc", ("--help",), 0),
+                ("greetings_pace", ("--timeline", bad), 1),
+                ("greetings_pace", ("--bogus",), 2),
+                ("timeline_sheet", ("--bogus",), 2),
+                ("preview", ("--bogus",), 1),
+            ]
+            environment = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+            for tool, args, code in cases:
+                with self.subTest(tool=tool, args=args):
+                    out_read, out_write = os.pipe()
+                    err_read, err_write = os.pipe()
+                    os.close(out_read)
+                    os.close(err_read)
+                    try:
+                        done = subprocess.run([TOOLS[tool], *args], stdout=out_write, stderr=err_write, cwd=work,
+                                              timeout=TIMEOUT, env=environment)
+                    finally:
+                        os.close(out_write)
+                        os.close(err_write)
+                    self.assertEqual(done.returncode, code)
+
+
 def main():
     global TIMELINE
     args = sys.argv[1:]

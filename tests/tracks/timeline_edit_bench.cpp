@@ -1,7 +1,10 @@
 // The writer's cost on the show's timeline (some 1,300 lines): what the
 // preview spends between a key press and the text it writes and reloads.
 // Each figure is one edit followed by the parse of the new text, as the
-// reload does.
+// reload does. The same on two hostile texts within the 64 MiB limit: 32
+// million lines, nearly all blank, and one line of 60 MB (a comment); run
+// one of those alone under /usr/bin/time -v
+// (--benchmark_filter=Hostile/blankLines) for its peak memory.
 #include "timeline_edit.h"
 #include "track_text.h"
 
@@ -85,6 +88,58 @@ BENCHMARK(setCameraKeyAndParse)->Unit(benchmark::kMillisecond);
 
 // A key press as the preview handles it: the edit, the check that no editor
 // saved the file meanwhile, the atomic write (synced), then its undo.
+// Keys at the top and the bottom, 32 million blank lines between.
+std::string blankLines()
+{
+    return "[fade]\n0 0 hold\n" + std::string(32'000'000, '\n') + "[z]\n0 1 hold\n";
+}
+
+// Two sections, then one comment line of 60 MB without an end.
+std::string oneLongLine()
+{
+    return "[fade]\n0 0 hold\n[z]\n0 1 hold\n# " + std::string(60'000'000, 'x');
+}
+
+void hostileParse(benchmark::State& state, std::string (*make)())
+{
+    const std::string timeline = make();
+    for (auto _ : state)
+        reparse(state, timeline);
+}
+BENCHMARK_CAPTURE(hostileParse, blankLines, blankLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileParse, oneLongLine, oneLongLine)->Unit(benchmark::kMillisecond);
+
+// A key into the section after the blank lines or the long line (the
+// preview's edit), then the parse of the result.
+void hostileSetKey(benchmark::State& state, std::string (*make)())
+{
+    const std::string timeline = make();
+    for (auto _ : state) {
+        std::string text = timeline;
+        std::string why;
+        if (!setKey(text, "z", 64, 2.0f, Hold, why))
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK_CAPTURE(hostileSetKey, blankLines, blankLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileSetKey, oneLongLine, oneLongLine)->Unit(benchmark::kMillisecond);
+
+// A page line appended as a new section at the end.
+void hostileNewSection(benchmark::State& state, std::string (*make)())
+{
+    const std::string timeline = make();
+    for (auto _ : state) {
+        std::string text = timeline;
+        std::string why;
+        if (!setPageLine(text, 64, 1, why))
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK_CAPTURE(hostileNewSection, blankLines, blankLines)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(hostileNewSection, oneLongLine, oneLongLine)->Unit(benchmark::kMillisecond);
+
 void writeAndUndo(benchmark::State& state)
 {
     std::filesystem::path file = std::filesystem::temp_directory_path() / "timeline_edit_bench.tracks";

@@ -142,10 +142,30 @@ TEST(TimelineEdit, EditsTouchOnlyTheirLines)
          "[z]\n0 0 hold\n\n[pages]\n0      scene 0\n11:1   page 2\n15:1   scene 0\n"},
         {"a [pages] section made", "[z]\n0 0 hold\n", Edit::Page, "", 64, 1, Hold,
          "[z]\n0 0 hold\n\n# the info panel's pages as ROW page N, set in the preview\n[pages]\n64 page 1\n"},
+        // A byte-order mark stays first; the header after it is line 1's.
+        {"a key under a header right after a byte-order mark", "\xEF\xBB\xBF[fade]\n0 1 hold\n", Edit::Set, "fade",
+         5, 2, Linear, "\xEF\xBB\xBF[fade]\n0 1 hold\n5 2 linear\n"},
+        {"a key deleted after a byte-order mark", "\xEF\xBB\xBF[fade]\n0 1 hold\n5 2 hold\n", Edit::Delete, "fade", 0,
+         0, Hold, "\xEF\xBB\xBF[fade]\n5 2 hold\n"},
+        {"a section appended after a byte-order mark", "\xEF\xBB\xBF[z]\n0 0 hold", Edit::Page, "", 64, 1, Hold,
+         "\xEF\xBB\xBF[z]\n0 0 hold\n\n# the info panel's pages as ROW page N, set in the preview\n[pages]\n64 page 1\n"},
+        // Hundreds of blank lines cost nothing more than their bytes; their
+        // count and the lines' numbers stay.
+        {"a key among many blank lines", "[fade]\n0 1 hold\n" + std::string(300, '\n') + "[z]\n\n\n0 0 hold\n",
+         Edit::Set, "z", 7, 1, Hold, "[fade]\n0 1 hold\n" + std::string(300, '\n') + "[z]\n\n\n0 0 hold\n7 1 hold\n"},
+        {"a repeat after blank lines refuses a row inside it",
+         "[cam.s]\n" + std::string(200, '\n') + "repeat 0 until 64 every 16\n\n0 8 hold\nend\n", Edit::Set, "cam.s",
+         20, 1, Hold, "row 20 of \"cam.s\" lies inside the repeat on line 202", true},
     };
     for (const EditCase& c : cases) {
         std::string text = c.before;
         std::string why;
+        if (c.refused) {
+            EXPECT_FALSE(apply(c, text, why)) << c.what;
+            EXPECT_EQ(why, c.after) << c.what;
+            EXPECT_EQ(text, c.before) << c.what;
+            continue;
+        }
         ASSERT_TRUE(apply(c, text, why)) << c.what << ": " << why;
         EXPECT_EQ(text, c.after) << c.what;
     }
@@ -512,3 +532,37 @@ TEST(TimelineEdit, ALinkedTimelineStaysALink)
     EXPECT_EQ(readFile("sources/show.tracks"), SMALL);
 }
 #endif
+
+TEST(TimelineEdit, ABatchOfKeysLeavesWhatOneEditAfterAnotherLeaves)
+{
+    struct Case {
+        std::string what, text, track;
+        std::vector<int32_t> deletions;
+        std::vector<TrackKey> keys;
+    };
+    const std::vector<TrackKey> three = {{0, 1, Linear}, {40, 2, Hold}, {41, 3, Linear}};
+    const Case cases[] = {
+        {"keys into a section between others", SMALL + "[text]\n0 0 linear\n20 9 hold\n# tail\n\n[z]\n0 1 hold\n",
+         "text", {20}, three},
+        {"a section at the end without a line end", "[a]\n0 1 hold\n[text]\n5 1 hold", "text", {5}, three},
+        {"a section the text lacks", SMALL, "text", {}, three},
+        {"a track a shorthand keys too", PAGES, "scene", {}, {{64, 1, Hold}}},
+        {"CRLF in the text, LF in the section", "[a]\r\n0 1 hold\r\n[text]\n0 1 hold\n", "text", {}, three},
+        {"a refusal names the text's line", SMALL, "cam.s", {}, {{1040, 1, Hold}}},
+        {"a deletion of a row without a key", SMALL, "fade", {77}, {}},
+    };
+    for (const Case& c : cases) {
+        std::string oneByOne = c.text, batch = c.text;
+        std::string whyOne, whyBatch;
+        bool one = true;
+        for (int32_t row : c.deletions)
+            one = one && deleteKey(oneByOne, c.track, row, whyOne);
+        for (const TrackKey& key : c.keys)
+            one = one && setKey(oneByOne, c.track, key.row, key.value, KeyShape(key.shape), whyOne);
+        if (!one)
+            oneByOne = c.text;
+        EXPECT_EQ(setTrackKeys(batch, c.track, c.deletions, c.keys, whyBatch), one) << c.what;
+        EXPECT_EQ(batch, oneByOne) << c.what;
+        EXPECT_EQ(whyBatch, whyOne) << c.what;
+    }
+}

@@ -201,12 +201,51 @@ TEST(TimelineShorthand, ErrorsNameTheLine)
         {"[camera]\n0 eye 1 2 3 at 4 5 6 wobble\n", "t:2: unknown shape \"wobble\" (hold, linear, smooth, ease-in, or -128..127)"},
         {"[camera]\n0 eye 1 2 3 at 4 5 6 hold\n[cam.ry]\n0 1 hold\n", "t:4: row 0 of \"cam.ry\" is keyed on line 2 too"},
         {"[camera]\n[camera]\n", "t:2: track \"camera\" appears twice"},
+        // Finite coordinates whose pose is not: the eye's translation
+        // overflows the float.
+        {"[camera]\n0 eye 2e38 2e38 2e38 at 0 0 0 hold\n", "t:2: the camera's cam.z comes out as -inf, not a finite float"},
+        {"[camera]\n0 eye 1 2 3 at 4 5 6 hold\n64 eye 0 0 1e300 at 0 0 0 hold\n",
+         "t:3: the camera's cam.z comes out as -inf, not a finite float"},
     };
     for (const Case& c : cases) {
         std::vector<TrackText> tracks;
         std::string error;
         EXPECT_FALSE(parseTrackText(c.text, "t", tracks, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(TimelineText, AByteOrderMarkIsNoPartOfTheFirstLine)
+{
+    struct Case {
+        const char* text;
+        const char* error; // nullptr: the same keys as without the mark
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF[left]\n0 1 hold\n", nullptr},
+        {"\xEF\xBB\xBF" "0 1 hold\r\n", nullptr},
+        {"\xEF\xBB\xBF# a comment first\n[left]\n0 1 hold\n", nullptr},
+        // Only at the very start; the line numbers stay the file's.
+        {"\xEF\xBB\xBF[left]\n\xEF\xBB\xBF" "0 1 hold\n", "t:2: row \"\xEF\xBB\xBF" "0\" is not a whole number in the 32-bit range nor BAR:BEAT"},
+        {"\xEF\xBB\xBF[left]\nx 1 hold\n", "t:2: row \"x\" is not a whole number in the 32-bit range nor BAR:BEAT"},
+    };
+    for (const Case& c : cases) {
+        std::vector<TrackText> tracks, without;
+        std::string error;
+        bool parsed = parseTrackText(c.text, "t", tracks, error);
+        if (c.error != nullptr) {
+            EXPECT_FALSE(parsed) << c.text;
+            EXPECT_EQ(error, c.error);
+            continue;
+        }
+        ASSERT_TRUE(parsed) << c.text << ": " << error;
+        ASSERT_TRUE(parseTrackText(std::string(c.text).substr(3), "t", without, error)) << error;
+        ASSERT_EQ(tracks.size(), without.size());
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            EXPECT_EQ(tracks[t].name, without[t].name);
+            EXPECT_EQ(keysOf(tracks, tracks[t].name), keysOf(without, without[t].name)) << c.text;
+            EXPECT_EQ(tracks[t].places[0].line, without[t].places[0].line);
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 // comment stay. On stderr: the rows each part read and the rows with piles,
 // and for each part short of a second or of its letters a line saying why;
 // then the exit is 3.
+#include "broken_pipe.h"
 #include "greetings_pacing.h"
 #include "output_files.h"
 #include "outside_file.h"
@@ -69,6 +70,7 @@ bool parseUntil(const char* text, int& until)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
     catchSignalsForOutputs();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -604,19 +604,18 @@ bool writePacedGreetings(std::string& text, const PacedGreetings& paced, const G
         return false;
     // Old paced keys on rows the new pacing has no key on go first, so that
     // the new keys never meet one out of order.
+    std::vector<int32_t> deletions;
     for (const TimelineKey& key : old) {
         if (key.row >= pace.until)
             continue;
         bool kept = false;
         for (const TrackKey& k : paced.keys)
             kept = kept || k.row == key.row;
-        if (!kept && !deleteKey(edited, TEXT_TRACK, key.row, why))
-            return false;
+        if (!kept)
+            deletions.push_back(key.row);
     }
-    for (const TrackKey& key : paced.keys) {
-        if (!setKey(edited, TEXT_TRACK, key.row, key.value, KeyShape(key.shape), why))
-            return false;
-    }
+    if (!setTrackKeys(edited, TEXT_TRACK, deletions, paced.keys, why))
+        return false;
     text = std::move(edited);
     return true;
 }

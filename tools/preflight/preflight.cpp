@@ -15,6 +15,7 @@
 // the shell, the texture loader), so it checks what the show would do.
 #include "asset_set.h"
 #include "audio_library.h"
+#include "broken_pipe.h"
 #include "display.h"
 #include "file_image_limits.h"
 #include "mp3_info.h"
@@ -469,6 +470,7 @@ void reportNoWindow()
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     const char* usage = "usage: preflight     (in the show's directory; no arguments)\n"
                         "       preflight --help\n"
                         "checks the files, the audio library and device, the music and the graphics the show\n"

@@ -21,6 +21,7 @@
 // reload.
 #include "asset_set.h"
 #include "bitmap_font.h"
+#include "broken_pipe.h"
 #include "display.h"
 #include "display_window.h"
 #include "output_files.h"
@@ -462,6 +463,7 @@ bool parseSize(const char* text, int& width, int& height)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     preview.hudShown = true;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {

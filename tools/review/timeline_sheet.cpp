@@ -9,6 +9,7 @@
 // Native build only: it draws with the content generators' painting kit and
 // our font, decodes the music with our audio library's decoder and writes
 // the PNG with libpng.
+#include "broken_pipe.h"
 #include "decoder.h"
 #include "outside_file.h"
 #include "paint.h"
@@ -183,6 +184,7 @@ const char* USAGE =
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
     catchSignalsForOutputs();
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {

@@ -15,50 +15,115 @@ namespace {
 constexpr size_t DEFAULT_VALUE_COLUMN = 6;
 constexpr size_t DEFAULT_SHAPE_COLUMN = 12;
 
-// One line of the text: its bytes without the line end, and the line end
-// ("\n", "\r\n", or "" for a last line without one).
-struct Line {
-    std::string body;
-    std::string end;
+// The text is never split into lines: a 64 MiB text of blank lines is 32
+// million of them. Lines are offsets into the one text, found where they
+// are needed, and an edit is a few changes of byte ranges, applied in one
+// copy at the end.
+
+// One line: its body is text[start, start + body), then `end` bytes of line
+// end ("\n", "\r\n", or none for a last line without one).
+struct LineView {
+    size_t start, body, end;
+    size_t next() const { return start + body + end; }
+};
+
+// A change to the text being edited: the bytes [from, to) become `with`.
+struct Change {
+    size_t from, to;
+    std::string with;
 };
 
 struct Field {
     size_t start, length;
 };
 
-std::vector<Line> splitLines(const std::string& text)
+// Where line 1 begins: after a byte-order mark, which stays where it is.
+size_t firstLineStart(const std::string& text)
 {
-    std::vector<Line> lines;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t newline = text.find('\n', pos);
-        if (newline == std::string::npos) {
-            lines.push_back({text.substr(pos), ""});
-            break;
-        }
-        size_t bodyEnd = newline > pos && text[newline - 1] == '\r' ? newline - 1 : newline;
-        lines.push_back({text.substr(pos, bodyEnd - pos), text.substr(bodyEnd, newline + 1 - bodyEnd)});
-        pos = newline + 1;
-    }
-    return lines;
+    return text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0 ? UTF8_BYTE_ORDER_MARK.size() : 0;
 }
 
-std::string joinLines(const std::vector<Line>& lines)
+LineView lineAt(const std::string& text, size_t start)
 {
-    std::string text;
-    for (const Line& line : lines)
-        text += line.body + line.end;
-    return text;
+    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    if (found == nullptr)
+        return {start, text.size() - start, 0};
+    size_t newline = size_t(static_cast<const char*>(found) - text.data());
+    size_t bodyEnd = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+    return {start, bodyEnd - start, newline + 1 - bodyEnd};
+}
+
+std::string bodyOf(const std::string& text, const LineView& line)
+{
+    return text.substr(line.start, line.body);
+}
+
+// The start of the line that holds `offset`.
+size_t lineStartOf(const std::string& text, size_t offset)
+{
+    size_t first = firstLineStart(text);
+    size_t newline = offset > first ? text.rfind('\n', offset - 1) : std::string::npos;
+    return newline == std::string::npos || newline < first ? first : newline + 1;
+}
+
+// The start of 1-based line `number`, or the text's size past its last line.
+size_t lineStartOfNumber(const std::string& text, int number)
+{
+    size_t pos = firstLineStart(text);
+    for (int n = 1; n < number && pos < text.size(); ++n) {
+        const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        pos = found ? size_t(static_cast<const char*>(found) - text.data()) + 1 : text.size();
+    }
+    return pos;
+}
+
+// The 1-based number of the line that starts at `start`.
+int lineNumberAt(const std::string& text, size_t start)
+{
+    size_t first = firstLineStart(text);
+    return 1 + int(std::count(text.begin() + long(first), text.begin() + long(start), '\n'));
+}
+
+// The last line of the text, or false when it has none.
+bool lastLine(const std::string& text, LineView& line)
+{
+    size_t first = firstLineStart(text);
+    if (text.size() <= first)
+        return false;
+    size_t bodyEnd = text.size();
+    if (text.back() == '\n')
+        bodyEnd = text.size() - 1;
+    size_t start = lineStartOf(text, bodyEnd);
+    line = lineAt(text, start);
+    return true;
 }
 
 // The line end of the file: CRLF when its first line ends so.
-std::string lineEndOf(const std::vector<Line>& lines)
+std::string lineEndOf(const std::string& text)
 {
-    for (const Line& line : lines) {
-        if (!line.end.empty())
-            return line.end;
+    size_t first = firstLineStart(text);
+    size_t newline = text.find('\n', first);
+    if (newline == std::string::npos)
+        return "\n";
+    return newline > first && text[newline - 1] == '\r' ? "\r\n" : "\n";
+}
+
+std::string applyChanges(const std::string& text, std::vector<Change> changes)
+{
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.from < b.from; });
+    size_t size = text.size();
+    for (const Change& change : changes)
+        size = size - (change.to - change.from) + change.with.size();
+    std::string edited;
+    edited.reserve(size);
+    size_t pos = 0;
+    for (const Change& change : changes) {
+        edited.append(text, pos, change.from - pos);
+        edited += change.with;
+        pos = change.to;
     }
-    return "\n";
+    edited.append(text, pos, std::string::npos);
+    return edited;
 }
 
 size_t codeLength(const std::string& body)
@@ -97,32 +162,79 @@ std::string fieldText(const std::string& body, const Field& field)
     return body.substr(field.start, field.length);
 }
 
-bool isHeader(const std::string& body)
+// The start of the first header line ("[" first on its line) at or after
+// `from` (a line start), or the text's size. A line that is not one costs a
+// look at its first bytes and a memchr to its end.
+size_t nextHeader(const std::string& text, size_t from)
 {
-    std::vector<Field> fields = fieldsOf(body);
-    return !fields.empty() && body[fields[0].start] == '[';
+    size_t pos = from;
+    while (pos < text.size()) {
+        size_t i = pos;
+        while (i < text.size() && isBlank(text[i]))
+            ++i;
+        if (i < text.size() && text[i] == '[')
+            return pos;
+        if (i < text.size() && text[i] == '\n') {
+            pos = i + 1;
+            continue;
+        }
+        const void* newline = std::memchr(text.data() + i, '\n', text.size() - i);
+        if (newline == nullptr)
+            return text.size();
+        pos = size_t(static_cast<const char*>(newline) - text.data()) + 1;
+    }
+    return text.size();
 }
 
-// The index of the line "[name]", or -1.
-int headerLine(const std::vector<Line>& lines, const std::string& name)
+// The start of the line "[name]", or npos.
+size_t headerLine(const std::string& text, const std::string& name)
 {
     std::string header = "[" + name + "]";
-    for (size_t i = 0; i < lines.size(); ++i) {
-        std::vector<Field> fields = fieldsOf(lines[i].body);
-        if (fields.size() == 1 && fieldText(lines[i].body, fields[0]) == header)
-            return int(i);
+    for (size_t start = nextHeader(text, firstLineStart(text)); start < text.size();
+         start = nextHeader(text, lineAt(text, start).next())) {
+        LineView line = lineAt(text, start);
+        // Only a line as long as the header and its blanks can be it.
+        size_t code = line.body;
+        const void* hash = std::memchr(text.data() + start, '#', line.body);
+        if (hash != nullptr)
+            code = size_t(static_cast<const char*>(hash) - text.data()) - start;
+        std::string body = text.substr(start, code);
+        std::vector<Field> fields = fieldsOf(body);
+        if (fields.size() == 1 && fieldText(body, fields[0]) == header)
+            return start;
     }
-    return -1;
+    return std::string::npos;
 }
 
-// The index after the section that starts at `header`.
-size_t sectionEnd(const std::vector<Line>& lines, size_t header)
+// The next line at or after `start` and before `end` that has fields (not
+// blank, not only a comment), with its number; false when there is none.
+// `number` is that of the line at `start` and is moved on with it. Runs of
+// blank lines are skipped byte by byte, without a look at each line.
+bool nextFieldLine(const std::string& text, size_t& start, size_t end, int& number, LineView& line)
 {
-    for (size_t i = header + 1; i < lines.size(); ++i) {
-        if (isHeader(lines[i].body))
-            return i;
+    size_t pos = start;
+    while (pos < end) {
+        char c = text[pos];
+        if (c == '\n') {
+            ++number;
+            ++pos;
+            start = pos;
+            continue;
+        }
+        if (isBlank(c)) {
+            ++pos;
+            continue;
+        }
+        line = lineAt(text, start);
+        if (c == '#') {
+            ++number;
+            pos = start = line.next();
+            continue;
+        }
+        return true;
     }
-    return lines.size();
+    start = end;
+    return false;
 }
 
 std::string padTo(const std::string& text, size_t column)
@@ -244,61 +356,73 @@ int keyIndex(const TrackText* track, int32_t row)
     return int(at - track->keys.begin());
 }
 
-// Puts `body` on a new line after line `after` (an index; -1 before the
-// first line), giving that line an end if it was the file's last without one.
-void insertLine(std::vector<Line>& lines, long after, const std::string& body)
+// Puts `body` on a new line after the line at `after`, giving that line an
+// end if it was the file's last without one.
+void insertLine(const std::string& text, std::vector<Change>& changes, const LineView& after, const std::string& body)
 {
-    std::string end = lineEndOf(lines);
-    if (after >= 0 && lines[size_t(after)].end.empty())
-        lines[size_t(after)].end = end;
-    lines.insert(lines.begin() + (after + 1), Line{body, end});
+    std::string end = lineEndOf(text);
+    size_t at = after.next();
+    changes.push_back({at, at, (after.end == 0 ? end : "") + body + end});
 }
 
 // A new section "[name]" at the end of the text, holding `body`.
-void appendSection(std::vector<Line>& lines, const std::string& name, const std::string& comment,
-                   const std::string& body)
+void appendSection(const std::string& text, std::vector<Change>& changes, const std::string& name,
+                   const std::string& comment, const std::string& body)
 {
-    std::string end = lineEndOf(lines);
-    if (!lines.empty() && lines.back().end.empty())
-        lines.back().end = end;
-    if (!lines.empty() && !fieldsOf(lines.back().body).empty())
-        lines.push_back({"", end});
-    else if (!lines.empty() && lines.back().body.find('#') != std::string::npos)
-        lines.push_back({"", end});
-    lines.push_back({"# " + comment, end});
-    lines.push_back({"[" + name + "]", end});
-    lines.push_back({body, end});
+    std::string end = lineEndOf(text);
+    std::string with;
+    LineView last;
+    if (lastLine(text, last)) {
+        std::string lastBody = bodyOf(text, last);
+        if (last.end == 0)
+            with += end;
+        if (!fieldsOf(lastBody).empty() || lastBody.find('#') != std::string::npos)
+            with += end;
+    }
+    with += "# " + comment + end + "[" + name + "]" + end + body + end;
+    changes.push_back({text.size(), text.size(), with});
 }
 
 // What a section holds, in line order: plain keys and repeat blocks.
 struct SectionItem {
-    size_t first, last; // line indices
+    LineView first, last;
+    int firstNumber, lastNumber; // 1-based
     int32_t minRow, maxRow;
     bool hasRows;
     bool plain;
 };
 
-std::vector<SectionItem> sectionItems(const std::vector<Line>& lines, size_t header, const TrackText* track,
-                                      bool camera)
+std::vector<SectionItem> sectionItems(const std::string& text, size_t header, const TrackText* track, bool camera)
 {
     std::vector<SectionItem> items;
-    size_t end = sectionEnd(lines, header);
-    for (size_t i = header + 1; i < end; ++i) {
-        std::vector<Field> fields = fieldsOf(lines[i].body, camera);
-        if (fields.empty())
-            continue;
-        if (!camera && fieldText(lines[i].body, fields[0]) == "repeat") {
-            SectionItem block{i, i, INT32_MAX, INT32_MIN, false, false};
-            while (block.last + 1 < end) {
-                ++block.last;
-                std::vector<Field> inner = fieldsOf(lines[block.last].body);
-                if (inner.size() == 1 && fieldText(lines[block.last].body, inner[0]) == "end")
+    LineView headerView = lineAt(text, header);
+    size_t end = nextHeader(text, headerView.next());
+    int number = lineNumberAt(text, header) + 1;
+    size_t pos = headerView.next();
+    LineView line;
+    while (nextFieldLine(text, pos, end, number, line)) {
+        std::string body = bodyOf(text, line);
+        std::vector<Field> fields = fieldsOf(body, camera);
+        if (!camera && fieldText(body, fields[0]) == "repeat") {
+            SectionItem block{line, line, number, number, INT32_MAX, INT32_MIN, false, false};
+            size_t inner = line.next();
+            int innerNumber = number + 1;
+            LineView innerLine;
+            while (nextFieldLine(text, inner, end, innerNumber, innerLine)) {
+                block.last = innerLine;
+                block.lastNumber = innerNumber;
+                inner = innerLine.next();
+                ++innerNumber;
+                std::string innerBody = bodyOf(text, innerLine);
+                std::vector<Field> innerFields = fieldsOf(innerBody);
+                if (innerFields.size() == 1 && fieldText(innerBody, innerFields[0]) == "end")
                     break;
             }
             if (track) {
                 for (size_t k = 0; k < track->keys.size(); ++k) {
-                    size_t line = size_t(track->places[k].line - 1);
-                    if (track->places[k].source == KeySource::Repeat && line >= block.first && line <= block.last) {
+                    int keyLine = track->places[k].line;
+                    if (track->places[k].source == KeySource::Repeat && keyLine >= block.firstNumber &&
+                        keyLine <= block.lastNumber) {
                         block.minRow = std::min(block.minRow, track->keys[k].row);
                         block.maxRow = std::max(block.maxRow, track->keys[k].row);
                         block.hasRows = true;
@@ -306,12 +430,15 @@ std::vector<SectionItem> sectionItems(const std::vector<Line>& lines, size_t hea
                 }
             }
             items.push_back(block);
-            i = block.last;
+            pos = inner;
+            number = innerNumber;
             continue;
         }
         int32_t row;
-        if (parseRowField(fieldText(lines[i].body, fields[0]), row))
-            items.push_back({i, i, row, row, true, true});
+        if (parseRowField(fieldText(body, fields[0]), row))
+            items.push_back({line, line, number, number, row, row, true, true});
+        pos = line.next();
+        ++number;
     }
     return items;
 }
@@ -333,7 +460,7 @@ bool placeRow(const std::vector<SectionItem>& items, int32_t row, const std::str
         }
         if (!item.plain && item.hasRows && item.minRow <= row && row <= item.maxRow) {
             why = "row " + std::to_string(row) + " of \"" + track + "\" lies inside the repeat on line " +
-                  std::to_string(item.first + 1);
+                  std::to_string(item.firstNumber);
             return false;
         }
         if ((item.plain || item.hasRows) && item.maxRow < row)
@@ -342,24 +469,29 @@ bool placeRow(const std::vector<SectionItem>& items, int32_t row, const std::str
     return true;
 }
 
-// The key line nearest to item `index` whose columns a new line takes.
-const std::string* modelLine(const std::vector<Line>& lines, const std::vector<SectionItem>& items, long index)
+// The key line nearest to item `index` whose columns a new line takes, or
+// false when the section has none.
+bool modelLine(const std::string& text, const std::vector<SectionItem>& items, long index, std::string& model)
 {
     for (long i = index; i >= 0; --i) {
-        if (items[size_t(i)].plain)
-            return &lines[items[size_t(i)].first].body;
+        if (items[size_t(i)].plain) {
+            model = bodyOf(text, items[size_t(i)].first);
+            return true;
+        }
     }
     for (size_t i = size_t(index + 1); i < items.size(); ++i) {
-        if (items[i].plain)
-            return &lines[items[i].first].body;
+        if (items[i].plain) {
+            model = bodyOf(text, items[i].first);
+            return true;
+        }
     }
-    return nullptr;
+    return false;
 }
 
-// `text` replaced by `edited` when the edited text still compiles.
-bool commit(std::string& text, const std::vector<Line>& lines, std::string& why)
+// `text` replaced by the changed text when that still compiles.
+bool commit(std::string& text, const std::vector<Change>& changes, std::string& why)
 {
-    std::string edited = joinLines(lines);
+    std::string edited = applyChanges(text, changes);
     std::vector<TrackText> tracks;
     if (!parse(edited, tracks, why))
         return false;
@@ -377,25 +509,40 @@ bool isShorthandSection(const std::string& name)
     return name == CAMERA_SECTION || name == PAGES_SECTION;
 }
 
+// The change that removes 1-based line `number`, with its line end.
+Change removalOfLine(const std::string& text, int number)
+{
+    LineView line = lineAt(text, lineStartOfNumber(text, number));
+    return {line.start, line.next(), ""};
+}
+
+// The line of the key of `track` at `row`, from the parse `tracks`; 0 with a
+// reason when there is none or (with `plainOnly`) it comes from a shorthand.
+int keyLine(const std::vector<TrackText>& tracks, const std::string& track, int row, bool plainOnly, std::string& why)
+{
+    const TrackText* compiled = findTrack(tracks, track);
+    int k = keyIndex(compiled, row);
+    if (k < 0) {
+        why = "\"" + track + "\" has no key on row " + std::to_string(row);
+        return 0;
+    }
+    const KeyPlace& place = compiled->places[size_t(k)];
+    if (plainOnly && place.source != KeySource::Plain) {
+        why = shorthandReason(track, row, place);
+        return 0;
+    }
+    return place.line;
+}
+
 bool removeKeyLine(std::string& text, const std::string& track, int row, bool plainOnly, std::string& why)
 {
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return false;
-    const TrackText* compiled = findTrack(tracks, track);
-    int k = keyIndex(compiled, row);
-    if (k < 0) {
-        why = "\"" + track + "\" has no key on row " + std::to_string(row);
+    int line = keyLine(tracks, track, row, plainOnly, why);
+    if (line == 0)
         return false;
-    }
-    const KeyPlace& place = compiled->places[size_t(k)];
-    if (plainOnly && place.source != KeySource::Plain) {
-        why = shorthandReason(track, row, place);
-        return false;
-    }
-    std::vector<Line> lines = splitLines(text);
-    lines.erase(lines.begin() + (place.line - 1));
-    return commit(text, lines, why);
+    return commit(text, {removalOfLine(text, line)}, why);
 }
 
 // A camera line after its row.
@@ -419,44 +566,43 @@ std::string rowText(int row, const std::string& like)
 // replaced: its row as written, its indent and its comment stay. A new line
 // takes the indent of the lines beside it, its row written as `rowLike` is
 // (a number or BAR:BEAT), and `comment` when given (with its gap).
-void putShorthandLine(std::vector<Line>& lines, const char* section, const std::string& sectionComment, int row,
-                      const std::string& fields, const std::string& rowLike, const std::string& comment)
+void putShorthandLine(const std::string& text, std::vector<Change>& changes, const char* section,
+                      const std::string& sectionComment, int row, const std::string& fields,
+                      const std::string& rowLike, const std::string& comment)
 {
-    int header = headerLine(lines, section);
-    if (header < 0) {
-        appendSection(lines, section, sectionComment, rowText(row, rowLike) + " " + fields + comment);
+    size_t header = headerLine(text, section);
+    if (header == std::string::npos) {
+        appendSection(text, changes, section, sectionComment, rowText(row, rowLike) + " " + fields + comment);
         return;
     }
-    std::vector<SectionItem> items = sectionItems(lines, size_t(header), nullptr, true);
+    std::vector<SectionItem> items = sectionItems(text, header, nullptr, true);
     long index;
     bool replace;
     std::string ignored;
     placeRow(items, row, section, index, replace, ignored);
     if (replace) {
-        Line& line = lines[items[size_t(index)].first];
-        std::vector<Field> old = fieldsOf(line.body, true);
-        size_t code = codeLength(line.body);
+        const LineView& line = items[size_t(index)].first;
+        std::string body = bodyOf(text, line);
+        std::vector<Field> old = fieldsOf(body, true);
+        size_t code = codeLength(body);
         size_t lastEnd = old.back().start + old.back().length;
-        std::string kept = line.body.substr(code);
-        std::string gap = kept.empty() ? "" : line.body.substr(lastEnd, code - lastEnd);
+        std::string kept = body.substr(code);
+        std::string gap = kept.empty() ? "" : body.substr(lastEnd, code - lastEnd);
         if (!kept.empty() && gap.empty())
             gap = " ";
-        line.body = line.body.substr(0, old[0].start + old[0].length) + " " + fields + gap + kept;
+        changes.push_back({line.start, line.start + line.body,
+                           body.substr(0, old[0].start + old[0].length) + " " + fields + gap + kept});
         return;
     }
-    size_t after = index < 0 ? size_t(header) : items[size_t(index)].last;
-    const std::string* model = nullptr;
-    if (index >= 0)
-        model = &lines[items[size_t(index)].first].body;
-    else if (!items.empty())
-        model = &lines[items[0].first].body;
+    LineView after = index < 0 ? lineAt(text, header) : items[size_t(index)].last;
     std::string indent;
-    if (model) {
-        std::vector<Field> modelFields = fieldsOf(*model, true);
+    if (index >= 0 || !items.empty()) {
+        std::string model = bodyOf(text, items[size_t(index >= 0 ? index : 0)].first);
+        std::vector<Field> modelFields = fieldsOf(model, true);
         if (!modelFields.empty())
-            indent = model->substr(0, modelFields[0].start);
+            indent = model.substr(0, modelFields[0].start);
     }
-    insertLine(lines, long(after), indent + rowText(row, rowLike) + " " + fields + comment);
+    insertLine(text, changes, after, indent + rowText(row, rowLike) + " " + fields + comment);
 }
 
 } // namespace
@@ -487,32 +633,88 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
             return true;
     }
 
-    std::vector<Line> lines = splitLines(text);
+    std::vector<Change> changes;
     std::vector<std::string> fields = {std::to_string(row), formatFloat(value), shapeName(shape)};
-    int header = headerLine(lines, track);
-    if (header < 0) {
-        appendSection(lines, track, "\"" + track + "\", keyed in the preview", layOut(fields, nullptr));
-        return commit(text, lines, why);
+    size_t header = headerLine(text, track);
+    if (header == std::string::npos) {
+        appendSection(text, changes, track, "\"" + track + "\", keyed in the preview", layOut(fields, nullptr));
+        return commit(text, changes, why);
     }
-    std::vector<SectionItem> items = sectionItems(lines, size_t(header), compiled, false);
+    std::vector<SectionItem> items = sectionItems(text, header, compiled, false);
     long index;
     bool replace;
     if (!placeRow(items, row, track, index, replace, why))
         return false;
     if (replace) {
-        Line& line = lines[items[size_t(index)].first];
+        const LineView& line = items[size_t(index)].first;
         // The row stays as written (a BAR:BEAT row stays one).
-        line.body = replaceFields(line.body, 1, {fields[1], fields[2]});
+        changes.push_back({line.start, line.start + line.body,
+                           replaceFields(bodyOf(text, line), 1, {fields[1], fields[2]})});
     } else {
-        size_t after = index < 0 ? size_t(header) : items[size_t(index)].last;
-        insertLine(lines, long(after), layOut(fields, modelLine(lines, items, index)));
+        LineView after = index < 0 ? lineAt(text, header) : items[size_t(index)].last;
+        std::string model;
+        bool modelled = modelLine(text, items, index, model);
+        insertLine(text, changes, after, layOut(fields, modelled ? &model : nullptr));
     }
-    return commit(text, lines, why);
+    return commit(text, changes, why);
 }
 
 bool deleteKey(std::string& text, const std::string& track, int row, std::string& why)
 {
     return removeKeyLine(text, track, row, true, why);
+}
+
+namespace {
+
+bool setTrackKeysOneByOne(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,
+                          const std::vector<TrackKey>& keys, std::string& why)
+{
+    std::string edited = text;
+    for (int32_t row : deletions) {
+        if (!deleteKey(edited, track, row, why))
+            return false;
+    }
+    for (const TrackKey& key : keys) {
+        if (!setKey(edited, track, key.row, key.value, KeyShape(key.shape), why))
+            return false;
+    }
+    text = std::move(edited);
+    return true;
+}
+
+} // namespace
+
+bool setTrackKeys(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,
+                  const std::vector<TrackKey>& keys, std::string& why)
+{
+    // The section alone stands for the text when nothing outside it keys the
+    // track (no shorthand), its line ends are the text's, and every edit
+    // succeeds; otherwise (a refusal's line numbers are the text's) the
+    // edits are made one by one on the whole text.
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    size_t header = isValidTrackName(track) && !isShorthandSection(track) ? headerLine(text, track)
+                                                                           : std::string::npos;
+    const TrackText* compiled = findTrack(tracks, track);
+    bool alone = header != std::string::npos && compiled != nullptr;
+    for (size_t k = 0; alone && k < compiled->places.size(); ++k)
+        alone = compiled->places[k].source == KeySource::Plain || compiled->places[k].source == KeySource::Repeat;
+    size_t end = alone ? nextHeader(text, lineAt(text, header).next()) : 0;
+    if (alone) {
+        std::string section = text.substr(header, end - header);
+        alone = lineEndOf(section) == lineEndOf(text);
+        std::string ignored;
+        for (size_t i = 0; alone && i < deletions.size(); ++i)
+            alone = deleteKey(section, track, deletions[i], ignored);
+        for (size_t i = 0; alone && i < keys.size(); ++i)
+            alone = setKey(section, track, keys[i].row, keys[i].value, KeyShape(keys[i].shape), ignored);
+        if (alone) {
+            std::vector<Change> changes = {{header, end, std::move(section)}};
+            return commit(text, changes, why);
+        }
+    }
+    return setTrackKeysOneByOne(text, track, deletions, keys, why);
 }
 
 bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShape shape, std::string& why)
@@ -523,11 +725,11 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
             return false;
         }
     }
-    std::string edited = text;
     std::vector<TrackText> tracks;
-    if (!parse(edited, tracks, why))
+    if (!parse(text, tracks, why))
         return false;
     // Plain keys on the row would clash with the camera line: they go.
+    std::vector<Change> removals;
     for (TrackId camera : CAMERA_TRACKS) {
         const char* name = trackName(camera);
         const TrackText* compiled = findTrack(tracks, name);
@@ -538,14 +740,20 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
             why = shorthandReason(name, row, compiled->places[size_t(k)]);
             return false;
         }
-        if (!removeKeyLine(edited, name, row, true, why))
-            return false;
+        removals.push_back(removalOfLine(text, compiled->places[size_t(k)].line));
     }
-
-    std::vector<Line> lines = splitLines(edited);
-    putShorthandLine(lines, CAMERA_SECTION, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview", row,
-                     cameraFields(eye, target, shape), "", "");
-    return commit(text, lines, why);
+    // The camera line is placed in the text without them, as the author
+    // would see it (the last line of the file may be one of them).
+    const std::string edited = removals.empty() ? std::string() : applyChanges(text, removals);
+    const std::string& base = removals.empty() ? text : edited;
+    std::vector<Change> changes;
+    putShorthandLine(base, changes, CAMERA_SECTION, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview",
+                     row, cameraFields(eye, target, shape), "", "");
+    std::string result = base;
+    if (!commit(result, changes, why))
+        return false;
+    text = std::move(result);
+    return true;
 }
 
 bool deleteCameraKey(std::string& text, int row, std::string& why)
@@ -559,24 +767,22 @@ bool deleteCameraKey(std::string& text, int row, std::string& why)
         why = "the [camera] section has no line on row " + std::to_string(row);
         return false;
     }
-    return removeKeyLine(text, trackName(CAMERA_TRACKS[0]), row, false, why);
+    return commit(text, {removalOfLine(text, compiled->places[size_t(k)].line)}, why);
 }
 
 namespace {
 
-// The line index of the [pages] line at `row`, or -1 with a reason.
-int pageLineAt(const std::string& text, int row, std::string& why)
+// The 1-based line of the [pages] line at `row` in the parse `tracks`, or 0
+// with a reason.
+int pageLineAt(const std::vector<TrackText>& tracks, int row, std::string& why)
 {
-    std::vector<TrackText> tracks;
-    if (!parse(text, tracks, why))
-        return -1;
     const TrackText* scene = findTrack(tracks, trackName(TrackId::Scene));
     int k = keyIndex(scene, row);
     if (k < 0 || scene->places[size_t(k)].source != KeySource::Page) {
         why = "the [pages] section has no line on row " + std::to_string(row);
-        return -1;
+        return 0;
     }
-    return scene->places[size_t(k)].line - 1;
+    return scene->places[size_t(k)].line;
 }
 
 constexpr const char* PAGES_COMMENT = "the info panel's pages as ROW page N, set in the preview";
@@ -592,36 +798,40 @@ bool setPageLine(std::string& text, int row, int page, std::string& why)
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return false;
-    std::vector<Line> lines = splitLines(text);
-    putShorthandLine(lines, PAGES_SECTION, PAGES_COMMENT, row,
+    std::vector<Change> changes;
+    putShorthandLine(text, changes, PAGES_SECTION, PAGES_COMMENT, row,
                      page > 0 ? "page " + std::to_string(page) : std::string("scene 0"), "", "");
-    return commit(text, lines, why);
+    return commit(text, changes, why);
 }
 
 bool deletePageLine(std::string& text, int row, std::string& why)
 {
-    int line = pageLineAt(text, row, why);
-    if (line < 0)
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
         return false;
-    std::vector<Line> lines = splitLines(text);
-    lines.erase(lines.begin() + line);
-    return commit(text, lines, why);
+    int line = pageLineAt(tracks, row, why);
+    if (line == 0)
+        return false;
+    return commit(text, {removalOfLine(text, line)}, why);
 }
 
 bool movePageLine(std::string& text, int from, int to, std::string& why)
 {
-    int line = pageLineAt(text, from, why);
-    if (line < 0)
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    int line = pageLineAt(tracks, from, why);
+    if (line == 0)
         return false;
     if (from == to)
         return true;
     std::string ignored;
-    if (pageLineAt(text, to, ignored) >= 0) {
+    if (pageLineAt(tracks, to, ignored) != 0) {
         why = "row " + std::to_string(to) + " has a [pages] line already";
         return false;
     }
-    std::vector<Line> lines = splitLines(text);
-    std::string body = lines[size_t(line)].body;
+    Change removal = removalOfLine(text, line);
+    std::string body = bodyOf(text, lineAt(text, removal.from));
     std::vector<Field> fields = fieldsOf(body);
     size_t code = codeLength(body);
     size_t lastEnd = fields.back().start + fields.back().length;
@@ -629,9 +839,13 @@ bool movePageLine(std::string& text, int from, int to, std::string& why)
     std::string comment = body.substr(lastEnd);
     if (code == body.size())
         comment.clear();
-    lines.erase(lines.begin() + line);
-    putShorthandLine(lines, PAGES_SECTION, PAGES_COMMENT, to, rest, fieldText(body, fields[0]), comment);
-    return commit(text, lines, why);
+    std::string moved = applyChanges(text, {removal});
+    std::vector<Change> changes;
+    putShorthandLine(moved, changes, PAGES_SECTION, PAGES_COMMENT, to, rest, fieldText(body, fields[0]), comment);
+    if (!commit(moved, changes, why))
+        return false;
+    text = std::move(moved);
+    return true;
 }
 
 bool timelineKeys(const std::string& text, const std::string& track, std::vector<TimelineKey>& keys,

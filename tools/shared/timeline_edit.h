@@ -51,6 +51,15 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
 // the key comes from a shorthand.
 bool deleteKey(std::string& text, const std::string& track, int row, std::string& why);
 
+// Many keys of one track at once, as deleteKey for each row of `deletions`
+// and then setKey for each key of `keys`, in that order, would leave the
+// text; refused as the first of those calls that fails would be. Costs one
+// pass over the text for the whole batch: the keys are written into the
+// track's own section alone, then the text is put together and parsed once
+// (a re-pacing sets dozens of keys in a text of millions of lines).
+bool setTrackKeys(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,
+                  const std::vector<TrackKey>& keys, std::string& why);
+
 // Writes "ROW eye X Y Z at X Y Z SHAPE" into the [camera] section (made when
 // missing), replacing a [camera] line on the same row. trackc expands it into
 // the six camera tracks with cameraLookingAt (cam.rz 0), the same shape on

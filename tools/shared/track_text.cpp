@@ -215,7 +215,10 @@ bool parseTrackText(const std::string& text, const std::string& source,
     OpenRepeat repeat;
     bool inRepeat = false;
     int lineNumber = 0;
-    size_t pos = 0;
+    // A UTF-8 byte-order mark, as some editors put first, is no part of line 1.
+    size_t pos = text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0
+                     ? UTF8_BYTE_ORDER_MARK.size()
+                     : 0;
 
     auto failAt = [&](int line, const std::string& what) {
         why = source + ":" + std::to_string(line) + ": " + what;
@@ -302,16 +305,27 @@ bool parseTrackText(const std::string& text, const std::string& source,
     };
 
     while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(pos, end - pos);
+        // Blank lines are passed over without a copy or a look at their
+        // fields: a text within the limit can hold 32 million of them.
+        for (size_t blank = pos; blank < text.size(); ++blank) {
+            char c = text[blank];
+            if (c == '\n') {
+                ++lineNumber;
+                pos = blank + 1;
+            } else if (c != ' ' && c != '\t' && c != '\r') {
+                break;
+            }
+        }
+        const char* start = text.data() + pos;
+        const void* newline = std::memchr(start, '\n', text.size() - pos);
+        size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
+        // Only the part before a comment is copied (a comment may be most
+        // of a 60 MB line).
+        const void* hash = std::memchr(start, '#', end - pos);
+        size_t codeEnd = hash ? size_t(static_cast<const char*>(hash) - text.data()) : end;
+        std::string line = text.substr(pos, codeEnd - pos);
         pos = end + 1;
         ++lineNumber;
-
-        size_t hash = line.find('#');
-        if (hash != std::string::npos)
-            line.resize(hash);
         if (section == Section::Camera) {
             // "eye (0.35, 0.28, 2.3) at (-0.3, 0.2, 1.25)" reads as the comments write it.
             for (char& c : line) {
@@ -379,9 +393,16 @@ bool parseTrackText(const std::string& text, const std::string& source,
             }
             Point3 eye = {coordinates[0], coordinates[1], coordinates[2]};
             Point3 target = {coordinates[3], coordinates[4], coordinates[5]};
-            shots.push_back(CameraLine{lineNumber, row, eye, target, coordinates[6]});
             CameraPose pose = cameraLookingAt(eye, target, coordinates[6]);
             const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
+            // Finite coordinates can still give an infinite translation
+            // (eye 2e38 2e38 2e38: cam.z comes out as -inf).
+            for (int i = 0; i < 6; ++i) {
+                if (!std::isfinite(values[i]))
+                    return fail(std::string("the camera's ") + trackName(CAMERA_TRACKS[i]) + " comes out as " +
+                                std::to_string(values[i]) + ", not a finite float");
+            }
+            shots.push_back(CameraLine{lineNumber, row, eye, target, coordinates[6]});
             for (int i = 0; i < 6; ++i) {
                 if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
                     return false;

@@ -29,12 +29,17 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The text form of a show's tracks is some kilobytes; this leaves room for
 // generated files while refusing a device or a file that never ends. The
 // readers of the text (trackc, the preview) read no more.
 constexpr size_t MAX_TRACK_TEXT_BYTES = size_t(64) << 20;
+
+// Some editors start a UTF-8 file with a byte-order mark; the text is read
+// without it (line 1 begins after it) and the edits keep it where it was.
+constexpr std::string_view UTF8_BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // Where a key of a compiled track comes from.
 enum class KeySource {

@@ -1,5 +1,6 @@
 // trackc: compiles the text form of tracks into track files, prints track
 // files as text and evaluates them at given rows.
+#include "broken_pipe.h"
 #include "output_files.h"
 #include "outside_file.h"
 #include "timeline_checks.h"
@@ -292,6 +293,7 @@ int eval(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    ignoreBrokenPipe();
     // Ctrl+C, SIGTERM and SIGHUP remove a temporary file being written.
     catchSignalsForOutputs();
     std::string command = argc > 1 ? argv[1] : "";

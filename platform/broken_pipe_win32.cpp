@@ -1,0 +1,5 @@
+#include "broken_pipe.h"
+
+void ignoreBrokenPipe()
+{
+}
