@@ -159,7 +159,7 @@ TEST(GreetingsPacing, ShortPartsAreNamedWithWhy)
         {"as it is", {}, {}},
         {"the camera away from the path for the name's time",
          {heldFrom("cam.z", 1280, 60.0f)},
-         {"part 3 \"Quarry Owls\" reads for 0 rows of 31 and 0 of its 10 letters in rows 1280-1407",
+         {"part 3 \"Quarry Owls\" reads for 0 rows of 46 and 0 of its 10 letters in rows 1280-1407",
           ": no shot reads it on 128 rows (1280-1407)"}},
         {"the logo over the whole picture",
          {heldFrom("fade", 1280, 1.0f), heldFrom("logo.s", 1280, 40.0f)},

@@ -198,7 +198,7 @@ class Timeline(unittest.TestCase):
         r = run("greetings_pace", "--timeline", text, "--until", "9:2+8", "--why", "chromatide")
         self.assertEqual(r.returncode, 3, r.stderr)
         self.assertTrue(r.stdout.startswith("[text]\n"), r.stdout)
-        self.assertIn('greetings_pace: short: part 0 "Chromatide calls" reads for 0 rows of 31 and 0 of its 80 '
+        self.assertIn('greetings_pace: short: part 0 "Chromatide calls" reads for 0 rows of 46 and 0 of its 80 '
                       'letters in rows 124-511: no shot reads it on 388 rows (124-511)\n', r.stderr)
         self.assertEqual(r.stderr.count("greetings_pace: short: "), 1, r.stderr)
         self.assertTrue(r.stderr.startswith("row 124: reads 0 rows at best, 0 piles there: no shot reads it\n"),

@@ -38,7 +38,7 @@ const char* USAGE =
     "               there and what stops it; PART is an index or the part's text, or the start of\n"
     "               it (\"Polite Thunder\", \"polite\"); GREETINGS_WHY=PART in the environment does the same\n"
     "  On stderr: the rows each part reads, the rows where letters pile, and a line \"short: ...\" for\n"
-    "  each part that reads for fewer than 31 rows or not all its letters, with why.\n"
+    "  each part that reads for fewer than 46 rows or not all its letters, with why.\n"
     "  Exit: 0, 3 when a part falls short (the plan is printed or written all the same), 2 for the\n"
     "  command line, 1 for anything else.\n";
 

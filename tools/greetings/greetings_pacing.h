@@ -40,9 +40,9 @@ struct GreetingsPace {
     int explain = -1;  // a part to report the chances of (PacedGreetings::report), or -1
 };
 
-// What every part must have: a second of reading (31 rows; a name is
-// planned for 46) and every one of its letters read on some row.
-constexpr int PART_GOAL_ROWS = 31;
+// What every part must have: a second and a half of reading (46 rows, the
+// timeline's own mark) and every one of its letters read on some row.
+constexpr int PART_GOAL_ROWS = 46;
 
 // The part `given` names: its index ("10") or its text, whole or the start
 // of it, in any case ("Polite Thunder", "polite"). False with a reason for
@@ -72,7 +72,7 @@ struct PacedGreetings {
     int pileRows = 0;           // rows where letters pile
     // One line per part whose time lies before `until` and that falls short
     // of PART_GOAL_ROWS or of its letters: the part, its rows, and why
-    // ("part 10 \"Polite Thunder\" reads for 0 rows of 31 and 0 of its 13
+    // ("part 10 \"Polite Thunder\" reads for 0 rows of 46 and 0 of its 13
     // letters in rows 1920-2175: no shot reads it on 180 rows (1920-2099);
     // the logo hides it on 76 rows (2100-2175)"). Empty when every part reads.
     std::vector<std::string> shortfalls;
