@@ -457,8 +457,10 @@ void reportNoWindow()
 {
     if (preflight.graphicsChecked)
         return;
+    // The shell's own line says what was asked and what the driver offers.
+    const char* why = displayFailure();
     std::printf("\npreflight: no full-screen window with an OpenGL context could be made: the show would not "
-                "start.\n");
+                "start.%s%s\n", *why ? "\n  " : "", why);
     std::fflush(stdout);
 }
 
