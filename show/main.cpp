@@ -3,6 +3,7 @@
 #include "asset_set.h"
 #include "display.h"
 #include "show.h"
+#include "show_files.h"
 #include "texture_loader.h"
 
 namespace {
@@ -20,5 +21,6 @@ void decodeAheadThenStartShow()
 
 int main()
 {
+    findShowFolder();
     runDisplay(decodeAheadThenStartShow, frameStep);
 }

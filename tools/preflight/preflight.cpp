@@ -23,6 +23,8 @@
 #include "png_data_check.h"
 #include "preflight_platform.h"
 #include "show.h"
+#include "show_files.h"
+#include "program_folder.h"
 #include "texture_loader.h"
 #include "tracks.h"
 
@@ -481,7 +483,10 @@ int main(int argc, char** argv)
         return 2;
     }
     preflight.musicSeconds = -1.0;
-    std::printf("preflight: checking the show as it would start here\n");
+    // The folder the show would read its files from, by the show's own rule.
+    findShowFolder();
+    std::printf("preflight: checking the show as it would start here, with its files in \"%s\"\n",
+                workingFolderText().c_str());
     checkTrackFiles();
     checkPageFiles();
     checkMusicFile();

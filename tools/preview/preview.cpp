@@ -31,6 +31,7 @@
 #include "preview_tracker.h"
 #include "preview_transport.h"
 #include "show.h"
+#include "show_files.h"
 #include "texture_loader.h"
 #include "track_watch.h"
 
@@ -43,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -388,6 +390,12 @@ int main(int argc, char** argv)
             return fail(std::string("unexpected \"") + argv[i] + "\"");
         }
     }
+    // The timeline named on the command line is the author's, relative to
+    // where they typed it, even when the show's files are found beside the
+    // program instead.
+    if (!preview.timeline.empty())
+        preview.timeline = std::filesystem::absolute(preview.timeline).string();
+    findShowFolder();
     windowSetup.title = "preview";
     windowSetup.onKey = onKey;
     windowSetup.onResize = onResize;
