@@ -23,20 +23,34 @@
 #include "asset_set.h"
 
 #include <cstdint>
+#include <string>
 
 void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t length);
 
 // `path` is 8-bit text in the system's code page.
 void loadTextureFromFile(TextureId id, const char* path);
 
-// Decode-ahead, for the program to call once the window and context exist
-// and before the images are loaded (the show: first thing in its init
-// callback, so that decoding never competes with making them).
+// Decode-ahead, for the program to call before the images are loaded: the
+// show calls it at its process entry, before the window, so that decoding
+// runs while the window and context are made.
 // Linux: starts decoding the embedded images 1..72, blobOf(1) .. blobOf(72),
-// in id order on one worker thread, so that decoding overlaps the font, the
-// music and the tracks; loadTextureFromMemory(id, bytes, length) with
-// exactly that blob then takes that image and uploads it, decoding later
-// images itself while that one is not ready (any other call decodes on the
-// spot). Windows: does nothing; every image is decoded when it is loaded.
-// A call while a previous set is still being decoded does nothing.
-void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id));
+// in id order and then, when `pagePathOf` is given, the page files
+// pagePathOf(1) .. pagePathOf(TEXT_PAGE_COUNT) (ids 73 .. 84: read, checked
+// and decoded as loadTextureFromFile does), on decodeAheadWorkers() threads.
+// loadTextureFromMemory(id, bytes, length) with exactly that blob, and
+// loadTextureFromFile(id, path) with exactly that id and path, then take that
+// image and upload it, decoding later images themselves while it is not
+// ready; what failed is said by the loader call, in its order, with the same
+// line as without decode-ahead (any other call decodes on the spot). Pages
+// are read when the workers reach them, so a page file changed after the call
+// is seen as it was then. Windows: does nothing; every image is decoded when
+// it is loaded. A call while a previous set is still being decoded does
+// nothing.
+void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*pagePathOf)(int page) = nullptr);
+
+// How many decoding threads decode-ahead starts on a machine where the
+// process may run on `processors` processors (its affinity, as taskset sets
+// it): half of them, at least 1, at most MAX_DECODE_WORKERS. Linux; Windows
+// starts none.
+constexpr int MAX_DECODE_WORKERS = 3;
+int decodeAheadWorkers(int processors);

@@ -112,8 +112,13 @@ void writeTempFile(const unsigned char* bytes, uint32_t length)
 
 } // namespace
 
-void startDecodingAhead(EmbeddedBlob (*)(TextureId))
+void startDecodingAhead(EmbeddedBlob (*)(TextureId), std::string (*)(int))
 {
+}
+
+int decodeAheadWorkers(int)
+{
+    return 0;
 }
 
 void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t length)
