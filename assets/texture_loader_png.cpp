@@ -243,16 +243,6 @@ int processorsForUs()
 
 } // namespace
 
-int decodeAheadWorkers(int processors)
-{
-    // Half the processors: the main thread (making the window, then
-    // uploading), the X server and the driver's own threads need the rest.
-    // One on two processors; on many, enough that the whole set is decoded
-    // while the window and context are made.
-    int workers = processors / 2;
-    return workers < 1 ? 1 : workers > MAX_DECODE_WORKERS ? MAX_DECODE_WORKERS : workers;
-}
-
 void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*pagePathOf)(int page))
 {
     pthread_mutex_lock(&loader.lock);

@@ -109,7 +109,7 @@ def main():
     print(f"| {build} | {statistics.median(times['show']):.0f} ms | {statistics.median(times['floor']):.0f} ms "
           f"| {statistics.median(ratios):.2f} | {statistics.median(cpus['show']):.0f} / "
           f"{statistics.median(cpus['floor']):.0f} ms | {min(loads):.1f}–{max(loads):.1f} |")
-    target = "" if args.wine else "; target: show / floor at most 1.20"
+    target = "; target: show / floor at most 1.20" if args.wine else "; target: show / floor at most 1.00"
     print(f"\n{args.runs} runs of each, alternating{target}")
 
 
