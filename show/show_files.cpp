@@ -86,11 +86,14 @@ void drawShowNotice()
     for (const std::string& name : notice.missing)
         lines.push_back("  " + name);
     lines.push_back("They belong beside the program.");
-    lines.push_back("Ends in a few seconds (Escape quits).");
+    lines.push_back("It ends soon; Escape quits.");
 
-    GLint viewport[4] = {};
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIST_BIT);
+    // The whole window, not the picture's band: a band taller than the
+    // screen (a desktop wider than 16:9) runs past its top and bottom.
+    int width = display.desktopWidth;
+    int height = display.desktopHeight;
+    glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_LIST_BIT | GL_VIEWPORT_BIT);
+    glViewport(0, 0, width, height);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
@@ -98,17 +101,17 @@ void drawShowNotice()
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0.0, viewport[2], 0.0, viewport[3], -1.0, 1.0);
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     glLoadIdentity();
     // The glyphs are a 25th of the desktop's width high.
-    int lineHeight = display.desktopWidth / 25 * 5 / 4;
-    int margin = display.desktopWidth / 40;
+    int lineHeight = width / 25 * 5 / 4;
+    int margin = width / 40;
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     glListBase(FontListBase);
     for (size_t i = 0; i < lines.size(); ++i) {
-        glRasterPos2i(margin, viewport[3] - margin - lineHeight * int(i + 1));
+        glRasterPos2i(margin, height - margin - lineHeight * int(i + 1));
         glCallLists(GLsizei(lines[i].size()), GL_UNSIGNED_BYTE, lines[i].c_str());
     }
     glPopMatrix();

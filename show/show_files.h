@@ -26,9 +26,10 @@ void noteMissingShowFile(const char* name);
 // Whether anything was noted missing.
 bool showNoticeRaised();
 
-// Draws the notice in white bitmap letters at the top left of the picture,
+// Draws the notice in white bitmap letters at the top left of the window,
 // over whatever the frame holds; nothing when nothing was noted. Needs the
-// bitmap font. Leaves the matrices and enables as they were.
+// bitmap font. Leaves the matrices, the viewport and the enables as they
+// were.
 void drawShowNotice();
 
 // True once the notice has been on the screen for NOTICE_SECONDS (from the
