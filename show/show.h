@@ -60,7 +60,9 @@ void startShow();
 void startShowWithoutMusic();
 
 // Frame callback: reads the row from the music, draws and presents it; ends
-// the process with exit code 0 once "scene" has reached 777.
+// the process with exit code 0 once "scene" has reached 777. Where files were
+// missing it draws their notice over the frame (show_files.h) and ends with
+// 1 once the notice has been up for its time.
 void frameStep();
 
 // Loads the seventeen tracks of set "sync" from res/ (the same order as

@@ -88,7 +88,7 @@ bool resPresent()
     if (!problem.missing)
         return true;
     std::fprintf(stderr, "show: there is no \"res\" directory here: every track stays 0 and the info panel has no "
-                         "pages; the show says so on the screen and ends (put res/ beside the program)\n");
+                         "pages (put res/ beside the program)\n");
     noteMissingShowFile("res/");
     return false;
 }
