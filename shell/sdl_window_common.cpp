@@ -19,10 +19,18 @@ WindowWatch watch;
 
 // Drawing into a window that another client destroyed fails with BadDrawable
 // or BadWindow naming it; Xlib's own handler would print a page and exit with
-// code 1. Other errors are left to the handler that was there before.
+// code 1. SDL's question where the window lies (TranslateCoordinates, from
+// its handling of the window's events) fails with BadWindow too when the
+// window went just before, and that error was seen naming no window of ours
+// (a value like 0xd9fab300): it counts as the window lost as well, since SDL
+// asks it of its own window only. Other errors are left to the handler that
+// was there before.
+constexpr unsigned char X_TRANSLATE_COORDS = 40;
+
 int onXError(::Display* display, XErrorEvent* error)
 {
-    bool ours = error->resourceid == watch.window;
+    bool ours = error->resourceid == watch.window
+        || (error->request_code == X_TRANSLATE_COORDS && error->error_code == BadWindow);
     if (ours && (error->error_code == BadDrawable || error->error_code == BadWindow)) {
         watch.lost = true;
         return 0;
