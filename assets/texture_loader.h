@@ -23,21 +23,44 @@
 #include "asset_set.h"
 
 #include <cstdint>
+#include <string>
 
 void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t length);
 
 // `path` is 8-bit text in the system's code page.
 void loadTextureFromFile(TextureId id, const char* path);
 
-// Decode-ahead, for the program to call once the window and context exist
-// and before the images are loaded (the show: first thing in its init
-// callback, so that decoding never competes with making them).
-// Linux: starts decoding the embedded images, blobOf(FIRST_EMBEDDED_TEXTURE)
-// .. blobOf(LAST_EMBEDDED_TEXTURE), in id order on one worker thread, so
-// that decoding overlaps the font, the music and the tracks;
-// loadTextureFromMemory(id, bytes, length) with
-// exactly that blob then takes that image and uploads it, decoding later
-// images itself while that one is not ready (any other call decodes on the
-// spot). Windows: does nothing; every image is decoded when it is loaded.
-// A call while a previous set is still being decoded does nothing.
-void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id));
+// Decode-ahead, for the program to call before the images are loaded: the
+// show calls it at its process entry, before the window, so that decoding
+// runs while the window and context are made. It starts
+// decodeAheadWorkers() threads that decode the embedded images
+// FIRST_EMBEDDED_TEXTURE .. LAST_EMBEDDED_TEXTURE through blobOf, in id
+// order. loadTextureFromMemory(id, bytes,
+// length) with exactly that blob then takes that image and uploads it,
+// decoding images no thread has reached itself rather than wait (any other
+// call decodes on the spot). A call while a previous set is still being
+// decoded does nothing.
+// Linux: then, when `pagePathOf` is given, the page files pagePathOf(1) ..
+// pagePathOf(TEXT_PAGE_COUNT) (the page ids: read, checked and decoded as
+// loadTextureFromFile does), taken by loadTextureFromFile(id, path) with
+// exactly that id and path; what failed is said by the loader call, in its
+// order, with the same line as without decode-ahead. Pages are read when
+// the workers reach them.
+// Windows: the pages are read when they are loaded, as before. An image the
+// workers cannot decode from memory, or any image once the temporary-file
+// route has been taken, goes the specified way on the main thread, so the
+// route, its file and its "written N bytes." lines are as without
+// decode-ahead.
+void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*pagePathOf)(int page) = nullptr);
+
+// How many decoding threads decode-ahead starts where the process may run on
+// `processors` processors (its affinity, as taskset or the system's affinity
+// sets it): half of them, at least 1, at most MAX_DECODE_WORKERS. The main
+// thread (making the window, then uploading), the display server and the
+// driver's own threads need the rest; on many processors the whole set is
+// then decoded while the window and context are made.
+constexpr int MAX_DECODE_WORKERS = 3;
+constexpr int decodeAheadWorkers(int processors)
+{
+    return processors / 2 < 1 ? 1 : processors / 2 > MAX_DECODE_WORKERS ? MAX_DECODE_WORKERS : processors / 2;
+}

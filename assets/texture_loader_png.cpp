@@ -14,6 +14,7 @@
 #include "texture_upload.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,14 +23,18 @@
 
 namespace {
 
+// One image to decode ahead: an embedded blob (ids 1 .. 72) or a page file
+// (ids 73 .. 84, by its path).
 struct AheadSlot {
-    EmbeddedBlob blob;     // what the worker decodes
+    EmbeddedBlob blob;     // what is decoded, for an embedded image
+    std::string path;      // what is read, checked and decoded, for a page
+    bool used;             // part of the set being decoded ahead
     bool claimed;          // a thread is decoding it or has, under the lock
     bool decoded;          // set by the thread that decoded it, under the lock
     bool taken;            // handed to a loader call (main thread only)
     bool ok;
     DecodedImage image;
-    std::string failure; // why it failed
+    std::string failure; // the whole line after "assets: " when it failed
 };
 
 // Pixel buffers of images already uploaded, handed back to the worker:
@@ -43,13 +48,47 @@ constexpr int MAX_SPARES = 4;
 struct PngLoader {
     pthread_mutex_t lock;
     pthread_cond_t slotDecoded;
-    bool workerRunning;          // under the lock
+    int workersRunning;          // under the lock
     bool decodingAhead;          // main thread only
-    AheadSlot ahead[LAST_EMBEDDED_TEXTURE + 1];
+    AheadSlot ahead[LAST_TEXT_PAGE + 1];
     SpareBuffer spares[MAX_SPARES]; // under the lock
 };
 
-PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, false, false, {}, {}};
+PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}};
+
+// Reads, checks and decodes a page file as loadTextureFromFile does; false
+// with the whole line to print (after "assets: ") when it cannot.
+bool decodePageFile(TextureId id, const char* path, DecodedImage* image, std::string& line,
+                    SpareBuffer* spare = nullptr)
+{
+    std::vector<unsigned char> bytes;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(path, MAX_IMAGE_FILE_BYTES, &bytes, &problem)) {
+        if (problem.missing)
+            line = std::string("cannot open \"") + path + "\"";
+        else
+            line = std::string("cannot read \"") + path + "\" (" + problem.reason + ")";
+        return false;
+    }
+    // The declared size decides before anything is decoded; a header that
+    // cannot be read is left for the decoder to name.
+    unsigned width, height;
+    std::string why;
+    if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, why)) {
+        line = std::string("refused \"") + path + "\" (" + why + ")";
+        return false;
+    }
+    // libpng would inflate the data to its end, however far past the rows.
+    if (!pngDataEndsAtLastRow(bytes.data(), bytes.size(), why)) {
+        line = std::string("refused \"") + path + "\" (" + why + ")";
+        return false;
+    }
+    if (!decodePng(bytes.data(), bytes.size(), image, why, spare)) {
+        line = std::string("cannot decode \"") + path + "\" (" + why + ")";
+        return false;
+    }
+    return true;
+}
 
 // The smallest spare that holds `size` bytes, out of the pool; an empty
 // buffer when none does. Under the lock.
@@ -76,7 +115,7 @@ void keepSpare(SpareBuffer spare)
 {
     if (!spare.bytes)
         return;
-    if (!loader.workerRunning) {
+    if (loader.workersRunning == 0) {
         free(spare.bytes);
         return;
     }
@@ -108,11 +147,19 @@ size_t pixelBytesDeclared(EmbeddedBlob blob)
 // lock held; drops it while decoding.
 void decodeClaimedSlot(AheadSlot& slot)
 {
-    SpareBuffer spare = takeSpare(pixelBytesDeclared(slot.blob));
+    bool page = !slot.path.empty();
+    SpareBuffer spare = page ? SpareBuffer{} : takeSpare(pixelBytesDeclared(slot.blob));
     pthread_mutex_unlock(&loader.lock);
     DecodedImage image = {};
     std::string failure;
-    bool ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &spare);
+    bool ok;
+    if (page) {
+        ok = decodePageFile(TextureId(&slot - loader.ahead), slot.path.c_str(), &image, failure);
+    } else {
+        ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &spare);
+        if (!ok)
+            failure = "cannot decode embedded image " + std::to_string(&slot - loader.ahead) + " (" + failure + ")";
+    }
     pthread_mutex_lock(&loader.lock);
     keepSpare(spare);
     slot.ok = ok;
@@ -126,8 +173,8 @@ void decodeClaimedSlot(AheadSlot& slot)
 // caller; null when there is none. Under the lock.
 AheadSlot* claimNextSlot(TextureId id)
 {
-    for (TextureId next = id + 1; next <= LAST_EMBEDDED_TEXTURE; ++next)
-        if (!loader.ahead[next].claimed) {
+    for (TextureId next = id + 1; next <= LAST_TEXT_PAGE; ++next)
+        if (loader.ahead[next].used && !loader.ahead[next].claimed) {
             loader.ahead[next].claimed = true;
             return &loader.ahead[next];
         }
@@ -139,10 +186,11 @@ void* decodeAheadWorker(void*)
     pthread_mutex_lock(&loader.lock);
     for (AheadSlot* slot; (slot = claimNextSlot(FIRST_EMBEDDED_TEXTURE - 1));)
         decodeClaimedSlot(*slot);
-    loader.workerRunning = false;
-    for (SpareBuffer& s : loader.spares) {
-        free(s.bytes);
-        s = SpareBuffer{};
+    if (--loader.workersRunning == 0) {
+        for (SpareBuffer& s : loader.spares) {
+            free(s.bytes);
+            s = SpareBuffer{};
+        }
     }
     pthread_mutex_unlock(&loader.lock);
     return nullptr;
@@ -150,13 +198,16 @@ void* decodeAheadWorker(void*)
 
 // The image decoded ahead for exactly this blob, waiting for it if need be;
 // false when there is none (not started, another blob, already taken).
-bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length, bool* ok,
+// `path` null for an embedded image, else the page's path.
+bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length, const char* path, bool* ok,
                       DecodedImage* image, std::string& why)
 {
-    if (!loader.decodingAhead || id < FIRST_EMBEDDED_TEXTURE || id > LAST_EMBEDDED_TEXTURE)
+    if (!loader.decodingAhead || id < FIRST_EMBEDDED_TEXTURE || id > LAST_TEXT_PAGE)
         return false;
     AheadSlot& slot = loader.ahead[id];
-    if (slot.taken || slot.blob.bytes != bytes || slot.blob.length != length)
+    if (!slot.used || slot.taken)
+        return false;
+    if (path ? slot.path != path : (!slot.path.empty() || slot.blob.bytes != bytes || slot.blob.length != length))
         return false;
     pthread_mutex_lock(&loader.lock);
     // Rather than wait idle (the worker may be getting little of a busy
@@ -180,12 +231,22 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     return true;
 }
 
+// Processors this process may run on (taskset, cgroups), at least 1.
+int processorsForUs()
+{
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return 1;
+    int count = CPU_COUNT(&set);
+    return count > 0 ? count : 1;
+}
+
 } // namespace
 
-void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id))
+void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*pagePathOf)(int page))
 {
     pthread_mutex_lock(&loader.lock);
-    bool busy = loader.workerRunning;
+    bool busy = loader.workersRunning > 0;
     pthread_mutex_unlock(&loader.lock);
     if (busy)
         return;
@@ -193,18 +254,33 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id))
     for (AheadSlot& slot : loader.ahead)
         freeDecodedImage(&slot.image);
     loader.decodingAhead = false;
-    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id)
-        loader.ahead[id] = AheadSlot{blobOf(id), false, false, false, false, {}, {}};
+    for (AheadSlot& slot : loader.ahead)
+        slot = AheadSlot{};
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        loader.ahead[id].blob = blobOf(id);
+        loader.ahead[id].used = true;
+    }
+    for (int page = 1; pagePathOf && page <= TEXT_PAGE_COUNT; ++page) {
+        loader.ahead[TEXT_PAGE_OFFSET + page].path = pagePathOf(page);
+        loader.ahead[TEXT_PAGE_OFFSET + page].used = true;
+    }
 
-    loader.workerRunning = true;
-    pthread_t worker;
-    if (pthread_create(&worker, nullptr, decodeAheadWorker, nullptr) != 0) {
+    int workers = decodeAheadWorkers(processorsForUs());
+    pthread_mutex_lock(&loader.lock);
+    for (int i = 0; i < workers; ++i) {
+        pthread_t worker;
+        if (pthread_create(&worker, nullptr, decodeAheadWorker, nullptr) != 0)
+            break;
+        pthread_detach(worker);
+        loader.workersRunning++;
+    }
+    bool started = loader.workersRunning > 0;
+    pthread_mutex_unlock(&loader.lock);
+    if (!started) {
         // Not fatal: every image is then decoded when it is loaded.
-        loader.workerRunning = false;
         fprintf(stderr, "assets: cannot start the decoding thread; decoding on load\n");
         return;
     }
-    pthread_detach(worker);
     loader.decodingAhead = true;
 }
 
@@ -213,11 +289,14 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
     bool ok;
     DecodedImage image = {};
     std::string why;
-    bool decodedAhead = takeDecodedAhead(id, bytes, length, &ok, &image, why);
-    if (!decodedAhead)
+    bool decodedAhead = takeDecodedAhead(id, bytes, length, nullptr, &ok, &image, why);
+    if (!decodedAhead) {
         ok = decodePng(bytes, length, &image, why);
+        if (!ok)
+            why = "cannot decode embedded image " + std::to_string(id) + " (" + why + ")";
+    }
     if (!ok) {
-        fprintf(stderr, "assets: cannot decode embedded image %d (%s)\n", id, why.c_str());
+        fprintf(stderr, "assets: %s\n", why.c_str());
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
@@ -232,31 +311,13 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 
 void loadTextureFromFile(TextureId id, const char* path)
 {
-    std::vector<unsigned char> bytes;
-    OutsideFileProblem problem;
-    if (!readWholeOutsideFile(path, MAX_IMAGE_FILE_BYTES, &bytes, &problem)) {
-        if (problem.missing)
-            fprintf(stderr, "assets: cannot open \"%s\"\n", path);
-        else
-            fprintf(stderr, "assets: cannot read \"%s\" (%s)\n", path, problem.reason.c_str());
-        return;
-    }
-    // The declared size decides before anything is decoded; a header that
-    // cannot be read is left for the decoder to name.
-    unsigned width, height;
-    std::string why;
-    if (readPngSize(bytes.data(), bytes.size(), &width, &height) && !admitFileImage(id, width, height, why)) {
-        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, why.c_str());
-        return;
-    }
-    // libpng would inflate the data to its end, however far past the rows.
-    if (!pngDataEndsAtLastRow(bytes.data(), bytes.size(), why)) {
-        fprintf(stderr, "assets: refused \"%s\" (%s)\n", path, why.c_str());
-        return;
-    }
+    bool ok;
     DecodedImage image = {};
-    if (!decodePng(bytes.data(), bytes.size(), &image, why)) {
-        fprintf(stderr, "assets: cannot decode \"%s\" (%s)\n", path, why.c_str());
+    std::string line;
+    if (!takeDecodedAhead(id, nullptr, 0, path, &ok, &image, line))
+        ok = decodePageFile(id, path, &image, line);
+    if (!ok) {
+        fprintf(stderr, "assets: %s\n", line.c_str());
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);

@@ -24,6 +24,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -74,30 +75,40 @@ size_t readFromOutsideFile(void* context, unsigned char* buffer, size_t count)
     return readOutsideFile(static_cast<OutsideFile*>(context), buffer, count);
 }
 
-// Copies the converter's pixels into a fresh buffer, uploads, frees. A size
-// the converter cannot give, a size beyond the limits or pixels it cannot
-// copy leave the id without an image.
+// Copies a converter's pixels into a fresh buffer: null when its size is
+// unknown or beyond the limits, or the copy fails.
+BYTE* copyConverterPixels(IWICFormatConverter* converter, UINT* width, UINT* height)
+{
+    if (FAILED(converter->GetSize(width, height)) || *width == 0 || *height == 0 || *width > MAX_IMAGE_SIDE
+        || *height > MAX_IMAGE_SIDE || (unsigned long long)*width * *height > MAX_IMAGE_PIXELS)
+        return nullptr;
+    auto* pixels = static_cast<BYTE*>(malloc(size_t(*width) * *height * 4));
+    if (pixels && FAILED(converter->CopyPixels(nullptr, *width * 4, *width * *height * 4, pixels))) {
+        free(pixels);
+        pixels = nullptr;
+    }
+    return pixels;
+}
+
+// Copies the converter's pixels, uploads, frees. A size the converter cannot
+// give, a size beyond the limits or pixels it cannot copy leave the id
+// without an image.
+// Uploads the pixels as `id` and frees them.
+void uploadPixels(TextureId id, UINT width, UINT height, BYTE* pixels, TextureWrap wrap)
+{
+    uploadTexture(id, int(width), int(height), pixels, wrap);
+    // Levels that no filter samples (the minifying filter is linear), made
+    // all the same wherever the driver offers the call.
+    if (display.generateMipmap)
+        display.generateMipmap(GL_TEXTURE_2D);
+    free(pixels);
+}
+
 void uploadFromConverter(TextureId id, IWICFormatConverter* converter, TextureWrap wrap)
 {
     UINT width = 0, height = 0;
-    if (FAILED(converter->GetSize(&width, &height)) || width == 0 || height == 0)
-        return;
-    if (width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE
-        || (unsigned long long)width * height > MAX_IMAGE_PIXELS)
-        return;
-    UINT stride = width * 4;
-    UINT size = stride * height;
-    auto* buffer = static_cast<BYTE*>(malloc(size));
-    if (!buffer)
-        return;
-    if (SUCCEEDED(converter->CopyPixels(nullptr, stride, size, buffer))) {
-        uploadTexture(id, int(width), int(height), buffer, wrap);
-        // Levels that no filter samples (the minifying filter is linear),
-        // made all the same wherever the driver offers the call.
-        if (display.generateMipmap)
-            display.generateMipmap(GL_TEXTURE_2D);
-    }
-    free(buffer);
+    if (BYTE* pixels = copyConverterPixels(converter, &width, &height))
+        uploadPixels(id, width, height, pixels, wrap);
 }
 
 void writeTempFile(const unsigned char* bytes, uint32_t length)
@@ -110,14 +121,212 @@ void writeTempFile(const unsigned char* bytes, uint32_t length)
     CloseHandle(file);
 }
 
+// Decode-ahead: worker threads decode the embedded images from memory into
+// premultiplied BGRA buffers with a factory of their own (COM in the
+// multithreaded apartment), while the main thread makes the window. Only
+// an image decoded all the way (stream, decoder, frame, converter, size
+// within the limits, pixels copied) is handed over; for any other the main
+// thread goes the specified way itself, fallback included.
+struct AheadImage {
+    EmbeddedBlob blob;
+    std::string path; // a page's file; empty for an embedded image
+    bool used;        // part of the set decoded ahead
+    bool claimed; // a thread is decoding it or has, under the lock
+    bool done;    // under the lock
+    bool taken;   // main thread only
+    UINT width, height;
+    BYTE* pixels; // null when it was not decoded all the way
+};
+
+// Static initialisers and no destructor: a worker may still run when the
+// process ends early (no audio library), and nothing goes away under it.
+struct WicAhead {
+    SRWLOCK lock;
+    CONDITION_VARIABLE imageDone;
+    int workersRunning; // under the lock
+    bool decodingAhead; // main thread only
+    AheadImage images[LAST_TEXT_PAGE + 1];
+};
+
+WicAhead& ahead = *new WicAhead{SRWLOCK_INIT, CONDITION_VARIABLE_INIT, 0, false, {}};
+
+// A page read, checked and decoded as loadTextureFromFile does; its pixels
+// stay null for any page that would leave its id without an image.
+void decodeAheadPage(IWICImagingFactory* factory, TextureId id, AheadImage& image)
+{
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!factory || !openOutsideFile(image.path.c_str(), &file, &problem))
+        return;
+    std::string why;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT width = 0, height = 0;
+    if (file.size <= MAX_IMAGE_FILE_BYTES && pngDataEndsAtLastRow(PngByteSource{readFromOutsideFile, &file}, why)
+        && seekOutsideFile(&file, 0)
+        && SUCCEEDED(factory->CreateDecoderFromFileHandle(ULONG_PTR(file.handle), nullptr,
+                                                          WICDecodeMetadataCacheOnLoad, &decoder))
+        && SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&width, &height))
+        && admitFileImage(id, width, height, why) && SUCCEEDED(factory->CreateFormatConverter(&converter))
+        && SUCCEEDED(initialiseConverter(converter, frame)))
+        image.pixels = copyConverterPixels(converter, &image.width, &image.height);
+    release(converter);
+    release(frame);
+    release(decoder);
+    closeOutsideFile(&file);
+}
+
+// Decodes `image` with `factory`; its pixels stay null when any step fails.
+void decodeAheadImage(IWICImagingFactory* factory, AheadImage& image)
+{
+    if (!image.path.empty()) {
+        decodeAheadPage(factory, TextureId(&image - ahead.images), image);
+        return;
+    }
+    IWICStream* stream = nullptr;
+    IWICBitmapDecoder* decoder = nullptr;
+    IWICBitmapFrameDecode* frame = nullptr;
+    IWICFormatConverter* converter = nullptr;
+    UINT width = 0, height = 0;
+    bool decoded = factory && SUCCEEDED(factory->CreateStream(&stream))
+        && SUCCEEDED(stream->InitializeFromMemory(const_cast<BYTE*>(image.blob.bytes), image.blob.length))
+        && SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnLoad, &decoder))
+        && SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(factory->CreateFormatConverter(&converter))
+        && SUCCEEDED(initialiseConverter(converter, frame));
+    BYTE* pixels = decoded ? copyConverterPixels(converter, &width, &height) : nullptr;
+    release(converter);
+    release(frame);
+    release(decoder);
+    release(stream);
+    image.width = width;
+    image.height = height;
+    image.pixels = pixels;
+}
+
+// The next image no thread has claimed, claimed now; null when none is
+// left. Under the lock.
+AheadImage* claimNextImage()
+{
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_TEXT_PAGE; ++id)
+        if (ahead.images[id].used && !ahead.images[id].claimed) {
+            ahead.images[id].claimed = true;
+            return &ahead.images[id];
+        }
+    return nullptr;
+}
+
+DWORD WINAPI decodeAheadWorker(void*)
+{
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    IWICImagingFactory* factory = nullptr;
+    CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IWICImagingFactory,
+                     reinterpret_cast<void**>(&factory));
+    AcquireSRWLockExclusive(&ahead.lock);
+    for (AheadImage* image; (image = claimNextImage());) {
+        ReleaseSRWLockExclusive(&ahead.lock);
+        decodeAheadImage(factory, *image);
+        AcquireSRWLockExclusive(&ahead.lock);
+        image->done = true;
+        WakeAllConditionVariable(&ahead.imageDone);
+    }
+    ahead.workersRunning--;
+    ReleaseSRWLockExclusive(&ahead.lock);
+    release(factory);
+    return 0;
+}
+
+int processorsForUs()
+{
+    DWORD_PTR process = 0, system = 0;
+    if (!GetProcessAffinityMask(GetCurrentProcess(), &process, &system))
+        return 1;
+    int count = 0;
+    for (; process; process &= process - 1)
+        count++;
+    return count > 0 ? count : 1;
+}
+
+// The pixels decoded ahead for exactly this blob, waiting for them if a
+// worker is at it, decoding them here if none has started; false when there
+// are none (not started, another blob, already taken, not decoded all the
+// way: the caller then goes the specified way).
+// `path` null for an embedded image, else the page's path.
+bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length, const char* path,
+                      AheadImage* taken)
+{
+    if (!ahead.decodingAhead || id < FIRST_EMBEDDED_TEXTURE || id > LAST_TEXT_PAGE)
+        return false;
+    AheadImage& image = ahead.images[id];
+    if (!image.used || image.taken)
+        return false;
+    if (path ? image.path != path : (!image.path.empty() || image.blob.bytes != bytes || image.blob.length != length))
+        return false;
+    image.taken = true;
+    AcquireSRWLockExclusive(&ahead.lock);
+    if (!image.claimed) {
+        // No worker has reached it: the specified way, here and now.
+        image.claimed = true;
+        image.done = true;
+        ReleaseSRWLockExclusive(&ahead.lock);
+        return false;
+    }
+    while (!image.done)
+        SleepConditionVariableSRW(&ahead.imageDone, &ahead.lock, INFINITE, 0);
+    ReleaseSRWLockExclusive(&ahead.lock);
+    *taken = image;
+    image.pixels = nullptr;
+    return taken->pixels != nullptr;
+}
+
 } // namespace
 
-void startDecodingAhead(EmbeddedBlob (*)(TextureId))
+void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId), std::string (*pagePathOf)(int page))
 {
+    AcquireSRWLockExclusive(&ahead.lock);
+    bool busy = ahead.workersRunning > 0;
+    ReleaseSRWLockExclusive(&ahead.lock);
+    if (busy)
+        return;
+    for (AheadImage& image : ahead.images) {
+        free(image.pixels);
+        image = AheadImage{};
+    }
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        ahead.images[id].blob = blobOf(id);
+        ahead.images[id].used = true;
+    }
+    for (int page = 1; pagePathOf && page <= TEXT_PAGE_COUNT; ++page) {
+        ahead.images[TEXT_PAGE_OFFSET + page].path = pagePathOf(page);
+        ahead.images[TEXT_PAGE_OFFSET + page].used = true;
+    }
+    // The lowest ids are claimed by nobody until a worker gets to them.
+    for (int i = 0, workers = decodeAheadWorkers(processorsForUs()); i < workers; ++i) {
+        AcquireSRWLockExclusive(&ahead.lock);
+        ahead.workersRunning++;
+        ReleaseSRWLockExclusive(&ahead.lock);
+        HANDLE worker = CreateThread(nullptr, 0, decodeAheadWorker, nullptr, 0, nullptr);
+        if (!worker) {
+            AcquireSRWLockExclusive(&ahead.lock);
+            ahead.workersRunning--;
+            ReleaseSRWLockExclusive(&ahead.lock);
+            break;
+        }
+        CloseHandle(worker);
+    }
+    AcquireSRWLockExclusive(&ahead.lock);
+    ahead.decodingAhead = ahead.workersRunning > 0;
+    ReleaseSRWLockExclusive(&ahead.lock);
 }
 
 void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t length)
 {
+    // Once the temporary-file route is taken every image goes that way.
+    AheadImage ready;
+    if (!wic.useTempFileFallback && takeDecodedAhead(id, bytes, length, nullptr, &ready)) {
+        uploadPixels(id, ready.width, ready.height, ready.pixels, TextureWrap::ClampToBorder);
+        return;
+    }
     IWICImagingFactory* factory = createFactory();
     if (!factory)
         return;
@@ -155,6 +364,11 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
 
 void loadTextureFromFile(TextureId id, const char* path)
 {
+    AheadImage ready;
+    if (takeDecodedAhead(id, nullptr, 0, path, &ready)) {
+        uploadPixels(id, ready.width, ready.height, ready.pixels, TextureWrap::Repeat);
+        return;
+    }
     // The file is opened by us, so that only a regular file of a sensible
     // size reaches the codec (a pipe or device could block or never end);
     // the codec then reads through that same handle.

@@ -16,6 +16,11 @@ using ExportedFunction = void (*)();
 // naming the file and the reason) when it cannot be loaded.
 void* loadAudioLibrary();
 
+// Whether a regular file of the library's name lies beside the program,
+// without loading it: for work that is only worth starting when start-up
+// will get past the library (nothing is said; loadAudioLibrary says why).
+bool audioLibraryFilePresent();
+
 // The export called exactly `name`, or null when the library has none.
 ExportedFunction findAudioExport(void* library, const char* name);
 

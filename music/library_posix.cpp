@@ -53,6 +53,12 @@ void* loadAudioLibrary()
     return library;
 }
 
+bool audioLibraryFilePresent()
+{
+    struct stat info;
+    return stat((programDirectory() + AUDIO_LIBRARY_FILE).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 ExportedFunction findAudioExport(void* library, const char* name)
 {
     return reinterpret_cast<ExportedFunction>(dlsym(library, name));

@@ -63,6 +63,13 @@ void* loadAudioLibrary()
     return module;
 }
 
+bool audioLibraryFilePresent()
+{
+    std::wstring path = libraryBesideProgram();
+    DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 ExportedFunction findAudioExport(void* library, const char* name)
 {
     return reinterpret_cast<ExportedFunction>(GetProcAddress(static_cast<HMODULE>(library), name));

@@ -37,6 +37,12 @@ extern Display display;
 // started from a console prints its diagnostics there.
 [[noreturn]] void runDisplay(InitCallback init, FrameCallback frame);
 
+// Why the backend gave up on the window or context, as the line it printed
+// on stderr says it (without "display: "); empty while it has not. For a
+// tool that explains the failure in its own words before the process ends
+// (an atexit handler: runDisplay ends the process right after the line).
+const char* displayFailure();
+
 // Shows the frame just drawn (swaps the buffers).
 void presentFrame();
 

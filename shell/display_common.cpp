@@ -4,7 +4,15 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
+
+namespace {
+
+std::string failure;
+
+} // namespace
 
 void setGlDefaults()
 {
@@ -24,4 +32,15 @@ const char* findSubstring(const char* haystack, const char* needle)
         return nullptr;
     }
     return std::strstr(haystack, needle);
+}
+
+void reportDisplayFailure(const std::string& why)
+{
+    failure = why;
+    std::fprintf(stderr, "display: %s\n", why.c_str());
+}
+
+const char* displayFailure()
+{
+    return failure.c_str();
 }

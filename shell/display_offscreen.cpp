@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 Display display;
 
@@ -28,9 +29,9 @@ struct OffscreenDisplay {
 
 OffscreenDisplay offscreen = {nullptr, nullptr, 1920, 1080};
 
-[[noreturn]] void fail(const char* what)
+[[noreturn]] void fail(const std::string& what)
 {
-    std::fprintf(stderr, "display: %s: %s\n", what, SDL_GetError());
+    reportDisplayFailure(what + ": " + SDL_GetError());
     std::exit(1);
 }
 
@@ -61,7 +62,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
     }
     offscreen.glContext = SDL_GL_CreateContext(offscreen.window);
     if (offscreen.glContext == nullptr) {
-        fail("cannot make an off-screen OpenGL context");
+        fail("cannot make an off-screen OpenGL context (asked for " + sdlGlRequestText(SHOW_DEPTH_BITS) + ")");
     }
 
     // The picture stands in for the desktop: the viewport, the band and the

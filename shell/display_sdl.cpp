@@ -1,6 +1,6 @@
 // SDL2 backend of the display shell: a borderless window covering the
-// desktop at its current mode (no mode switch), a compatibility-profile
-// OpenGL context with 8 samples where the driver offers them and without
+// desktop at its current mode (no mode switch), an OpenGL 1.3 (or later)
+// context with 8 samples where the driver offers them and without
 // multisampling otherwise, and an event loop that runs the frame callback
 // whenever no event is waiting.
 #include "display.h"
@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 Display display;
 
@@ -29,17 +30,18 @@ struct SdlDisplay {
 
 SdlDisplay sdlDisplay;
 
-[[noreturn]] void fail(const char* what)
+[[noreturn]] void fail(const std::string& what)
 {
-    std::fprintf(stderr, "display: %s: %s\n", what, SDL_GetError());
+    reportDisplayFailure(what + ": " + SDL_GetError());
     std::exit(1);
 }
 
-// Makes the window and a current context with the given sample count;
-// returns false, with nothing left over, when either cannot be made.
-bool openWindow(int samples)
+// Makes the window and a current context with the given sample count and
+// depth bits; returns false, with nothing left over, when either cannot be
+// made.
+bool openWindow(int samples, int depthBits)
 {
-    requestSdlGlAttributes(samples);
+    requestSdlGlAttributes(samples, depthBits);
 
     // Created at the desktop's size and origin, so that the window covers
     // the screen even where no window manager handles the full-screen state.
@@ -130,9 +132,16 @@ void runDisplay(InitCallback init, FrameCallback frame)
     // 8 samples where the display has them, else none (llvmpipe offers at
     // most 4); asked first, since a failed attempt costs a window and the
     // loading of the GL library.
-    bool multisampled = samplesMayBeOffered(MULTISAMPLE_SAMPLES) && openWindow(MULTISAMPLE_SAMPLES);
-    if (!multisampled && !openWindow(0)) {
-        fail("cannot create a window with an OpenGL context");
+    bool multisampled = samplesMayBeOffered(MULTISAMPLE_SAMPLES) && openWindow(MULTISAMPLE_SAMPLES, SHOW_DEPTH_BITS);
+    if (!multisampled && !openWindow(0, SHOW_DEPTH_BITS) && !openWindow(0, FALLBACK_DEPTH_BITS)) {
+        // SDL's reason names the last attempt only; what the driver offers
+        // at all tells a driver too old from a framebuffer it lacks.
+        std::string reason = SDL_GetError();
+        std::string offered = sdlGlVersionOffered();
+        reportDisplayFailure("cannot create a window with an OpenGL context (asked for " +
+                             sdlGlRequestText(FALLBACK_DEPTH_BITS) + "; the driver offers OpenGL " + offered +
+                             "): " + reason);
+        std::exit(1);
     }
 
     watchWindow(sdlDisplay.window);

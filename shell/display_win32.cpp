@@ -69,7 +69,7 @@ PIXELFORMATDESCRIPTOR probeDescriptor = makeDescriptor(0, 0, 16);
 
 [[noreturn]] void fail(const char* what)
 {
-    std::fprintf(stderr, "display: %s (%s)\n", what, windowsErrorText(GetLastError()).c_str());
+    reportDisplayFailure(std::string(what) + " (" + windowsErrorText(GetLastError()) + ")");
     std::exit(1);
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 Display display;
 WindowSetup windowSetup;
@@ -31,9 +32,9 @@ struct SdlWindow {
 
 SdlWindow sdlWindow;
 
-[[noreturn]] void fail(const char* what)
+[[noreturn]] void fail(const std::string& what)
 {
-    std::fprintf(stderr, "display: %s: %s\n", what, SDL_GetError());
+    reportDisplayFailure(what + ": " + SDL_GetError());
     std::exit(1);
 }
 
@@ -195,7 +196,7 @@ void runDisplay(InitCallback init, FrameCallback frame)
         fail("cannot create a window");
     sdlWindow.glContext = SDL_GL_CreateContext(sdlWindow.window);
     if (sdlWindow.glContext == nullptr)
-        fail("cannot create an OpenGL context on the window");
+        fail("cannot create an OpenGL context on the window (asked for " + sdlGlRequestText(SHOW_DEPTH_BITS) + ")");
     watchWindow(sdlWindow.window);
 
     int drawableWidth = 0, drawableHeight = 0;

@@ -6,6 +6,7 @@
 #include "camera_rig.h"
 #include "display.h"
 #include "music.h"
+#include "show_files.h"
 
 #include <GL/gl.h>
 
@@ -56,15 +57,40 @@ float drawFrame(Row row)
     return scene;
 }
 
+namespace {
+
+// A show that cannot play ends once its notice has been read, rather than
+// standing still for good.
+void endAfterNotice()
+{
+    if (!showNoticeEnded())
+        return;
+    std::fflush(stdout);
+    std::_Exit(1);
+}
+
+} // namespace
+
 void frameStep()
 {
-    if (TexturesLoaded < LAST_EMBEDDED_TEXTURE)
+    if (TexturesLoaded < LAST_EMBEDDED_TEXTURE) {
+        // Start-up stopped early (no audio library): no frame of the show,
+        // only the notice that says why.
+        if (showNoticeRaised()) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            drawShowNotice();
+            presentFrame();
+            endAfterNotice();
+        }
         return;
+    }
     float scene = drawFrame(currentRow());
+    drawShowNotice();
     presentFrame();
     if (scene >= END_SCENE) {
         // The end of the show: nothing is freed or restored first.
         std::fflush(stdout);
         std::_Exit(0);
     }
+    endAfterNotice();
 }

@@ -1,26 +1,22 @@
 // The program: a full-screen window that runs the show until its end,
 // Escape or a right click.
 #include "asset_set.h"
+#include "audio_library.h"
 #include "broken_pipe.h"
 #include "display.h"
 #include "show.h"
+#include "show_files.h"
 #include "texture_loader.h"
-
-namespace {
-
-// Decoding the images ahead (Linux; nothing on Windows) starts once the
-// window and the context exist, so that it never competes with making them,
-// and overlaps the font, the music, the tracks and the uploads.
-void decodeAheadThenStartShow()
-{
-    startDecodingAhead(textureBlob);
-    startShow();
-}
-
-} // namespace
 
 int main()
 {
     ignoreBrokenPipe();
-    runDisplay(decodeAheadThenStartShow, frameStep);
+    findShowFolder();
+    // Every image and page is decoded (Linux; nothing on Windows) while the
+    // window and context are made, so that start-up after them is the
+    // uploads alone. Pages only where start-up will reach them: without the
+    // audio library it stops before the tracks, and no file under res/ is
+    // opened.
+    startDecodingAhead(textureBlob, audioLibraryFilePresent() ? textPagePath : nullptr);
+    runDisplay(startShow, frameStep);
 }

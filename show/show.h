@@ -42,7 +42,9 @@ void startShow();
 void startShowWithoutMusic();
 
 // Frame callback: reads the row from the music, draws and presents it; ends
-// the process with exit code 0 once "scene" has reached END_SCENE.
+// the process with exit code 0 once "scene" has reached END_SCENE. Where
+// files were missing it draws their notice over the frame (show_files.h) and
+// ends with 1 once the notice has been up for its time.
 void frameStep();
 
 // Loads the show's tracks (SHOW_TRACKS, in its order) of set SHOW_TRACK_BASE

@@ -6,6 +6,8 @@
 #include "bitmap_font.h"
 #include "music.h"
 #include "outside_file.h"
+#include "show_files.h"
+#include "audio_library.h"
 #include "texture_loader.h"
 
 #include <GL/gl.h>
@@ -77,7 +79,8 @@ bool resPresent()
     if (!problem.missing)
         return true;
     std::fprintf(stderr, "show: there is no \"res\" directory here: every track stays 0 and the info panel has no "
-                         "pages; the show runs on until Escape (start it in its own directory)\n");
+                         "pages (put res/ beside the program)\n");
+    noteMissingShowFile("res/");
     return false;
 }
 
@@ -110,9 +113,14 @@ void startShow()
     setShowGlState();
     buildBitmapFont(fontBlob(), FONT_FACE_NAME);
 
-    // Without the audio library there is no clock: the window stays black.
-    if (!openMusic())
+    // Without the audio library there is no clock: no frame of the show is
+    // drawn, only the notice that names the library.
+    if (!openMusic()) {
+        noteMissingShowFile(AUDIO_LIBRARY_FILE);
         return;
+    }
+    if (MusicStream == 0)
+        noteMissingShowFile(MUSIC_FILE_NAME);
 
     loadTracksAndTextures();
     startMusic();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <GL/gl.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -156,6 +158,80 @@ TEST_F(PngLoader, AnotherBlobForAnIdIsDecodedOnTheSpot)
     expectPixels(readTexture(1), other);
     expectPixels(readTexture(2), PNG_FIXTURES[1]);
     expectPixels(readTexture(3), PNG_FIXTURES[1]);
+}
+
+// Pages for decode-ahead: res/page<k>.png, as the show names its own.
+std::string fixturePagePath(int page)
+{
+    return "res/page" + std::to_string(page) + ".png";
+}
+
+TEST_F(PngLoader, PagesDecodedAheadAreTheSameAndSaySoTheSame)
+{
+    TempDir dir;
+    auto write = [](int page, const unsigned char* bytes, uint32_t length) {
+        TempDir::writeFile(fixturePagePath(page), std::vector<unsigned char>(bytes, bytes + length));
+    };
+    const PngFixture& rgb = pngFixture("rgb");
+    const PngFixture& alphas = pngFixture("rgba_all_alphas");
+    const PngFixture& corrupt = pngFixture("corrupt_deflate");
+    write(1, rgb.png, rgb.length);
+    write(3, corrupt.png, corrupt.length);
+    write(4, PAGE_BOMB_PNG, PAGE_BOMB_LENGTH);
+    write(5, PAGE_DATA_BOMB_PNG, PAGE_DATA_BOMB_LENGTH);
+    write(6, alphas.png, alphas.length);
+    // Pages 2 and 7 .. 12 are missing.
+
+    // What each page gives when read on the spot: its line (if any) and
+    // its texture.
+    std::vector<std::string> onTheSpot;
+    std::vector<TextureImage> spotImages;
+    for (int page = 1; page <= TEXT_PAGE_COUNT; ++page) {
+        ::testing::internal::CaptureStderr();
+        loadTextureFromFile(TEXT_PAGE_OFFSET + page, fixturePagePath(page).c_str());
+        onTheSpot.push_back(::testing::internal::GetCapturedStderr());
+        spotImages.push_back(readTexture(TEXT_PAGE_OFFSET + page));
+    }
+    // Cleared, so that what follows is the loader's doing.
+    for (int page = 1; page <= TEXT_PAGE_COUNT; ++page) {
+        GLuint name = GLuint(TEXT_PAGE_OFFSET + page);
+        glDeleteTextures(1, &name);
+    }
+
+    startDecodingAhead(fixtureBlob, fixturePagePath);
+    ::testing::internal::CaptureStderr();
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        EmbeddedBlob blob = fixtureBlob(id);
+        loadTextureFromMemory(id, blob.bytes, blob.length);
+    }
+    ::testing::internal::GetCapturedStderr();
+    for (int page = 1; page <= TEXT_PAGE_COUNT; ++page) {
+        SCOPED_TRACE(page);
+        TextureId id = TEXT_PAGE_OFFSET + page;
+        ::testing::internal::CaptureStderr();
+        loadTextureFromFile(id, fixturePagePath(page).c_str());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), onTheSpot[size_t(page - 1)]);
+        TextureImage ahead = readTexture(id);
+        const TextureImage& spot = spotImages[size_t(page - 1)];
+        EXPECT_EQ(ahead.width, spot.width);
+        EXPECT_EQ(ahead.height, spot.height);
+        EXPECT_TRUE(ahead.bgra == spot.bgra);
+        EXPECT_EQ(ahead.wrapS, spot.wrapS);
+    }
+    EXPECT_EQ(readTexture(TEXT_PAGE_OFFSET + 1).width, rgb.width);
+    EXPECT_EQ(onTheSpot[1], "assets: cannot open \"res/page2.png\"\n");
+}
+
+TEST_F(PngLoader, AnotherPathForAPageIsReadOnTheSpot)
+{
+    TempDir dir;
+    const PngFixture& rgb = pngFixture("rgb");
+    const PngFixture& alphas = pngFixture("rgba_all_alphas");
+    TempDir::writeFile(fixturePagePath(1), std::vector<unsigned char>(rgb.png, rgb.png + rgb.length));
+    TempDir::writeFile("res/other.png", std::vector<unsigned char>(alphas.png, alphas.png + alphas.length));
+    startDecodingAhead(fixtureBlob, fixturePagePath);
+    loadTextureFromFile(TEXT_PAGE_OFFSET + 1, "res/other.png");
+    expectPixels(readTexture(TEXT_PAGE_OFFSET + 1), alphas);
 }
 
 } // namespace

@@ -93,4 +93,28 @@ TEST_F(WicLoader, EveryBadBlobTakesTheFileRouteAndLeavesItsIdEmpty)
     }
 }
 
+// The set for decode-ahead: one good image under every id.
+EmbeddedBlob goodBlob(TextureId)
+{
+    const PngFixture& f = pngFixture("rgb");
+    return {f.png, f.length};
+}
+
+// After the tests above the route is taken for good: images decoded ahead
+// go through the file all the same, as the specified sequence does.
+TEST_F(WicLoader, OnceTheFileRouteIsTakenImagesDecodedAheadTakeItToo)
+{
+    TempDir dir;
+    const PngFixture& good = pngFixture("rgb");
+    const PngFixture& bad = pngFixture("not_png");
+    loadCapturingStdout(1, bad);
+    startDecodingAhead(goodBlob);
+    for (TextureId id = 2; id <= 4; ++id) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(loadCapturingStdout(id, good), "written " + std::to_string(good.length) + " bytes.\n");
+        EXPECT_EQ(readTexture(id).width, good.width);
+        EXPECT_EQ(readTexture(id).wrapS, GL_REPEAT_VALUE);
+    }
+}
+
 } // namespace

@@ -94,10 +94,11 @@ def sparse(path, size, head=b""):
         f.truncate(size)
 
 
-def run_preflight(directory):
+def run_preflight(directory, cwd=None):
+    """Preflight of the package in `directory`, started there or in `cwd`."""
     program = os.path.join(directory, os.path.basename(PREFLIGHT))
     for attempt in range(2):
-        done = subprocess.run(WINE + [program], cwd=directory, stdin=subprocess.DEVNULL, capture_output=True,
+        done = subprocess.run(WINE + [program], cwd=cwd or directory, stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, timeout=TIMEOUT)
         # Under Wine a window is refused with "access denied" when the run
         # starts while Wine's desktop process of the run before is closing
@@ -140,6 +141,18 @@ class PreflightTests(unittest.TestCase):
                      "swap control: ", "desktop mode: 1920 x 1080", "picture: 1920 x 1080 at (0, 0), the whole screen",
                      "text pages decoded: 12 of 12"]:
             self.assertIn(line, out)
+
+    def test_started_elsewhere_it_checks_the_package_beside_it(self):
+        # As from a shortcut or a prompt in another folder: the show would
+        # find its files beside the program, and so does preflight.
+        with tempfile.TemporaryDirectory() as directory, tempfile.TemporaryDirectory() as elsewhere:
+            make_package(directory)
+            code, out, err = run_preflight(directory, cwd=elsewhere)
+        self.assertEqual(code, 0, out + err)
+        first = out.splitlines()[0]
+        self.assertIn("with its files in", first)
+        self.assertIn(os.path.basename(directory), first)
+        self.assertIn("preflight: the show will run.", out)
 
     def test_each_broken_package_is_explained(self):
         cases = [

@@ -142,7 +142,17 @@ def viewable_window(env, program="display_probe"):
     """(id, width, height, x, y) of the program's top-level window that is
     viewable, or None. SDL and Wine both name the X window's class after the
     program."""
-    listing = x_client(["xwininfo", "-root", "-children"], env, stdout=subprocess.PIPE).stdout.decode()
+    # xwininfo fails (BadWindow) when a window goes between its listing of
+    # the children and its questions about them, as a closing program's
+    # does: the listing is asked again.
+    for attempt in range(10):
+        done = x_client(["xwininfo", "-root", "-children"], env, check=False, stdout=subprocess.PIPE)
+        if done.returncode == 0:
+            break
+        time.sleep(0.1)
+    else:
+        raise AssertionError(f"xwininfo cannot list the windows: {done.stderr}")
+    listing = done.stdout.decode()
     found = []
     for line in listing.splitlines():
         match = re.match(r'\s*(0x[0-9a-f]+) .*\("' + re.escape(program)

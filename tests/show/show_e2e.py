@@ -28,6 +28,7 @@ import e2e  # noqa: E402
 WINE = []
 PROGRAM = AUDIO_LIBRARY = MUSIC = None
 TIMEOUT = 60  # seconds; generous, the machine is shared
+NOTICE_SECONDS = 15  # how long the show shows that files are missing before it ends
 DESKTOP = (1920, 1080)
 HOLD, LINEAR = 0, 1
 
@@ -41,12 +42,16 @@ def track_file(keys):
 class Show:
     """The program running in a directory of its own."""
 
-    def __init__(self, library=True, tracks=None, closed_pipes=False):
+    def __init__(self, library=True, tracks=None, music=True, elsewhere=False, closed_pipes=False):
+        """With `elsewhere` the program starts in another, empty folder, as
+        from a launcher or a prompt somewhere else."""
         self.dir = tempfile.TemporaryDirectory()
+        self.other = tempfile.TemporaryDirectory()
         work = self.dir.name
         program = os.path.join(work, os.path.basename(PROGRAM))
         shutil.copy(PROGRAM, program)
-        shutil.copy(MUSIC, work)
+        if music:
+            shutil.copy(MUSIC, work)
         if library == "fifo":
             os.mkfifo(os.path.join(work, os.path.basename(AUDIO_LIBRARY)))
         elif library:
@@ -56,16 +61,17 @@ class Show:
             for name, keys in tracks.items():
                 with open(os.path.join(work, "res", f"sync_{name}.qavo"), "wb") as f:
                     f.write(track_file(keys))
+        cwd = self.other.name if elsewhere else work
         if closed_pipes:
             # stdout and stderr pipes whose reader has gone.
             readers, writers = zip(os.pipe(), os.pipe())
             for reader in readers:
                 os.close(reader)
-            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=writers[0], stderr=writers[1])
+            self.process = subprocess.Popen(WINE + [program], cwd=cwd, stdout=writers[0], stderr=writers[1])
             for writer in writers:
                 os.close(writer)
         else:
-            self.process = subprocess.Popen(WINE + [program], cwd=work, stdout=subprocess.PIPE,
+            self.process = subprocess.Popen(WINE + [program], cwd=cwd, stdout=subprocess.PIPE,
                                             stderr=subprocess.PIPE, text=True)
 
     def __enter__(self):
@@ -76,6 +82,7 @@ class Show:
             self.process.kill()
         self.process.communicate()
         self.dir.cleanup()
+        self.other.cleanup()
 
     def finish(self, timeout=TIMEOUT):
         """Waits for the exit; returns the exit code and standard error."""
@@ -102,55 +109,74 @@ class ShowTests(unittest.TestCase):
         wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0],
                         process=show.process)
 
-    def test_without_the_audio_library_the_window_stays_black_until_escape(self):
-        # Start-up stops before the tracks and the images: no frame is ever
-        # drawn or presented. A FIFO in the library's place is no library
+    def check_notice(self, show, stderr_says):
+        """The show says on the screen that files are missing (a picture that
+        is not black, and stays), runs on meanwhile, and ends by itself with
+        1 once the notice has been up for its time; the same on stderr."""
+        self.window(show)
+        wait_for_picture(self, show)
+        noticed = time.monotonic()
+        time.sleep(0.5)
+        first = screenshot(os.environ)
+        time.sleep(1.0)
+        self.assertEqual(first, screenshot(os.environ), "the notice moved")
+        self.assertIsNone(show.process.poll(), "the show ended at once")
+        code, stderr = show.finish(timeout=NOTICE_SECONDS + TIMEOUT)
+        self.assertGreater(time.monotonic() - noticed, NOTICE_SECONDS - 1.0)
+        self.assertIn(code, {1, -signal.SIGSEGV} if WINE else {1}, stderr)
+        self.assertIn(stderr_says, stderr)
+        return stderr
+
+    def test_without_the_audio_library_the_show_says_so_and_ends(self):
+        # Start-up stops before the tracks and the images: no frame of the
+        # show, only the notice. A FIFO in the library's place is no library
         # (the loader would wait in it for good); Windows' loader is the
         # system's, so that case is for Linux.
         cases = [("missing", False)] + ([] if WINE else [("a FIFO", "fifo")])
         for what, library in cases:
             with self.subTest(what), Show(library=library, tracks={"scene": [(0, 777.0, HOLD)]}) as show:
-                self.window(show)
-                for _ in range(3):
-                    time.sleep(0.7)
-                    self.assertIsNone(band_mismatch(screenshot(os.environ), (0, 0, 0), 0, 0))
-                    self.assertIsNone(show.process.poll(), "the show ended by itself")
-                xdotool(os.environ, "key", "Escape")
-                code, _ = show.finish()
-                self.assertEqual(code, 0)
+                self.check_notice(show, "music: cannot load")
 
-    def test_without_res_the_show_stands_at_rest_until_escape(self):
-        # Every track is 0: the camera at rest, no scroll text, no page, no
-        # logo, no exit card, no end; the music plays on and nothing moves.
-        with Show() as show:
+    def test_escape_quits_while_the_notice_is_up(self):
+        with Show(library=False) as show:
             self.window(show)
             wait_for_picture(self, show)
-            # Past the first swap, which may still be on its way to the
-            # screen; from then on every frame is the same picture.
-            time.sleep(0.5)
-            first = screenshot(os.environ)
-            time.sleep(1.5)
-            later = screenshot(os.environ)
-            self.assertEqual(first, later, "the picture moved")
-            self.assertIsNone(show.process.poll(), "the show ended by itself")
             xdotool(os.environ, "key", "Escape")
-            code, stderr = show.finish()
+            code, _ = show.finish()
             self.assertEqual(code, 0)
+
+    def test_without_res_the_show_stands_at_rest_says_so_and_ends(self):
+        # Every track is 0: the camera at rest, no scroll text, no page, no
+        # logo, no exit card; the music plays on, nothing moves but the
+        # notice is there, and the show ends once it has been read.
+        with Show() as show:
+            stderr = self.check_notice(show, 'show: there is no "res" directory here: every track stays 0')
             # One line for the one problem, naming what it costs.
             ours = [line for line in stderr.splitlines() if line.startswith(("show:", "assets:", "tracks:"))]
             self.assertEqual(len(ours), 1, stderr)
-            self.assertIn('show: there is no "res" directory here: every track stays 0', ours[0])
+
+    def test_started_from_another_folder_the_show_finds_its_files(self):
+        # As from a launcher or a prompt elsewhere: the files beside the
+        # program are found, the music plays and the show ends by itself.
+        with Show(tracks={"scene": [(0, 0.0, LINEAR), (31, 777.0, HOLD)]}, elsewhere=True) as show:
+            code, stderr = show.finish()
+            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0}, stderr)
+
+    def test_started_from_another_folder_without_its_files_it_says_so_and_ends(self):
+        with Show(music=False, elsewhere=True) as show:
+            stderr = self.check_notice(show, "nor the program's folder")
+            self.assertIn("Vantrel - Duskwave.mp3", stderr)
 
     def test_a_line_into_a_pipe_nobody_reads_ends_nothing(self):
         # Without res/ the show says so on stderr at start; the write fails
-        # and the show plays on until Escape.
+        # and the show plays on with its notice until Escape (or until the
+        # notice has been up for its time, on a slow machine).
         with Show(closed_pipes=True) as show:
             self.window(show)
             wait_for_picture(self, show)
-            self.assertIsNone(show.process.poll(), "the show ended by itself")
             xdotool(os.environ, "key", "Escape")
-            code, _ = show.finish()
-            self.assertIn(code, {0, -signal.SIGSEGV} if WINE else {0})
+            code, _ = show.finish(timeout=NOTICE_SECONDS + TIMEOUT)
+            self.assertIn(code, {0, 1, -signal.SIGSEGV} if WINE else {0, 1})
 
     def test_the_show_ends_itself_once_scene_reaches_777(self):
         # "scene" reaches 777 one second (31 rows) into the music.

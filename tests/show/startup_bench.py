@@ -70,7 +70,7 @@ def main():
     parser.add_argument("--floor", required=True)
     parser.add_argument("--wine")
     parser.add_argument("--runs", type=int, default=9)
-    parser.add_argument("--phases", action="store_true", help="print the start-up steps of each show run")
+    parser.add_argument("--phases", action="store_true", help="print the start-up steps of each run")
     args = parser.parse_args()
 
     hook = os.path.abspath(args.hook)
@@ -89,7 +89,7 @@ def main():
         for run in range(args.runs):
             pair = {}
             for name, command, cwd in kinds:
-                ms, cpu, marks = run_once(command, cwd or empty, hook, swap, args.phases and name == "show")
+                ms, cpu, marks = run_once(command, cwd or empty, hook, swap, args.phases)
                 pair[name] = ms
                 times[name].append(ms)
                 cpus[name].append(cpu)
@@ -109,7 +109,7 @@ def main():
     print(f"| {build} | {statistics.median(times['show']):.0f} ms | {statistics.median(times['floor']):.0f} ms "
           f"| {statistics.median(ratios):.2f} | {statistics.median(cpus['show']):.0f} / "
           f"{statistics.median(cpus['floor']):.0f} ms | {min(loads):.1f}–{max(loads):.1f} |")
-    target = "" if args.wine else "; target: show / floor at most 1.20"
+    target = "; target: show / floor at most 1.20" if args.wine else "; target: show / floor at most 1.00"
     print(f"\n{args.runs} runs of each, alternating{target}")
 
 

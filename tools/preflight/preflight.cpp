@@ -25,6 +25,8 @@
 #include "picture_words.h"
 #include "preflight_platform.h"
 #include "show.h"
+#include "show_files.h"
+#include "program_folder.h"
 #include "texture_loader.h"
 #include "tracks.h"
 
@@ -461,8 +463,10 @@ void reportNoWindow()
 {
     if (preflight.graphicsChecked)
         return;
+    // The shell's own line says what was asked and what the driver offers.
+    const char* why = displayFailure();
     std::printf("\npreflight: no full-screen window with an OpenGL context could be made: the show would not "
-                "start.\n");
+                "start.%s%s\n", *why ? "\n  " : "", why);
     std::fflush(stdout);
 }
 
@@ -484,7 +488,10 @@ int main(int argc, char** argv)
         return 2;
     }
     preflight.musicSeconds = -1.0;
-    std::printf("preflight: checking the show as it would start here\n");
+    // The folder the show would read its files from, by the show's own rule.
+    findShowFolder();
+    std::printf("preflight: checking the show as it would start here, with its files in \"%s\"\n",
+                workingFolderText().c_str());
     checkTrackFiles();
     checkPageFiles();
     checkMusicFile();

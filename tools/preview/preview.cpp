@@ -33,6 +33,7 @@
 #include "preview_tracker.h"
 #include "preview_transport.h"
 #include "show.h"
+#include "show_files.h"
 #include "texture_loader.h"
 #include "track_text.h"
 #include "track_watch.h"
@@ -46,6 +47,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -485,6 +487,12 @@ int main(int argc, char** argv)
             return fail(std::string("unexpected \"") + argv[i] + "\"");
         }
     }
+    // The timeline named on the command line is the author's, relative to
+    // where they typed it, even when the show's files are found beside the
+    // program instead.
+    if (!preview.timeline.empty())
+        preview.timeline = std::filesystem::absolute(preview.timeline).string();
+    findShowFolder();
     windowSetup.title = "preview";
     windowSetup.onKey = onKey;
     windowSetup.onResize = onResize;
