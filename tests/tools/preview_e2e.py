@@ -274,7 +274,9 @@ class TimelinesKeptAsTheyAre(unittest.TestCase):
             os.chmod(preview.timeline, 0o444)
             preview.keys("shift+Tab", "shift+Tab", "Return")
             line = preview.wait_for(r"^refused ")
-            self.assertIn('cannot write "show.tracks": it is read-only', line)
+            # (The timeline is named by its whole path: the preview makes it
+            # absolute before it looks for its files.)
+            self.assertRegex(line, r'cannot write "(.*[/\\])?show\.tracks": it is read-only')
             self.assertEqual(preview.read_timeline(), TIMELINE.format(left=0))
             self.assertEqual(os.stat(preview.timeline).st_mode & 0o777, 0o444)
             self.assertEqual([n for n in os.listdir(preview.work) if n.startswith(".")], [])
