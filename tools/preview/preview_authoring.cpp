@@ -178,7 +178,7 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
         edited = moveKeyLine(text, edit, why);
         break;
     }
-    return edited && showable(text, history.path, why) && writeTimeline(history, text, why);
+    return edited && showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
 }
 
 std::string describeEdit(const TimelineEdit& edit)

@@ -27,13 +27,11 @@ uint64_t hashBytes(const std::string& bytes)
 
 bool readText(const std::string& path, std::string& text, std::string& why)
 {
-    std::vector<unsigned char> bytes;
     OutsideFileProblem problem;
-    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &bytes, &problem)) {
+    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &text, &problem)) {
         why = "cannot read \"" + path + "\": " + problem.reason;
         return false;
     }
-    text.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -66,7 +64,9 @@ std::string changedOnDisk(const TimelineHistory& history)
     return "\"" + history.path + "\" changed on disk since the preview read it; not written";
 }
 
-bool writeText(TimelineHistory& history, const std::string& text, std::string& why)
+// `text` becomes the history's text once written (moved, not copied: a
+// timeline may be tens of megabytes).
+bool writeText(TimelineHistory& history, std::string&& text, std::string& why)
 {
     // A save kept from an earlier write is said first, and this write waits
     // for the author to look.
@@ -79,8 +79,9 @@ bool writeText(TimelineHistory& history, const std::string& text, std::string& w
     case GuardedWrite::Written:
         if (!displaced.path.empty())
             history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
-        history.text = text;
         history.mark = markOfText(text);
+        history.text = std::move(text);
+        ++history.writes;
         return true;
     case GuardedWrite::Changed:
         // Said as before, or why it cannot be read.
@@ -198,12 +199,12 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why)
     return true;
 }
 
-bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why)
+bool writeTimeline(TimelineHistory& history, std::string newText, std::string& why)
 {
     if (newText == history.text)
         return timelineUnchanged(history, why);
     TextChange change = changeBetween(history.text, newText);
-    if (!writeText(history, newText, why))
+    if (!writeText(history, std::move(newText), why))
         return false;
     pushStep(history.undos, std::move(change));
     history.redos.clear();
