@@ -7,6 +7,7 @@
 #include "track_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -16,12 +17,28 @@ constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
 uint64_t hashBytes(const std::string& bytes)
 {
-    // FNV-1a, 64 bits.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
+    // Eight bytes a step (a text may be tens of megabytes): the state xored
+    // with the word, multiplied by an odd constant, its high half folded
+    // into the low. Each step is one-to-one, so texts of one size that
+    // differ in one word never share a hash; the fold carries every bit of
+    // a word into the following steps' low bits.
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    uint64_t hash = 14695981039346656037ull ^ size;
+    auto step = [&hash](uint64_t word) {
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        step(word);
     }
+    uint64_t last = 0;
+    std::memcpy(&last, data + at, size - at);
+    step(last);
     return hash;
 }
 
@@ -116,11 +133,20 @@ FileMark markOfText(const std::string& text)
 
 TextChange changeBetween(const std::string& before, const std::string& after)
 {
+    // The common beginning and end found a block at a time with memcmp, then
+    // byte by byte within the block that differs.
+    constexpr size_t BLOCK = 4096;
     size_t shorter = std::min(before.size(), after.size());
     size_t head = 0;
+    while (head + BLOCK <= shorter && std::memcmp(before.data() + head, after.data() + head, BLOCK) == 0)
+        head += BLOCK;
     while (head < shorter && before[head] == after[head])
         ++head;
     size_t tail = 0;
+    while (tail + BLOCK <= shorter - head &&
+           std::memcmp(before.data() + before.size() - tail - BLOCK, after.data() + after.size() - tail - BLOCK,
+                       BLOCK) == 0)
+        tail += BLOCK;
     while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     TextChange change;
