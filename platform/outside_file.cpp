@@ -29,6 +29,29 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     return true;
 }
 
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem)
+{
+    OutsideFile file;
+    if (!openOutsideFile(path, &file, problem))
+        return false;
+    if (file.size > maxBytes) {
+        closeOutsideFile(&file);
+        *problem = OutsideFileProblem{};
+        problem->reason = "larger than " + std::to_string(maxBytes) + " bytes";
+        return false;
+    }
+    text->resize(size_t(file.size));
+    size_t got = readOutsideFile(&file, text->data(), text->size());
+    closeOutsideFile(&file);
+    if (got != text->size()) {
+        text->clear();
+        *problem = OutsideFileProblem{};
+        problem->reason = "cannot be read in full";
+        return false;
+    }
+    return true;
+}
+
 bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b)
 {
     return a.exists == b.exists && (!a.exists || (a.size == b.size && a.identity == b.identity &&

@@ -61,3 +61,5 @@ bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b);
 // ("larger than N bytes", nothing read) or cannot be read in full.
 bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
                           OutsideFileProblem* problem);
+// The same into a string: a text read once, with no second copy.
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem);

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -495,6 +496,58 @@ TEST(TimelineEdit, ChangesBetweenTexts)
         EXPECT_EQ(applyChange(c.before, change), c.after);
         EXPECT_EQ(applyChange(c.after, reversed(change)), c.before);
     }
+}
+
+// Texts longer than the blocks the common beginning and end are compared
+// in: a change on, before and after a block's edge, at either end, and one
+// that leaves both texts sharing most of a block.
+TEST(TimelineEdit, ChangesBetweenLongTexts)
+{
+    const std::string base(3 * 4096 + 123, 'k');
+    struct Case {
+        size_t at;
+        size_t removed;
+        const char* inserted;
+    };
+    const Case cases[] = {
+        {0, 1, "A"},        {0, 0, "A"},        {4095, 1, "B"},     {4096, 1, "C"},
+        {4097, 0, "DE"},    {8191, 2, ""},      {base.size() - 1, 1, "F"}, {base.size(), 0, "G\n"},
+        {base.size() - 4097, 1, "H"}, {base.size() - 4096, 0, "I"}, {100, 9000, "J"},
+    };
+    for (const Case& c : cases) {
+        std::string after = base;
+        after.replace(c.at, c.removed, c.inserted);
+        SCOPED_TRACE(std::to_string(c.at) + " -" + std::to_string(c.removed) + " +" + c.inserted);
+        TextChange change = changeBetween(base, after);
+        EXPECT_EQ(change.removed.size() + after.size(), change.inserted.size() + base.size());
+        EXPECT_LE(change.removed.size(), c.removed + 1);
+        EXPECT_LE(change.inserted.size(), std::strlen(c.inserted) + 1);
+        EXPECT_EQ(applyChange(base, change), after);
+        EXPECT_EQ(applyChange(after, reversed(change)), base);
+    }
+}
+
+// The mark of a text: texts of one size that differ in one byte (any bit
+// of any byte of a word, and in the bytes after the last whole word) never
+// share a hash, nor do texts that differ only in length.
+TEST(TimelineEdit, MarksTellTextsApart)
+{
+    const std::string base = "[fade]\n0 1 hold\n# tail";
+    const FileMark mark = markOfText(base);
+    for (size_t at = 0; at < base.size(); ++at)
+        for (int bit = 0; bit < 8; ++bit) {
+            std::string changed = base;
+            changed[at] = char(changed[at] ^ (1 << bit));
+            EXPECT_NE(markOfText(changed).hash, mark.hash) << at << " " << bit;
+        }
+    // Two words whose top bits both flip: a change must not cancel out.
+    std::string twice = base;
+    twice[7] = char(twice[7] ^ 0x80);
+    twice[15] = char(twice[15] ^ 0x80);
+    EXPECT_NE(markOfText(twice).hash, mark.hash);
+    EXPECT_NE(markOfText(base + '\0').hash, mark.hash);
+    EXPECT_NE(markOfText("").hash, markOfText(std::string(1, '\0')).hash);
+    EXPECT_EQ(markOfText(base).hash, mark.hash);
 }
 
 TEST(TimelineEdit, UndoKeepsTheLastStepsOnly)

@@ -153,7 +153,12 @@ bool moveKeyLine(std::string& text, const TimelineEdit& edit, std::string& why)
 
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why)
 {
-    std::string text = history.text;
+    // Room for the lines an edit adds, so the text is not moved whole while
+    // the edit is made in it.
+    constexpr size_t EDIT_ROOM = size_t(64) << 10;
+    std::string text;
+    text.reserve(history.text.size() + EDIT_ROOM);
+    text = history.text;
     bool edited = false;
     switch (edit.kind) {
     case TimelineEdit::SetKey:
@@ -178,7 +183,7 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
         edited = moveKeyLine(text, edit, why);
         break;
     }
-    return edited && showable(text, history.path, why) && writeTimeline(history, text, why);
+    return edited && showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
 }
 
 std::string describeEdit(const TimelineEdit& edit)

@@ -109,10 +109,10 @@ void edit(const TimelineEdit& change, double pressedAt)
     if (!canWrite())
         return;
     std::string why;
-    std::string before = editing.history.text;
+    uint64_t writes = editing.history.writes;
     if (!writeEdit(editing.history, change, why))
         refuse(why);
-    else if (editing.history.text == before)
+    else if (editing.history.writes == writes)
         unchanged(describeEdit(change));
     else
         afterWrite(describeEdit(change), pressedAt);
@@ -209,15 +209,16 @@ void repaceKey(double pressedAt)
 {
     if (!canWrite())
         return;
-    const std::string before = editing.history.text;
-    std::string text = before;
+    std::string text = editing.history.text;
     std::string why;
     std::vector<std::string> shortfalls;
-    if (!repaceGreetings(text, GreetingsPace{}, why, &shortfalls) || !writeTimeline(editing.history, text, why)) {
+    uint64_t writes = editing.history.writes;
+    if (!repaceGreetings(text, GreetingsPace{}, why, &shortfalls) ||
+        !writeTimeline(editing.history, std::move(text), why)) {
         refuse(why);
         return;
     }
-    if (text == before)
+    if (editing.history.writes == writes)
         unchanged("greetings paced");
     else
         afterWrite("greetings paced", pressedAt);

@@ -90,14 +90,17 @@ bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys
     // Opened without blocking, and only a regular file is read: a FIFO in
     // the timeline's place (or one that takes its place later) would
     // otherwise stop the preview in open.
-    std::vector<unsigned char> bytes;
+    std::string text;
     OutsideFileProblem problem;
-    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &bytes, &problem)) {
+    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &text, &problem)) {
         watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
         return false;
     }
-    watch.contentHash = hashOf(bytes.data(), bytes.size());
-    std::string text(bytes.begin(), bytes.end());
+    // Only a text the poll compares by content is hashed (timelineHash
+    // reads no more than WATCH_CONTENT_BYTES).
+    watch.contentHash = text.size() <= WATCH_CONTENT_BYTES
+                            ? hashOf(reinterpret_cast<const unsigned char*>(text.data()), text.size())
+                            : 0;
     std::vector<TrackText> parsed;
     // Only the show's names: a misspelt section is an error with its line;
     // so is every value the show cannot show, as in trackc's compile.

@@ -489,14 +489,28 @@ bool modelLine(const std::string& text, const std::vector<SectionItem>& items, l
 }
 
 // `text` replaced by the changed text when that still compiles.
+//
+// The changes are made in the text itself, the last first (the offsets of
+// those before it stay true), so a large text is not copied whole; what
+// each replaced is kept, and put back when the result does not compile.
 bool commit(std::string& text, const std::vector<Change>& changes, std::string& why)
 {
-    std::string edited = applyChanges(text, changes);
+    std::vector<Change> sorted = changes;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const Change& a, const Change& b) { return a.from < b.from; });
+    std::vector<std::string> replaced(sorted.size());
+    for (size_t i = sorted.size(); i-- > 0;) {
+        const Change& change = sorted[i];
+        replaced[i] = text.substr(change.from, change.to - change.from);
+        text.replace(change.from, change.to - change.from, change.with);
+    }
     std::vector<TrackText> tracks;
-    if (!parse(edited, tracks, why))
-        return false;
-    text = std::move(edited);
-    return true;
+    if (parse(text, tracks, why))
+        return true;
+    // Put back the first first: every change before it is undone by then,
+    // so it lies at its own offset again.
+    for (size_t i = 0; i < sorted.size(); ++i)
+        text.replace(sorted[i].from, sorted[i].with.size(), replaced[i]);
+    return false;
 }
 
 std::string formatCoordinate(double value)

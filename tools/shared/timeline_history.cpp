@@ -7,6 +7,7 @@
 #include "track_text.h"
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -16,24 +17,38 @@ constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
 uint64_t hashBytes(const std::string& bytes)
 {
-    // FNV-1a, 64 bits.
-    uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 1099511628211ull;
+    // Eight bytes a step (a text may be tens of megabytes): the state xored
+    // with the word, multiplied by an odd constant, its high half folded
+    // into the low. Each step is one-to-one, so texts of one size that
+    // differ in one word never share a hash; the fold carries every bit of
+    // a word into the following steps' low bits.
+    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    uint64_t hash = 14695981039346656037ull ^ size;
+    auto step = [&hash](uint64_t word) {
+        hash = (hash ^ word) * MULTIPLIER;
+        hash ^= hash >> 29;
+    };
+    size_t at = 0;
+    for (; at + 8 <= size; at += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + at, 8);
+        step(word);
     }
+    uint64_t last = 0;
+    std::memcpy(&last, data + at, size - at);
+    step(last);
     return hash;
 }
 
 bool readText(const std::string& path, std::string& text, std::string& why)
 {
-    std::vector<unsigned char> bytes;
     OutsideFileProblem problem;
-    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &bytes, &problem)) {
+    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &text, &problem)) {
         why = "cannot read \"" + path + "\": " + problem.reason;
         return false;
     }
-    text.assign(bytes.begin(), bytes.end());
     return true;
 }
 
@@ -66,7 +81,9 @@ std::string changedOnDisk(const TimelineHistory& history)
     return "\"" + history.path + "\" changed on disk since the preview read it; not written";
 }
 
-bool writeText(TimelineHistory& history, const std::string& text, std::string& why)
+// `text` becomes the history's text once written (moved, not copied: a
+// timeline may be tens of megabytes).
+bool writeText(TimelineHistory& history, std::string&& text, std::string& why)
 {
     // A save kept from an earlier write is said first, and this write waits
     // for the author to look.
@@ -79,8 +96,9 @@ bool writeText(TimelineHistory& history, const std::string& text, std::string& w
     case GuardedWrite::Written:
         if (!displaced.path.empty())
             history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
-        history.text = text;
         history.mark = markOfText(text);
+        history.text = std::move(text);
+        ++history.writes;
         return true;
     case GuardedWrite::Changed:
         // Said as before, or why it cannot be read.
@@ -115,11 +133,20 @@ FileMark markOfText(const std::string& text)
 
 TextChange changeBetween(const std::string& before, const std::string& after)
 {
+    // The common beginning and end found a block at a time with memcmp, then
+    // byte by byte within the block that differs.
+    constexpr size_t BLOCK = 4096;
     size_t shorter = std::min(before.size(), after.size());
     size_t head = 0;
+    while (head + BLOCK <= shorter && std::memcmp(before.data() + head, after.data() + head, BLOCK) == 0)
+        head += BLOCK;
     while (head < shorter && before[head] == after[head])
         ++head;
     size_t tail = 0;
+    while (tail + BLOCK <= shorter - head &&
+           std::memcmp(before.data() + before.size() - tail - BLOCK, after.data() + after.size() - tail - BLOCK,
+                       BLOCK) == 0)
+        tail += BLOCK;
     while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
         ++tail;
     TextChange change;
@@ -198,12 +225,12 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why)
     return true;
 }
 
-bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why)
+bool writeTimeline(TimelineHistory& history, std::string newText, std::string& why)
 {
     if (newText == history.text)
         return timelineUnchanged(history, why);
     TextChange change = changeBetween(history.text, newText);
-    if (!writeText(history, newText, why))
+    if (!writeText(history, std::move(newText), why))
         return false;
     pushStep(history.undos, std::move(change));
     history.redos.clear();

@@ -58,6 +58,7 @@ struct TimelineHistory {
     std::vector<TextChange> undos;    // the writes, oldest first (undo applies one reversed)
     std::vector<TextChange> redos;    // the writes undone, most recent last
     std::vector<DisplacedTimeline> displaced; // not yet looked at again
+    uint64_t writes = 0;              // files written (an unchanged text writes none)
 };
 
 // How long a displaced file waits before it is looked at again. An editor
@@ -88,7 +89,9 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why);
 // editor's save lands in the moment of the replacement it is put back or
 // kept beside the file, and `why` says where. Writing the same text again is
 // no step.
-bool writeTimeline(TimelineHistory& history, const std::string& newText, std::string& why);
+// `newText` is taken by value: a caller done with its text moves it in, and
+// it becomes the history's text without a copy.
+bool writeTimeline(TimelineHistory& history, std::string newText, std::string& why);
 
 // Which displaced files settleTimeline looks at: those displaced at least
 // TIMELINE_SETTLE_SECONDS ago, all of them now (a program on its way out),
