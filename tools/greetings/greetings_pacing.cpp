@@ -240,7 +240,7 @@ std::string partLabel(const GreetingNames& names, int p)
 // did not read, by what kept it off, and the cuts that ended its reading.
 std::string shortfallOf(const std::vector<Frame>& frames, const GreetingNames& names, const std::vector<int>& earliest,
                         const std::vector<bool>& cuts, const std::vector<int>& partOnRow, int p, int rowsRead,
-                        int lettersRead, int end)
+                        bool inOneGo, int lettersRead, int end)
 {
     int from = earliest[size_t(p)], until = partTimeEnd(earliest, p, end);
     struct Tally {
@@ -258,9 +258,10 @@ std::string shortfallOf(const std::vector<Frame>& frames, const GreetingNames& n
         t.last = row;
     }
     char head[200];
-    std::snprintf(head, sizeof head, "part %d \"%s\" reads for %d rows of %d and %d of its %d letters in rows %d-%d",
-                  p, partLabel(names, p).c_str(), rowsRead, PART_GOAL_ROWS, lettersRead, names.lengths[size_t(p)], from,
-                  until - 1);
+    std::snprintf(head, sizeof head,
+                  "part %d \"%s\" reads for %d rows of %d%s and %d of its %d letters in rows %d-%d", p,
+                  partLabel(names, p).c_str(), rowsRead, PART_GOAL_ROWS, inOneGo ? " in one go" : "", lettersRead,
+                  names.lengths[size_t(p)], from, until - 1);
     std::string why;
     auto add = [&](const std::string& reason) { why += (why.empty() ? ": " : "; ") + reason; };
     for (int row : endingCuts)
@@ -532,6 +533,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         text[size_t(row)] = head;
     }
 
+    paced.longestRead = tallyReadings(partOnRow, parts).longest;
     paced.lettersRead.assign(size_t(parts), 0);
     for (int p = 0; p < parts; ++p)
         for (int j = names.first[size_t(p)]; j <= names.last[size_t(p)]; ++j)
@@ -541,11 +543,14 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     // may go on in keys written by hand.
     for (int p = 0; p < parts; ++p) {
         bool whole = earliest[size_t(p)] < end && (p + 1 == parts || earliest[size_t(p + 1)] <= end);
-        bool fallsShort = paced.rowsRead[size_t(p)] < PART_GOAL_ROWS ||
+        // A name reads in one go; a long part passes as a ticker, read
+        // across cuts.
+        int rows = isLong(names, p) ? paced.rowsRead[size_t(p)] : paced.longestRead[size_t(p)];
+        bool fallsShort = rows < PART_GOAL_ROWS ||
                           paced.lettersRead[size_t(p)] < names.lengths[size_t(p)];
         if (whole && fallsShort)
             paced.shortfalls.push_back(shortfallOf(frames, names, earliest, cuts, partOnRow, p,
-                                                   paced.rowsRead[size_t(p)], paced.lettersRead[size_t(p)], end));
+                                                   rows, !isLong(names, p), paced.lettersRead[size_t(p)], end));
     }
 
     // A key wherever the pace changes; a jump is a hold key and the next
@@ -582,9 +587,11 @@ std::string formatPacingFigures(const PacedGreetings& paced)
     for (size_t i = 0; i < paced.rowsRead.size() && i < names.first.size(); ++i) {
         std::string what = partLabel(names, int(i));
         int letters = names.lengths[i];
-        std::snprintf(line, sizeof line, "greetings_pace: part %2d \"%s\" reads for %d rows, %d of its %d letters\n",
-                      int(i), what.c_str(), paced.rowsRead[i], i < paced.lettersRead.size() ? paced.lettersRead[i] : 0,
-                      letters);
+        int longest = i < paced.longestRead.size() ? paced.longestRead[i] : 0;
+        std::snprintf(line, sizeof line,
+                      "greetings_pace: part %2d \"%s\" reads for %d rows, %d in one go, %d of its %d letters\n",
+                      int(i), what.c_str(), paced.rowsRead[i], longest,
+                      i < paced.lettersRead.size() ? paced.lettersRead[i] : 0, letters);
         out += line;
     }
     std::snprintf(line, sizeof line, "greetings_pace: piles on %d rows; the head at %.0f at the last row\n",

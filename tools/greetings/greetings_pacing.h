@@ -65,14 +65,18 @@ struct PacedGreetings {
     // writes them.
     std::vector<TrackKey> keys;
     std::vector<int> rowsRead;  // per part, the rows it reads
+    // Per part, the most rows it reads on end: a name that goes and comes
+    // back reads in pieces, and only its longest stretch is read.
+    std::vector<int> longestRead;
     // Per part, its characters (spaces inside it left out) that read on some
     // row: all of a name that reads; of a long part, those in its runs, so
     // that a sentence read whole has them all.
     std::vector<int> lettersRead;
     int pileRows = 0;           // rows where letters pile
     // One line per part whose time lies before `until` and that falls short
-    // of PART_GOAL_ROWS or of its letters: the part, its rows, and why
-    // ("part 10 \"Polite Thunder\" reads for 0 rows of 46 and 0 of its 13
+    // of PART_GOAL_ROWS (a name and the closing line in one go, a long part
+    // in all) or of its letters: the part, its rows, and why
+    // ("part 10 \"Polite Thunder\" reads for 0 rows of 46 in one go and 0 of its 13
     // letters in rows 1920-2175: no shot reads it on 180 rows (1920-2099);
     // the logo hides it on 76 rows (2100-2175)"). Empty when every part reads.
     std::vector<std::string> shortfalls;
