@@ -9,16 +9,20 @@
 // tracks and, for each part in turn from its earliest row:
 // - when it does not read, the text jumps (between two rows, a cut for the
 //   text) to the place on the path where the part reads longest from here
-//   (a name, and only where it reads its whole 46 rows in one go, unless
-//   none has come within 8 rows of its turn) or to the nearest place
+//   (a name, and only where it reads its whole 46 rows in one go, waiting
+//   while such a place comes in its time; where none does, once it has
+//   waited 8 rows, the longest reading to come, and only once: a name's
+//   pieces do not add up) or to the nearest place
 //   onward where it reads for a while (a long part, which is read in
 //   order), if nothing piles up there;
 // - then it crawls (6 steps a row for the long parts, 2 for the names; the
-//   closing line, as wide as the stretches where it reads, stands still),
+//   closing line, as wide as the stretches where it reads, stands still,
+//   and so does a name where the kick punches, cam.z pushed in on the
+//   beat, would throw it off the picture crawling),
 //   a long part also through up to 16 rows where it does not read, until a
-//   name has read for 46 rows or a long part has run off the path; a name
-//   that stops reading leaves the picture at once and stays off for 8 rows
-//   before it is placed again;
+//   name has read for 46 rows on end or a long part has run off the path;
+//   a name that stops reading leaves the picture at once and stays off
+//   for 8 rows at least (it comes back only for its whole 46 rows);
 // - a part that has not had its rows by the time the next one is due
 //   gives way to it;
 // - otherwise the text waits where no letter lies in the picture (best
