@@ -329,7 +329,9 @@ std::string lightPanelsNeverBlack(const Timeline& t)
 // The greetings, by the measure greetings_pace places them with
 // (tools/greetings_reading.h), on every row: every part (the opening
 // sentence, the greeting line's two parts, the 21 names, the closing line)
-// reads for a second and a half or more, every letter of the long parts is
+// reads for a second and a half or more (each name and the closing line in
+// one go: a name that goes and comes back reads in pieces; the long parts
+// are tickers, read across cuts, in all), every letter of the long parts is
 // read in a run on some row (a sentence read whole, as one line), and
 // letters pile up on the picture for half a second of the show at most.
 constexpr int READ_ROWS = 46;
@@ -348,13 +350,13 @@ std::string greetingsRead(const Timeline& t)
 {
     GreetingsTracks shown = greetingsTracksOf(t);
     GreetingNames names = splitGreetingNames();
-    std::vector<int> rowsRead(names.lengths.size(), 0);
+    std::vector<int> partOnRow(size_t(SHOW_END_ROW), -1);
     std::vector<bool> letterRead(size_t(SCROLL_TEXT_LENGTH), false);
     int pileRows = 0;
     for (int row = 0; row < SHOW_END_ROW; ++row) {
         GreetingsView view = viewGreetingsAt(shown, row, t.at("text", row), names);
+        partOnRow[size_t(row)] = view.part;
         if (view.part >= 0) {
-            ++rowsRead[size_t(view.part)];
             double modelview[16];
             cameraMatrixAt(shown, row, modelview);
             PictureRect hidden[HIDING_RECTS];
@@ -365,16 +367,21 @@ std::string greetingsRead(const Timeline& t)
         }
         pileRows += view.piles > 0;
     }
-    if (rowsRead.size() != 25)
-        return "the text has " + std::to_string(rowsRead.size()) + " parts, not 25";
+    if (names.lengths.size() != 25)
+        return "the text has " + std::to_string(names.lengths.size()) + " parts, not 25";
+    const PartReadings read = tallyReadings(partOnRow, int(names.lengths.size()));
     std::ostringstream wrong;
-    for (size_t part = 0; part < rowsRead.size(); ++part)
-        if (rowsRead[part] < READ_ROWS)
+    for (size_t part = 0; part < names.lengths.size(); ++part) {
+        bool ticker = names.last[part] - names.first[part] + 1 > LONG_PART;
+        int rows = ticker ? read.total[part] : read.longest[part];
+        if (rows < READ_ROWS)
             wrong << "part " << part << " (\""
                   << std::string(scrollText + names.first[part],
                                  size_t(std::min(names.last[part] - names.first[part] + 1, 16)))
-                  << "\") reads for " << rowsRead[part] << " rows; ";
-    for (size_t part = 0; part < rowsRead.size(); ++part) {
+                  << "\") reads for " << rows << " rows" << (ticker ? "" : " in one go") << " ("
+                  << read.total[part] << " in all); ";
+    }
+    for (size_t part = 0; part < names.lengths.size(); ++part) {
         int unread = 0;
         for (int j = names.first[part]; j <= names.last[part]; ++j)
             unread += scrollText[j] != ' ' && !letterRead[size_t(j)];

@@ -159,7 +159,7 @@ TEST(GreetingsPacing, ShortPartsAreNamedWithWhy)
         {"as it is", {}, {}},
         {"the camera away from the path for the name's time",
          {heldFrom("cam.z", 1280, 60.0f)},
-         {"part 3 \"Quarry Owls\" reads for 0 rows of 46 and 0 of its 10 letters in rows 1280-1407",
+         {"part 3 \"Quarry Owls\" reads for 0 rows of 46 in one go and 0 of its 10 letters in rows 1280-1407",
           ": no shot reads it on 128 rows (1280-1407)"}},
         {"the logo over the whole picture",
          {heldFrom("fade", 1280, 1.0f), heldFrom("logo.s", 1280, 40.0f)},
@@ -286,6 +286,8 @@ TEST(GreetingsPacing, PrintsKeysAndFigures)
     paced.keys = {{0, 0.0f, Linear}, {123, 0.0f, Hold}, {124, 3869.0f, Linear}, {4599, 77040.5f, Hold}};
     paced.rowsRead.assign(splitGreetingNames().lengths.size(), 0);
     paced.rowsRead[1] = 140;
+    paced.longestRead.assign(paced.rowsRead.size(), 0);
+    paced.longestRead[1] = 90;
     paced.lettersRead.assign(paced.rowsRead.size(), 0);
     paced.lettersRead[1] = 30;
     paced.pileRows = 3;
@@ -297,7 +299,7 @@ TEST(GreetingsPacing, PrintsKeysAndFigures)
                                            "4599  77040.5  hold\n");
     std::string figures = formatPacingFigures(paced);
     EXPECT_NE(figures.find("\ngreetings_pace: part  1 \""), std::string::npos) << figures;
-    EXPECT_NE(figures.find("\" reads for 140 rows, 30 of its 32 letters\n"), std::string::npos) << figures;
+    EXPECT_NE(figures.find("\" reads for 140 rows, 90 in one go, 30 of its 32 letters\n"), std::string::npos) << figures;
     EXPECT_EQ(std::count(figures.begin(), figures.end(), '\n'), long(paced.rowsRead.size()) + 1);
     const std::string last = "greetings_pace: piles on 3 rows; the head at 77040 at the last row\n";
     EXPECT_EQ(figures.substr(figures.size() - last.size()), last);

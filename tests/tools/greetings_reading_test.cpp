@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -116,6 +117,30 @@ TEST(GreetingsReading, NothingBeforeTheTextStarts)
     EXPECT_EQ(view.letters, 0);
     EXPECT_EQ(view.piles, 0);
     EXPECT_EQ(view.part, -1);
+}
+
+// A part's rows in all and its longest stretch on end: a name that goes and
+// comes back has read in pieces, and a row of another part or of none ends
+// a stretch.
+TEST(GreetingsReading, TalliesRowsInAllAndOnEnd)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> partOnRow;
+        std::vector<int> total, longest;
+    } cases[] = {
+        {"nothing reads", {-1, -1, -1}, {0, 0}, {0, 0}},
+        {"one stretch", {-1, 0, 0, 0, -1}, {3, 0}, {3, 0}},
+        {"in pieces", {0, 0, -1, 0, 0, 0, -1, 0}, {6, 0}, {3, 0}},
+        {"another part between", {1, 1, 0, 1, 1, 1}, {1, 5}, {1, 3}},
+        {"reads to the last row", {-1, 1, 1}, {0, 2}, {0, 2}},
+        {"a part out of range is none", {0, 7, 0, 0}, {3, 0}, {2, 0}},
+    };
+    for (const Case& c : cases) {
+        PartReadings tally = tallyReadings(c.partOnRow, 2);
+        EXPECT_EQ(tally.total, c.total) << c.what;
+        EXPECT_EQ(tally.longest, c.longest) << c.what;
+    }
 }
 
 } // namespace

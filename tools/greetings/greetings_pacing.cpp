@@ -77,15 +77,34 @@ bool runsOn(const std::vector<Frame>& frames, const GreetingNames& names, int pa
     return partReads(f.modelview, text, names, part, f.hidden, HIDING_RECTS);
 }
 
-// Rows the part keeps reading when placed at `text` on `row`, crawling.
-int readsFor(const std::vector<Frame>& frames, const GreetingNames& names, int part, int row, double text, int most)
+// Rows the part keeps reading when placed at `text` on `row`, crawling
+// `crawl` steps a row.
+int readsFor(const std::vector<Frame>& frames, const GreetingNames& names, int part, int row, double text, int most,
+             double crawl)
 {
-    double crawl = crawlOf(names, part);
     int rows = 0;
     while (rows < most && row + rows < int(frames.size())) {
         if (!runsOn(frames, names, part, row + rows, text + crawl * rows))
             break;
         ++rows;
+    }
+    return rows;
+}
+
+// Rows a name reads placed there, crawling or, where the camera's kick
+// punches (cam.z pushed in on the beat) throw a crawling name off the
+// picture, standing still: the crawl it reads longest with, by `crawl`.
+int nameReadsFor(const std::vector<Frame>& frames, const GreetingNames& names, int part, int row, double text, int most,
+                 double& crawl)
+{
+    crawl = crawlOf(names, part);
+    int rows = readsFor(frames, names, part, row, text, most, crawl);
+    if (rows < most && crawl > 0.0) {
+        int still = readsFor(frames, names, part, row, text, most, 0.0);
+        if (still > rows) {
+            rows = still;
+            crawl = 0.0;
+        }
     }
     return rows;
 }
@@ -173,17 +192,28 @@ Cover coverAt(const std::vector<Frame>& frames, const GreetingNames& names, int 
     return Cover::Card;
 }
 
-// Rows where the camera jumps (a cut): any camera track moves more than
-// 0.05 in the sixteenth of a row before the row.
+// Rows where the camera jumps to another view (a cut): any camera track
+// moves more than 0.05 in the sixteenth of a row before the row. A jump of
+// cam.z alone by PUNCH_PUSH or less is a kick punch (the camera pushed in
+// on the beat, or harder on a crash, easing back), not a cut: the view
+// stays.
+constexpr float PUNCH_PUSH = 1.0f;
+
 std::vector<bool> cutRows(const GreetingsTracks& shown, int end)
 {
     std::vector<bool> cuts(size_t(std::max(end, 0)), false);
-    for (int row = 1; row < end; ++row)
+    for (int row = 1; row < end; ++row) {
+        bool jumps = false, punch = true;
         for (TrackId id : CAMERA_TRACKS) {
             const Track* track = shown[id];
-            if (std::fabs(trackValue(track, row) - trackValue(track, row - 1.0 / 16.0)) > 0.05f)
-                cuts[size_t(row)] = true;
+            float jump = std::fabs(trackValue(track, row) - trackValue(track, row - 1.0 / 16.0));
+            if (jump <= 0.05f)
+                continue;
+            jumps = true;
+            punch = punch && id == TrackId::CamZ && jump <= PUNCH_PUSH;
         }
+        cuts[size_t(row)] = jumps && !punch;
+    }
     return cuts;
 }
 
@@ -206,7 +236,9 @@ std::string explainPart(const std::vector<Frame>& frames, const GreetingNames& n
         int best = 0, bestPiles = 0, length = lengthOf(names, p);
         for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * length; point += SEARCH_STEP) {
             double tried = headFor(names, p, point);
-            int rows = readsFor(frames, names, p, row, tried, LOOK_AHEAD);
+            double crawl = 0.0;
+            int rows = isLong(names, p) ? readsFor(frames, names, p, row, tried, LOOK_AHEAD, crawlOf(names, p))
+                                        : nameReadsFor(frames, names, p, row, tried, LOOK_AHEAD, crawl);
             if (rows > best) {
                 best = rows;
                 bestPiles = viewAt(frames, row, tried, names).piles;
@@ -240,7 +272,7 @@ std::string partLabel(const GreetingNames& names, int p)
 // did not read, by what kept it off, and the cuts that ended its reading.
 std::string shortfallOf(const std::vector<Frame>& frames, const GreetingNames& names, const std::vector<int>& earliest,
                         const std::vector<bool>& cuts, const std::vector<int>& partOnRow, int p, int rowsRead,
-                        int lettersRead, int end)
+                        bool inOneGo, int lettersRead, int end)
 {
     int from = earliest[size_t(p)], until = partTimeEnd(earliest, p, end);
     struct Tally {
@@ -258,9 +290,10 @@ std::string shortfallOf(const std::vector<Frame>& frames, const GreetingNames& n
         t.last = row;
     }
     char head[200];
-    std::snprintf(head, sizeof head, "part %d \"%s\" reads for %d rows of %d and %d of its %d letters in rows %d-%d",
-                  p, partLabel(names, p).c_str(), rowsRead, PART_GOAL_ROWS, lettersRead, names.lengths[size_t(p)], from,
-                  until - 1);
+    std::snprintf(head, sizeof head,
+                  "part %d \"%s\" reads for %d rows of %d%s and %d of its %d letters in rows %d-%d", p,
+                  partLabel(names, p).c_str(), rowsRead, PART_GOAL_ROWS, inOneGo ? " in one go" : "", lettersRead,
+                  names.lengths[size_t(p)], from, until - 1);
     std::string why;
     auto add = [&](const std::string& reason) { why += (why.empty() ? ": " : "; ") + reason; };
     for (int row : endingCuts)
@@ -387,24 +420,46 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     // A long part is read in order: the first of its characters no run has
     // shown yet, and the rows since its last character first read.
     int nextLetter = 0, tailRows = 0;
-    // A name is done when it has read for its dwell; a long part once every
+    int onEnd = 0;  // rows the part in hand has read on end, to the row before
+    // A name is done when it has read for its dwell in one go; a long part once every
     // character has read and the last has crawled on for a while (or stopped
     // reading: it is never shown again from its start), or once it has run
     // off the path.
     auto done = [&](int p) {
         if (!isLong(names, p))
-            return rowsRead[size_t(p)] >= dwellOf(names, p);
+            return onEnd >= dwellOf(names, p);
         return (nextLetter >= lengthOf(names, p) && (tailRows >= TAIL_ROWS || !reading)) ||
                progress >= headFor(names, p, SCROLL_PATH_POINTS + SPACING * lengthOf(names, p));
     };
+    // The most rows a name reads in one go from a place at a row of its
+    // time after `from` (its dwell at most), and the row: a name waits for
+    // its longest reading. Found when it is needed (`comingFrom` -1 until
+    // then) and again once that row has passed.
+    int coming = 0, comingFrom = -1;
+    auto longestComing = [&](int p, int from) {
+        coming = 0;
+        comingFrom = end;
+        int until = partTimeEnd(earliest, p, end);
+        for (int r = from; r < until && coming < dwellOf(names, p); ++r)
+            for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * lengthOf(names, p); point += SEARCH_STEP) {
+                double tried = headFor(names, p, point), triedCrawl = 0.0;
+                int rows = std::min(nameReadsFor(frames, names, p, r, tried, dwellOf(names, p), triedCrawl), until - r);
+                if (rows > coming && viewAt(frames, r, tried, names).piles == 0) {
+                    coming = rows;
+                    comingFrom = r;
+                }
+            }
+    };
     int unread = 0; // rows the part crawled without reading
+    double crawl = 0.0; // steps a row the part in hand crawls
     int restUntil = 0;
     for (int row = 0; row < end; ++row) {
         bool nextDue = part + 1 < parts && row >= earliest[size_t(part + 1)];
         if (part < parts && (done(part) || nextDue)) {
             ++part;
             reading = false;
-            nextLetter = tailRows = 0;
+            nextLetter = tailRows = onEnd = 0;
+            comingFrom = -1;
             progress = 0.0;
         }
         bool due = part < parts && row >= earliest[size_t(part)];
@@ -413,7 +468,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         // of the path), as long as nothing piles up: a part that jumps about
         // is worse to read.
         if (due && reading) {
-            double next = head + crawlOf(names, part);
+            double next = head + crawl;
             if (runsOn(frames, names, part, row, next))
                 unread = 0;
             else
@@ -435,7 +490,9 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
             int length = lengthOf(names, part);
             int best = 0;
             double bestHead = head;
-            int most = std::min(LOOK_AHEAD, dwellOf(names, part) - rowsRead[size_t(part)]);
+            // A name's pieces do not add up: it reads its whole dwell in one go.
+            int most = isLong(names, part) ? std::min(LOOK_AHEAD, dwellOf(names, part) - rowsRead[size_t(part)])
+                                           : std::min(LOOK_AHEAD, dwellOf(names, part));
             // A long part goes on from where it has got to, to the nearest
             // place where it reads for a while: it is read in order,
             // skipping what the picture cannot show.
@@ -445,6 +502,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
             // the nearest place onward, skipping what cannot be shown.
             double from = longPart ? progress + crawlOf(names, part) : 0.0;
             int bestFirst = -1;
+            double bestCrawl = crawlOf(names, part);
             const Frame& f = frames[size_t(row)];
             for (int point = 1; point < SCROLL_PATH_POINTS + SPACING * length; point += SEARCH_STEP) {
                 double tried = headFor(names, part, point);
@@ -456,7 +514,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                         continue;
                     if (inOrder && span.first <= bestFirst)
                         continue;
-                    int rows = readsFor(frames, names, part, row, tried, most);
+                    int rows = readsFor(frames, names, part, row, tried, most, crawlOf(names, part));
                     if (rows >= std::min(LONG_START, most) && viewAt(frames, row, tried, names).piles == 0) {
                         best = rows;
                         bestHead = tried;
@@ -465,19 +523,30 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
                     }
                     continue;
                 }
-                int rows = readsFor(frames, names, part, row, tried, most);
+                double triedCrawl = 0.0;
+                int rows = nameReadsFor(frames, names, part, row, tried, most, triedCrawl);
                 if (rows > best && viewAt(frames, row, tried, names).piles == 0) {
                     best = rows;
                     bestHead = tried;
+                    bestCrawl = triedCrawl;
                 }
             }
             // A name goes only where it reads its whole time in one go, so
             // that it never stops half read, cut by the edge or behind the
             // logo, and leaps on to be read again; it waits for such a place
-            // for a moment, then takes the best there is.
-            bool wholeDwell = longPart || best >= most || row - earliest[size_t(part)] >= NAME_WAIT;
+            // while one comes in its time. Where none does, it takes the
+            // longest reading there is (after a moment's wait, and never a
+            // shorter one while a longer is to come), and only once: a name
+            // that has read is never brought back for a piece.
+            bool wholeDwell = longPart || best >= most;
+            if (!wholeDwell && rowsRead[size_t(part)] == 0 && row - earliest[size_t(part)] >= NAME_WAIT) {
+                if (comingFrom < row)
+                    longestComing(part, row + 1);
+                wholeDwell = best >= coming;
+            }
             if (best > 0 && wholeDwell) {
                 head = bestHead;
+                crawl = bestCrawl;
                 reading = true;
                 unread = 0;
             }
@@ -511,6 +580,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         }
         GreetingsView view = viewAt(frames, row, head, names);
         partOnRow[size_t(row)] = view.part;
+        onEnd = part < parts && view.part == part ? onEnd + 1 : 0;
         if (view.part >= 0) {
             ++rowsRead[size_t(view.part)];
             const Frame& f = frames[size_t(row)];
@@ -532,6 +602,7 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
         text[size_t(row)] = head;
     }
 
+    paced.longestRead = tallyReadings(partOnRow, parts).longest;
     paced.lettersRead.assign(size_t(parts), 0);
     for (int p = 0; p < parts; ++p)
         for (int j = names.first[size_t(p)]; j <= names.last[size_t(p)]; ++j)
@@ -541,11 +612,14 @@ PacedGreetings paceGreetings(const GreetingsTracks& shown, const GreetingsPace& 
     // may go on in keys written by hand.
     for (int p = 0; p < parts; ++p) {
         bool whole = earliest[size_t(p)] < end && (p + 1 == parts || earliest[size_t(p + 1)] <= end);
-        bool fallsShort = paced.rowsRead[size_t(p)] < PART_GOAL_ROWS ||
+        // A name reads in one go; a long part passes as a ticker, read
+        // across cuts.
+        int rows = isLong(names, p) ? paced.rowsRead[size_t(p)] : paced.longestRead[size_t(p)];
+        bool fallsShort = rows < PART_GOAL_ROWS ||
                           paced.lettersRead[size_t(p)] < names.lengths[size_t(p)];
         if (whole && fallsShort)
             paced.shortfalls.push_back(shortfallOf(frames, names, earliest, cuts, partOnRow, p,
-                                                   paced.rowsRead[size_t(p)], paced.lettersRead[size_t(p)], end));
+                                                   rows, !isLong(names, p), paced.lettersRead[size_t(p)], end));
     }
 
     // A key wherever the pace changes; a jump is a hold key and the next
@@ -582,9 +656,11 @@ std::string formatPacingFigures(const PacedGreetings& paced)
     for (size_t i = 0; i < paced.rowsRead.size() && i < names.first.size(); ++i) {
         std::string what = partLabel(names, int(i));
         int letters = names.lengths[i];
-        std::snprintf(line, sizeof line, "greetings_pace: part %2d \"%s\" reads for %d rows, %d of its %d letters\n",
-                      int(i), what.c_str(), paced.rowsRead[i], i < paced.lettersRead.size() ? paced.lettersRead[i] : 0,
-                      letters);
+        int longest = i < paced.longestRead.size() ? paced.longestRead[i] : 0;
+        std::snprintf(line, sizeof line,
+                      "greetings_pace: part %2d \"%s\" reads for %d rows, %d in one go, %d of its %d letters\n",
+                      int(i), what.c_str(), paced.rowsRead[i], longest,
+                      i < paced.lettersRead.size() ? paced.lettersRead[i] : 0, letters);
         out += line;
     }
     std::snprintf(line, sizeof line, "greetings_pace: piles on %d rows; the head at %.0f at the last row\n",

@@ -9,16 +9,20 @@
 // tracks and, for each part in turn from its earliest row:
 // - when it does not read, the text jumps (between two rows, a cut for the
 //   text) to the place on the path where the part reads longest from here
-//   (a name, and only where it reads its whole 46 rows in one go, unless
-//   none has come within 8 rows of its turn) or to the nearest place
+//   (a name, and only where it reads its whole 46 rows in one go, waiting
+//   while such a place comes in its time; where none does, once it has
+//   waited 8 rows, the longest reading to come, and only once: a name's
+//   pieces do not add up) or to the nearest place
 //   onward where it reads for a while (a long part, which is read in
 //   order), if nothing piles up there;
 // - then it crawls (6 steps a row for the long parts, 2 for the names; the
-//   closing line, as wide as the stretches where it reads, stands still),
+//   closing line, as wide as the stretches where it reads, stands still,
+//   and so does a name where the kick punches, cam.z pushed in on the
+//   beat, would throw it off the picture crawling),
 //   a long part also through up to 16 rows where it does not read, until a
-//   name has read for 46 rows or a long part has run off the path; a name
-//   that stops reading leaves the picture at once and stays off for 8 rows
-//   before it is placed again;
+//   name has read for 46 rows on end or a long part has run off the path;
+//   a name that stops reading leaves the picture at once and stays off
+//   for 8 rows at least (it comes back only for its whole 46 rows);
 // - a part that has not had its rows by the time the next one is due
 //   gives way to it;
 // - otherwise the text waits where no letter lies in the picture (best
@@ -65,14 +69,18 @@ struct PacedGreetings {
     // writes them.
     std::vector<TrackKey> keys;
     std::vector<int> rowsRead;  // per part, the rows it reads
+    // Per part, the most rows it reads on end: a name that goes and comes
+    // back reads in pieces, and only its longest stretch is read.
+    std::vector<int> longestRead;
     // Per part, its characters (spaces inside it left out) that read on some
     // row: all of a name that reads; of a long part, those in its runs, so
     // that a sentence read whole has them all.
     std::vector<int> lettersRead;
     int pileRows = 0;           // rows where letters pile
     // One line per part whose time lies before `until` and that falls short
-    // of PART_GOAL_ROWS or of its letters: the part, its rows, and why
-    // ("part 10 \"Polite Thunder\" reads for 0 rows of 46 and 0 of its 13
+    // of PART_GOAL_ROWS (a name and the closing line in one go, a long part
+    // in all) or of its letters: the part, its rows, and why
+    // ("part 10 \"Polite Thunder\" reads for 0 rows of 46 in one go and 0 of its 13
     // letters in rows 1920-2175: no shot reads it on 180 rows (1920-2099);
     // the logo hides it on 76 rows (2100-2175)"). Empty when every part reads.
     std::vector<std::string> shortfalls;

@@ -398,3 +398,22 @@ GreetingsView viewGreetingsAt(const GreetingsTracks& tracks, Row row, double tex
     hidingRectsAt(tracks, row, hidden);
     return viewGreetings(modelview, text, names, hidden, HIDING_RECTS);
 }
+
+PartReadings tallyReadings(const std::vector<int>& partOnRow, int parts)
+{
+    PartReadings tally;
+    tally.total.assign(size_t(std::max(parts, 0)), 0);
+    tally.longest.assign(size_t(std::max(parts, 0)), 0);
+    int run = 0;
+    for (size_t row = 0; row < partOnRow.size(); ++row) {
+        int part = partOnRow[row];
+        if (part < 0 || part >= parts) {
+            run = 0;
+            continue;
+        }
+        run = row > 0 && partOnRow[row - 1] == part ? run + 1 : 1;
+        ++tally.total[size_t(part)];
+        tally.longest[size_t(part)] = std::max(tally.longest[size_t(part)], run);
+    }
+    return tally;
+}

@@ -122,3 +122,13 @@ PictureRect logoRectAt(const GreetingsTracks& tracks, Row row);
 PictureRect panelShadeAt(const GreetingsTracks& tracks, Row row);
 // The exit card's square on the picture at `row`; empty before it shows.
 PictureRect exitCardAt(const GreetingsTracks& tracks, Row row);
+
+// The rows each part reads, given the part that reads on every row (-1 for
+// none): in all, and the longest stretch in one go (rows on end). A name
+// that reads, goes and comes back has read in pieces: only its longest
+// stretch counts as one reading.
+struct PartReadings {
+    std::vector<int> total;   // per part, rows read in all
+    std::vector<int> longest; // per part, the most rows read on end
+};
+PartReadings tallyReadings(const std::vector<int>& partOnRow, int parts);
