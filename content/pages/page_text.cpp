@@ -10,7 +10,8 @@ constexpr LineStyle S = LineStyle::SMALL;
 constexpr LineStyle G = LineStyle::GAP;
 } // namespace
 
-const PageText PAGE_TEXTS[PAGE_COUNT] = {
+// Unsized here, so a page too few or too many differs from the declaration.
+const PageText PAGE_TEXTS[] = {
     // 1: the welcome; the painter sets the event's name large under a sun.
     {"CHROMATIDE",
      {{A, "6 - 8 AUGUST 2027"},

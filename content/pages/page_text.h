@@ -3,6 +3,8 @@
 // is a square of 512 pixels that must read at a 1024-pixel-wide desktop.
 #pragma once
 
+#include "texture_ids.h"
+
 // How a line is set: the body in white, facts that matter in amber, small
 // print in cyan, or an empty line of the body's height.
 enum class LineStyle { BODY, ACCENT, SMALL, GAP };
@@ -12,7 +14,8 @@ struct PageLine {
     const char* text;
 };
 
-constexpr int PAGE_COUNT = 12;
+// One page text for each page image the show binds.
+constexpr int PAGE_COUNT = TEXT_PAGE_COUNT;
 constexpr int MAX_PAGE_LINES = 8;
 
 struct PageText {
