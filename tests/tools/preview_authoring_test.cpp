@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -430,6 +431,10 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
         {{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0}, {true}, 0.5, 40, -15, 1024},   // forward, turned
         {{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}, {false, true, true, false, true}, 1.0, -300, 200, 2000},
         {{1.3f, -1.1f, 5.2f, -10.1f, -120.0f, 7.0f}, {false, false, false, true, false, true, true}, 0.3, 5, 5, 4400},
+        // Rolled while flying, both ways.
+        {{0.2f, 0.1f, 0.3f, 5.0f, 10.0f, 0}, {true, false, false, false, false, false, false, false, true}, 0.5, 0, 0, 64},
+        {{0.2f, 0.1f, 0.3f, 5.0f, 10.0f, -20.0f}, {false, false, false, false, false, false, true, false, false, true},
+         0.5, 3, 0, 96},
     };
     for (const Case& c : cases) {
         FlyCamera fly = flyFrom(c.start);
@@ -439,7 +444,7 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
 
         std::string text = SMALL;
         std::string why;
-        ASSERT_TRUE(setCameraKey(text, c.row, fly.eye, flyTarget(fly), SmoothStep, why)) << why;
+        ASSERT_TRUE(setCameraShot(text, c.row, fly.eye, flyTarget(fly), fly.roll, SmoothStep, why)) << why;
         std::vector<TrackText> tracks;
         ASSERT_TRUE(parseTrackText(text, "t", tracks, why)) << why;
         const float expected[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
@@ -454,12 +459,17 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
 }
 
 // Starting to fly keeps the view: the free camera's pose is the track
-// camera's (without its roll).
+// camera's, its roll included; an upright one flies with a roll of 0.
 TEST(FlownCamera, StartsFromTheTrackCamerasView)
 {
     for (CameraPose pose : {CameraPose{0, 0, 0, 0, 0, 0}, CameraPose{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0},
-                            CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}}) {
-        CameraPose flown = flyPose(flyFrom(pose));
+                            CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}, CameraPose{0.1f, 0.2f, 0.3f, 1.99f, -40.0f, 3.78f},
+                            CameraPose{1.0f, -0.5f, 2.0f, -35.0f, 150.0f, -60.0f}}) {
+        FlyCamera fly = flyFrom(pose);
+        if (pose.rz == 0.0f) {
+            EXPECT_EQ(fly.roll, 0.0);
+        }
+        CameraPose flown = flyPose(fly);
         const float a[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
         const float b[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
         for (int i = 0; i < 6; ++i)
@@ -467,9 +477,46 @@ TEST(FlownCamera, StartsFromTheTrackCamerasView)
     }
 }
 
+// Flying from a row between two rolled shots and storing without moving
+// gives the camera the row had (its roll too), and the shot is written
+// with "roll R"; rows after it keep theirs.
+TEST(FlownCamera, AShotStoredWithoutMovingKeepsTheView)
+{
+    const std::string text = "[camera]\n94   eye -0.420 2.160 0.150 at -1.700 2.488 1.260 roll 2.5 linear\n"
+                             "104  eye -0.420 2.160 0.150 at -1.700 1.986 1.260 roll 2.5 linear\n"
+                             "424  eye -0.3 2.4 0.8 at -1.1 1.0 0.5 roll -8 smooth\n";
+    for (int row : {100, 104, 300}) {
+        auto poseAt = [](const std::string& t, int r) {
+            std::vector<TrackText> tracks;
+            std::string why;
+            EXPECT_TRUE(parseTrackText(t, "t", tracks, why)) << why;
+            float values[6];
+            for (int i = 0; i < 6; ++i) {
+                Track track = trackOf(*findTrackKeys(tracks, trackName(CAMERA_TRACKS[i])));
+                values[i] = trackValue(&track, r);
+            }
+            return CameraPose{values[0], values[1], values[2], values[3], values[4], values[5]};
+        };
+        CameraPose before = poseAt(text, row);
+        FlyCamera fly = flyFrom(before);
+        EXPECT_NE(fly.roll, 0.0) << row;
+        std::string stored = text;
+        std::string why;
+        ASSERT_TRUE(setCameraShot(stored, row, fly.eye, flyTarget(fly), fly.roll, Linear, why)) << why;
+        EXPECT_NE(stored.find(" roll "), std::string::npos);
+        CameraPose after = poseAt(stored, row);
+        const float a[6] = {before.shiftX, before.shiftY, before.shiftZ, before.rx, before.ry, before.rz};
+        const float b[6] = {after.shiftX, after.shiftY, after.shiftZ, after.rx, after.ry, after.rz};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-3) << trackName(CAMERA_TRACKS[i]) << " row " << row;
+        CameraPose later = poseAt(stored, 430), was = poseAt(text, 430);
+        EXPECT_EQ(std::memcmp(&later, &was, sizeof later), 0) << row;
+    }
+}
+
 TEST(FlownCamera, MovesAlongItsHeadingAndLooksWithinLimits)
 {
-    FlyCamera fly = {{0, 0, 0}, 0.0, 0.0};
+    FlyCamera fly = {{0, 0, 0}, 0.0, 0.0, 0.0};
     flyMove(fly, {true}, 1.0); // along -Z
     EXPECT_NEAR(fly.eye.z, -FLY_SPEED, 1e-12);
     flyMove(fly, {false, false, false, true, false, false, true}, 1.0); // right, fast
@@ -480,6 +527,17 @@ TEST(FlownCamera, MovesAlongItsHeadingAndLooksWithinLimits)
     EXPECT_EQ(fly.pitch, FLY_PITCH_LIMIT);
     flyLook(fly, int(90.0 / FLY_DEGREES_PER_PIXEL), 0);
     EXPECT_NEAR(fly.yaw, 90.0, 1e-9);
+    // Rolls: anticlockwise, then clockwise and fast, within a half turn.
+    FlyInput rollLeft, rollRight;
+    rollLeft.rollLeft = true;
+    rollRight.rollRight = true;
+    rollRight.fast = true;
+    flyMove(fly, rollLeft, 2.0);
+    EXPECT_NEAR(fly.roll, 2.0 * FLY_ROLL_SPEED, 1e-9);
+    flyMove(fly, rollRight, 1.0);
+    EXPECT_NEAR(fly.roll, (2.0 - FLY_FAST) * FLY_ROLL_SPEED, 1e-9);
+    flyMove(fly, rollRight, 10.0);
+    EXPECT_LE(std::fabs(fly.roll), 180.0);
 }
 
 } // namespace

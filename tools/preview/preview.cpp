@@ -361,7 +361,8 @@ void drawPanels(Row row)
             preview.waveformTexture = uploadWaveform(*waveform);
     }
     if (preview.trackerShown)
-        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
+        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height,
+                    &editingKeyOrigins());
     if (preview.curveShown)
         drawCurve(preview.hudFont, curveLayout(row), preview.tracks[size_t(editingCursor())], preview.draggingKey,
                   preview.drop, preview.width, preview.height);

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "display_window.h"
+#include "timeline_edit.h"
 #include "track_watch.h"
 #include "tracks.h"
 
@@ -57,6 +58,11 @@ const std::string& editingError();              // a refused edit, until the nex
 int editingMessages();                          // counts messages given, so that one given again shows again
 bool editingPrompting();                        // the go-to prompt is open
 const std::vector<int>& editingBookmarks();     // ascending rows
+
+// Each track's keys (by TrackId) with the line and the kind of line that
+// writes them, as the timeline text has them now; empty without a
+// timeline. For the tracker view's marks.
+const std::vector<std::vector<TimelineKey>>& editingKeyOrigins();
 
 // True once after a write of ours, with when its key was pressed, so that
 // the program can time the write to the screen.
