@@ -415,6 +415,106 @@ TEST(WriteEdit, AKeyMovedInRowAndValueIsOneStep)
     EXPECT_EQ(describeEdit(cases[0].move), "move left 1000 to 1010 0.25 smooth");
 }
 
+// An edit of a key that a shorthand writes goes where the text holds it:
+// camera and page lines take theirs at once, a repeat's key and a slide's
+// wait for a choice; each choice is one write and one undo step.
+TEST(WriteEdit, ShorthandKeysRoutedToWhatTheTextHolds)
+{
+    TempDir dir;
+    const std::string text = "[cam.s]\nrepeat 0 until 64 every 32\n0 8 hold\n4 9 hold\nend\n"
+                             "[z]\n0 0 hold\n[pages]\n0 scene 0\n8:1 page 1\n11:1 page 2\n"
+                             "[camera]\n100 eye 0 1 2 at 0 1 0 hold\n";
+    writeFile("show.tracks", text);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+    auto editOf = [](TimelineEdit::Kind kind, const char* track, int row, float value, int32_t shape, int from = 0) {
+        TimelineEdit edit = {};
+        edit.kind = kind;
+        edit.track = track;
+        edit.row = row;
+        edit.value = value;
+        edit.shape = shape;
+        edit.fromRow = from;
+        return edit;
+    };
+    using E = TimelineEdit;
+    struct Case {
+        const char* what;
+        TimelineEdit edit;
+        bool choice;
+        E::Kind kind;   // after routing
+        E::Via via;
+        const char* offered; // the offer's what and choices
+        const char* written; // the file after the edit, or after B for a choice; null: refused
+    };
+    const Case cases[] = {
+        {"a shot's shape", editOf(E::SetKey, "cam.x", 100, -0.0f, Linear), false, E::CameraShape, E::Key, "",
+         "[camera]\n100 eye 0 1 2 at 0 1 0 linear\n"},
+        {"a shot deleted", editOf(E::DeleteKey, "cam.ry", 100, 0, Hold), false, E::DeleteCamera, E::Key, "",
+         "[camera]\n"},
+        {"a shot moved", editOf(E::MoveKey, "cam.z", 120, 3, Hold, 100), false, E::MoveCamera, E::Key, "",
+         "[camera]\n120 eye 0 1 2 at 0 1 0 hold\n"},
+        {"a shot's value stays refused", editOf(E::SetKey, "cam.y", 100, 1, Hold), false, E::SetKey, E::Key, "",
+         nullptr},
+        {"a page line's page", editOf(E::SetKey, "scene", 704, 3, Hold), false, E::SetKey, E::PageLine, "",
+         "11:1 page 3\n"},
+        {"a page line deleted", editOf(E::DeleteKey, "scene", 512, 0, Hold), false, E::DeletePage, E::Key, "",
+         "0 scene 0\n11:1 page 2\n"},
+        {"a repeat's key", editOf(E::SetKey, "cam.s", 36, 1, Hold), true, E::SetKey, E::Key,
+         "cam.s 36 is the key on line 4 of the repeat on line 2 (2 repetitions from 0): E edits the pattern (every "
+         "repetition), B breaks the repeat at 32 into plain keys, Esc leaves it",
+         "[cam.s]\nrepeat 0 until 32 every 32\n0 8 hold\n4 9 hold\nend\n32 8 hold\n36 1 hold\n"},
+        {"a row inside a repeat", editOf(E::SetKey, "cam.s", 2, 3, Hold), true, E::SetKey, E::Key,
+         "cam.s 2 lies inside the repeat on line 2 (2 repetitions from 0): E edits the pattern (every repetition), "
+         "B breaks the repeat at 0 into plain keys, Esc leaves it",
+         "[cam.s]\n0 8 hold\n2 3 hold\n4 9 hold\nrepeat 32 until 64 every 32\n"},
+        {"a repeat's key dragged", editOf(E::MoveKey, "cam.s", 40, 9, Hold, 36), true, E::MoveKey, E::Key,
+         "cam.s 36 is the key on line 4 of the repeat on line 2 (2 repetitions from 0): B breaks the repeat at 32 "
+         "into plain keys, Esc leaves it",
+         "end\n32 8 hold\n40 9 hold\n"},
+        {"a slide's key", editOf(E::DeleteKey, "z", 703, 0, Hold), true, E::DeleteKey, E::Key,
+         "z 703 is the slide of the page turn on line 11: B breaks the turn into plain keys, Esc leaves it",
+         "[z]\n0 0 hold\n696 0 ease-in\n704 -1.3 smooth\n714 0    hold\n"},
+        {"a plain key goes as it is", editOf(E::SetKey, "z", 0, 1, Hold), false, E::SetKey, E::Key, "",
+         "[z]\n0 1 hold\n"},
+    };
+    for (const Case& c : cases) {
+        TimelineEdit edit = c.edit;
+        ShorthandOffer offer;
+        EXPECT_EQ(routeEdit(history.text, edit, offer), c.choice) << c.what;
+        EXPECT_EQ(edit.kind, c.kind) << c.what;
+        EXPECT_EQ(edit.via, c.via) << c.what;
+        if (c.choice) {
+            EXPECT_EQ(offer.what + ": " + offer.choices, c.offered) << c.what;
+            edit = offer.brokenEdit;
+        }
+        bool written = writeEdit(history, edit, why);
+        EXPECT_EQ(written, c.written != nullptr) << c.what << ": " << why;
+        if (!written)
+            continue;
+        EXPECT_NE(readFile("show.tracks").find(c.written), std::string::npos) << c.what << ":\n"
+                                                                              << readFile("show.tracks");
+        ASSERT_TRUE(undoTimeline(history, why)) << why;
+        EXPECT_EQ(readFile("show.tracks"), text) << c.what << ": one undo step";
+        EXPECT_FALSE(undoTimeline(history, why)) << c.what << ": more than one step";
+        if (c.choice && offer.inLine) {
+            // E: the pattern, every repetition.
+            ASSERT_TRUE(writeEdit(history, offer.lineEdit, why)) << c.what << ": " << why;
+            std::vector<TimelineKey> keys;
+            ASSERT_TRUE(timelineKeys(history.text, "cam.s", keys, why));
+            for (const TimelineKey& key : keys) {
+                if (key.row % 32 == c.edit.row % 32) {
+                    EXPECT_EQ(key.value, c.edit.value) << c.what << " row " << key.row;
+                }
+            }
+            ASSERT_TRUE(undoTimeline(history, why)) << why;
+            EXPECT_FALSE(undoTimeline(history, why)) << c.what << ": more than one step";
+        }
+    }
+    EXPECT_EQ(describeEdit(editOf(E::MoveCamera, "", 120, 0, Hold, 100)), "camera 100 to 120");
+}
+
 // The flown camera, stored at a row and compiled, is the camera the show
 // has at that row: all six values within 1e-4.
 TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -44,10 +45,10 @@ struct Editing {
     bool choosing;
     ShorthandOffer offer;
 
-    // Where each track's keys come from in the text (by TrackId), and the
-    // text they were read from.
+    // Where each track's keys come from in the text (by TrackId); stale
+    // after every change of the text (a write, an undo, an outside save).
     std::vector<std::vector<TimelineKey>> origins;
-    std::string originsText;
+    bool originsStale;
 };
 
 Editing editing;
@@ -79,6 +80,7 @@ void afterWrite(const std::string& what, double pressedAt)
     editing.status = what;
     ++editing.messages;
     report("edit " + what);
+    editing.originsStale = true;
     bool swapped = reloadTracks(*editing.watch);
     if (swapped && editing.flying)
         holdFlownCamera();
@@ -118,6 +120,17 @@ void edit(TimelineEdit change, double pressedAt)
     if (!canWrite())
         return;
     editing.choosing = false;
+    // A key set to what it holds asks nothing, wherever it comes from.
+    if (change.kind == TimelineEdit::SetKey && change.via == TimelineEdit::Key) {
+        for (const Track* track : editing.tracks) {
+            int index = track->name == change.track ? findKey(track, change.row) : -1;
+            if (index >= 0 && track->keys[index].shape == change.shape &&
+                std::memcmp(&track->keys[index].value, &change.value, sizeof change.value) == 0) {
+                unchanged(describeEdit(change));
+                return;
+            }
+        }
+    }
     if (routeEdit(editing.history.text, change, editing.offer)) {
         // A key of a repeat or a page turn's slide: the text offers a
         // choice, in the status line, until E, B or Escape.
@@ -570,6 +583,7 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
         return;
     std::string why;
     editing.historyOpen = openTimelineHistory(editing.history, timeline, why);
+    editing.originsStale = true;
     // The files the last writes displaced are looked at once more on the
     // way out (the window's loop ends the process with exit()).
     std::atexit(settleAtExit);
@@ -671,17 +685,17 @@ bool editingEscape()
 
 namespace {
 
-// The tracker view's marks: where each key comes from, read again whenever
-// the text changed (a write, an undo, an outside save).
+// The tracker view's marks: where each key comes from, read again after
+// the text changed.
 void readOrigins()
 {
-    if (!editing.historyOpen || editing.history.text == editing.originsText)
+    if (!editing.historyOpen || !editing.originsStale)
         return;
-    editing.originsText = editing.history.text;
+    editing.originsStale = false;
     editing.origins.assign(editing.tracks.size(), {});
     std::vector<TrackText> parsed;
     std::string why;
-    if (!parseTrackText(editing.originsText, "timeline", parsed, why))
+    if (!parseTrackText(editing.history.text, "timeline", parsed, why))
         return;
     for (size_t t = 0; t < editing.tracks.size(); ++t) {
         const TrackText* found = nullptr;
@@ -719,6 +733,7 @@ void editingFrame(double now, bool swapped)
         if (editing.historyOpen && !timelineUnchanged(editing.history, why) &&
             !rereadTimeline(editing.history, why))
             std::fprintf(stderr, "preview: %s\n", why.c_str());
+        editing.originsStale = true;
         if (editing.flying)
             holdFlownCamera();
     }
