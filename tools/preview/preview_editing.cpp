@@ -469,7 +469,7 @@ bool flyingKey(KeyPress press, Row now, double pressedAt)
         return true;
     case KEY_Z:
     case KEY_X:
-        // Ctrl+Z stays undo, Ctrl+X the editor's.
+        // With Control they stay editing keys (Ctrl+Z undoes).
         if (press.ctrl)
             return false;
         setFlyKey(press.key, true);

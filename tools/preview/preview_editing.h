@@ -8,7 +8,9 @@
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
 // "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
-// "refused WHY" for an edit not written. Main thread, with the
+// "refused WHY" for an edit not written, "choose WHAT" when an edit of a
+// key that a repeat or a page turn's slide writes waits for E or B
+// (routeEdit). Main thread, with the
 // context current (flying writes the camera records).
 #pragma once
 
