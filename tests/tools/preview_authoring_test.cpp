@@ -455,8 +455,10 @@ TEST(WriteEdit, ShorthandKeysRoutedToWhatTheTextHolds)
          "[camera]\n"},
         {"a shot moved", editOf(E::MoveKey, "cam.z", 120, 3, Hold, 100), false, E::MoveCamera, E::Key, "",
          "[camera]\n120 eye 0 1 2 at 0 1 0 hold\n"},
-        {"a shot's value stays refused", editOf(E::SetKey, "cam.y", 100, 1, Hold), false, E::SetKey, E::Key, "",
-         nullptr},
+        {"a shot's value", editOf(E::SetKey, "cam.y", 100, 1, Hold), true, E::SetKey, E::Key,
+         "cam.y 100 is the [camera] line 13's: B breaks the shot into plain keys of the six camera tracks, Esc leaves "
+         "it (F flies from it, to store it again)",
+         "[cam.y]\n100   1     hold\n"},
         {"a page line's page", editOf(E::SetKey, "scene", 704, 3, Hold), false, E::SetKey, E::PageLine, "",
          "11:1 page 3\n"},
         {"a page line deleted", editOf(E::DeleteKey, "scene", 512, 0, Hold), false, E::DeletePage, E::Key, "",

@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Edit { RepeatSet, RepeatDelete, BreakRepeat, PageValue, BreakSlide, Shot, CameraShape, MoveCamera };
+enum class Edit { RepeatSet, RepeatDelete, BreakRepeat, PageValue, BreakSlide, Shot, CameraShape, MoveCamera, BreakCamera };
 
 struct Case {
     std::string what;
@@ -47,6 +47,8 @@ bool apply(const Case& c, std::string& text, std::string& why)
         return setCameraShape(text, c.row, c.shape, why);
     case Edit::MoveCamera:
         return moveCameraLine(text, c.row, int(c.value), why);
+    case Edit::BreakCamera:
+        return breakCameraLine(text, c.row, why);
     }
     return false;
 }
@@ -149,6 +151,15 @@ TEST(ShorthandEdit, KeysEditedWhereTheTextHoldsThem)
          "[camera]\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n200 eye 1 1 1 at 0 0 0 hold   # wide\n"},
         {"a shot moved, its row in BAR:BEAT", CAMERA, Edit::MoveCamera, "", 128, 32, Hold,
          "[camera]\n0 eye 1 1 1 at 0 0 0 hold   # wide\n0:3 eye 2 2 2 at 0 0 0 roll 4 hold\n"},
+        // The values as the line compiles them, to the last bit.
+        {"a shot broken into six plain keys, its comment kept", CAMERA + "[cam.x]\n64 5 hold\n", Edit::BreakCamera,
+         "", 0, 0, Hold,
+         "[camera]\n# wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n[cam.x]\n0  -1.110223e-16 hold\n64 5 hold\n\n"
+         "# \"cam.y\", keyed in the preview\n[cam.y]\n0     -1.948833e-08 hold\n\n"
+         "# \"cam.z\", keyed in the preview\n[cam.z]\n0     3.767949 hold\n\n"
+         "# \"cam.rx\", keyed in the preview\n[cam.rx]\n0     35.26439 hold\n\n"
+         "# \"cam.ry\", keyed in the preview\n[cam.ry]\n0     -45   hold\n\n"
+         "# \"cam.rz\", keyed in the preview\n[cam.rz]\n0     0     hold\n"},
         // The row keeps the column of what follows it.
         {"a shot moved before the first", "[camera]\n64 eye (1, 1, 1) at (0, 0, 0) hold\n", Edit::MoveCamera, "", 64, 8,
          Hold, "[camera]\n8  eye (1, 1, 1) at (0, 0, 0) hold\n"},
@@ -159,7 +170,7 @@ TEST(ShorthandEdit, KeysEditedWhereTheTextHoldsThem)
         ASSERT_TRUE(apply(c, text, why)) << c.what << ": " << why;
         EXPECT_EQ(text, c.after) << c.what;
         // A break changes the text, never the tracks.
-        if (c.edit == Edit::BreakRepeat || c.edit == Edit::BreakSlide) {
+        if (c.edit == Edit::BreakRepeat || c.edit == Edit::BreakSlide || c.edit == Edit::BreakCamera) {
             std::string which;
             EXPECT_TRUE(sameKeys(compiled(c.before), compiled(text), which)) << c.what << ": " << which;
         }
@@ -188,6 +199,7 @@ TEST(ShorthandEdit, RefusalsSayWhyAndLeaveTheText)
          "row 0 of \"z\" is no key of a page turn's slide"},
         {"a roll that is not finite", CAMERA, Edit::Shot, "", 64, INFINITY, Hold, "the camera's roll must be finite"},
         {"no shot to shape", CAMERA, Edit::CameraShape, "", 64, 0, Linear, "the [camera] section has no line on row 64"},
+        {"no shot to break", CAMERA, Edit::BreakCamera, "", 64, 0, Hold, "the [camera] section has no line on row 64"},
         {"no shot to move", CAMERA, Edit::MoveCamera, "", 64, 100, Hold, "the [camera] section has no line on row 64"},
         {"a shot moved onto another", CAMERA, Edit::MoveCamera, "", 0, 128, Hold,
          "row 128 has a [camera] line already"},
@@ -203,8 +215,8 @@ TEST(ShorthandEdit, RefusalsSayWhyAndLeaveTheText)
     }
 }
 
-// The show's own timeline: each repeat broken at each repetition, and each
-// page turn's slide broken, compiles to the same tracks.
+// The show's own timeline: each repeat broken at each repetition, each
+// page turn's slide and each shot broken, compiles to the same tracks.
 TEST(ShorthandEdit, BreaksOfTheShowsTimelineKeepItsTracks)
 {
     std::string timeline;
@@ -241,5 +253,15 @@ TEST(ShorthandEdit, BreaksOfTheShowsTimelineKeepItsTracks)
             ++breaks;
         }
     }
-    EXPECT_GT(breaks, 0);
+    std::vector<CameraLine> shots;
+    std::string why;
+    ASSERT_TRUE(parseTrackText(timeline, "t", tracks, why, nullptr, {}, &shots)) << why;
+    for (const CameraLine& shot : shots) {
+        std::string text = timeline;
+        ASSERT_TRUE(breakCameraLine(text, shot.row, why)) << shot.row << ": " << why;
+        std::string which;
+        EXPECT_TRUE(sameKeys(tracks, compiled(text), which)) << "shot " << shot.row << ": " << which;
+        ++breaks;
+    }
+    EXPECT_GT(breaks, int(shots.size()));
 }

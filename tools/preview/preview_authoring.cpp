@@ -151,15 +151,18 @@ bool moveKeyLine(std::string& text, const TimelineEdit& edit, std::string& why)
 }
 
 // The shorthand that writes the key of `track` at `row` broken there into
-// plain keys: a page turn's slide, or the repeat.
+// plain keys: a page turn's slide, a shot, or the repeat.
 bool breakShorthandAt(std::string& text, const std::string& track, int row, std::string& why)
 {
     std::vector<TimelineKey> keys;
     if (!timelineKeys(text, track, keys, why))
         return false;
-    for (const TimelineKey& key : keys)
+    for (const TimelineKey& key : keys) {
         if (key.row == row && key.source == KeySource::Page)
             return breakPageSlide(text, row, why);
+        if (key.row == row && key.source == KeySource::Camera)
+            return breakCameraLine(text, row, why);
+    }
     return breakRepeat(text, track, row, why);
 }
 
@@ -344,8 +347,19 @@ bool routeEdit(const std::string& text, TimelineEdit& edit, ShorthandOffer& offe
             edit.kind = TimelineEdit::DeleteCamera;
         } else if (edit.kind == TimelineEdit::MoveKey) {
             edit.kind = TimelineEdit::MoveCamera;
-        } else if (std::memcmp(&key->value, &edit.value, sizeof edit.value) == 0 && key->shape != edit.shape) {
+        } else if (std::memcmp(&key->value, &edit.value, sizeof edit.value) == 0) {
             edit.kind = TimelineEdit::CameraShape;
+        } else {
+            // A value of one of the six: the line holds a pose, so only
+            // the shot broken into plain keys takes it.
+            offer = ShorthandOffer{};
+            offer.what = name + " is the [camera] line " + std::to_string(key->line) + "'s";
+            offer.breaks = true;
+            offer.brokenEdit = edit;
+            offer.brokenEdit.via = TimelineEdit::Broken;
+            offer.choices = "B breaks the shot into plain keys of the six camera tracks, Esc leaves it "
+                            "(F flies from it, to store it again)";
+            return true;
         }
         return false;
     }

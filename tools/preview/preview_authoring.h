@@ -80,18 +80,20 @@ bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& fou
 // `fromRow`) comes from in `text`:
 // - a [camera] line: a new shape is the line's (CameraShape), a delete
 //   removes the line (DeleteCamera), a move retimes it (MoveCamera, its
-//   pose kept); a new value stays refused by the writer (fly and store);
+//   pose kept); a new value waits for a choice (below): the shot broken
+//   into plain keys of the six tracks (breakCameraLine);
 // - a [pages] line's "scene" key: a new value goes into the line
 //   (PageLine), a delete removes the line, a move retimes it;
-// - a repeat's key, or a row between two keys of one repeat, and the slide
-//   of a page turn: the edit waits for the author's choice (true): `offer`
+// - a repeat's key, or a row between two keys of one repeat, the slide of
+//   a page turn, and a shot's value: the edit waits for the author's
+//   choice (true): `offer`
 //   says what the key is and holds the edit for each choice the text
 //   offers (the pattern; the shorthand broken at the row).
 // False for everything else, the edit as it was.
 struct ShorthandOffer {
     std::string what;      // "cam.s 1028 is the repeat's key on line 14, one of 2 repetitions"
     bool inLine = false;   // E: `lineEdit`, into the pattern
-    bool breaks = false;   // B: `brokenEdit`, the shorthand broken at the row first
+    bool breaks = false;   // B: `brokenEdit`, the shorthand broken at the row first (a repeat, a slide, a shot)
     TimelineEdit lineEdit, brokenEdit;
     std::string choices;   // the prompt's text after `what`
 };

@@ -1461,6 +1461,39 @@ bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why
                 why);
 }
 
+bool breakCameraLine(std::string& text, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    std::vector<CameraLine> shots;
+    if (!compiles(text, tracks, why, &shots))
+        return false;
+    const CameraLine* shot = shotOn(shots, row);
+    if (!shot) {
+        why = "the [camera] section has no line on row " + std::to_string(row);
+        return false;
+    }
+    std::vector<TrackKey> keys;
+    for (TrackId camera : CAMERA_TRACKS) {
+        int before = -1;
+        const TrackText* compiled = trackNamed(tracks, trackName(camera));
+        keys.push_back(compiled->keys[size_t(keyOn(compiled, row, before))]);
+    }
+    Line line = lineNumbered(text, shot->line);
+    std::string body = bodyOf(text, line);
+    size_t code = codeEnd(body);
+    std::string edited = withoutLine(text, line);
+    if (code < body.size()) {
+        // The comment stays where the line was.
+        std::string indent = body.substr(0, body.find_first_not_of(" \t"));
+        edited = edited.substr(0, line.start) + indent + body.substr(code) + lineEndOf(text) + edited.substr(line.start);
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!setKey(edited, trackName(CAMERA_TRACKS[i]), row, keys[i].value, KeyShape(keys[i].shape), why))
+            return false;
+    text = std::move(edited);
+    return true;
+}
+
 bool moveCameraLine(std::string& text, int from, int to, std::string& why)
 {
     std::vector<TrackText> tracks;
@@ -1547,4 +1580,9 @@ bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why
 bool moveCameraLine(std::string& text, int from, int to, std::string& why)
 {
     return shorthand::moveCameraLine(text, from, to, why);
+}
+
+bool breakCameraLine(std::string& text, int row, std::string& why)
+{
+    return shorthand::breakCameraLine(text, row, why);
 }

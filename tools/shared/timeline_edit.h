@@ -169,6 +169,11 @@ bool setCameraShot(std::string& text, int row, Point3 eye, Point3 target, double
 // The shape of the [camera] line at `row` (all six tracks' keys).
 bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why);
 
+// Breaks the [camera] line at `row` into plain keys of the six camera
+// tracks, with the values and the shape it compiles to (the same tracks);
+// its comment stays on a line of its own where the line was.
+bool breakCameraLine(std::string& text, int row, std::string& why);
+
 // Retimes a shot: moves the [camera] line at `from` to `to` with its
 // comment, in row order, the row written as the old one was. Refused when
 // `to` has a [camera] line already.
