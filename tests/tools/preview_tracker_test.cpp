@@ -259,8 +259,8 @@ TEST(TrackerCells, KeysMarkedByWhatWritesThem)
         const char* text;
     };
     const Case cases[] = {
-        {&origins, 0, KeySource::Plain, "0 L"},     {&origins, 64, KeySource::Repeat, "1 S r"},
-        {&origins, 128, KeySource::Camera, "2.5 H c"}, {&origins, 192, KeySource::Page, "3 H p"},
+        {&origins, 0, KeySource::Plain, "0 L"},     {&origins, 64, KeySource::Repeat, "1 Sr"},
+        {&origins, 128, KeySource::Camera, "2.5 Hc"}, {&origins, 192, KeySource::Page, "3 Hp"},
         {&origins, 160, KeySource::Plain, "2.5"},   {nullptr, 64, KeySource::Plain, "1 S"},
     };
     for (const Case& c : cases) {

@@ -139,7 +139,7 @@ const Colour& keyColour(KeySource source)
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks)
 {
     // The widest cell trackerValue gives, and a shape.
-    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S ") +
+    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S") +
                   std::max({textWidth(atlas, trackerMark(KeySource::Repeat)), textWidth(atlas, trackerMark(KeySource::Page)),
                             textWidth(atlas, trackerMark(KeySource::Camera))});
     for (const Track* track : tracks)

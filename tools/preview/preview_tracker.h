@@ -87,9 +87,9 @@ KeySource trackerKeySource(const std::vector<TimelineKey>* origins, int row);
 const char* trackerMark(KeySource source);
 
 // "0.5 S" for a key ("H" hold, "L" linear, "S" smooth, "E" ease-in, the
-// number for others) and its mark ("0.5 S r" for a repeat's), "0.5" for a
-// value between keys, "" for a track with no keys at all. Values as
-// trackerValue prints them.
+// number for others) and its mark right after it ("0.5 Sr" for a
+// repeat's), "0.5" for a value between keys, "" for a track with no keys
+// at all. Values as trackerValue prints them.
 std::string trackerCellText(const TrackerCell& cell);
 
 // A value in at most TRACKER_VALUE_CHARS characters, so that columns stay

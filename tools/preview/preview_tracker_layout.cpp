@@ -132,8 +132,7 @@ std::string trackerCellText(const TrackerCell& cell)
     case EaseIn: text += " E"; break;
     default: text += " " + std::to_string(cell.shape); break;
     }
-    std::string mark = trackerMark(cell.source);
-    return mark.empty() ? text : text + " " + mark;
+    return text + trackerMark(cell.source);
 }
 
 CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,
