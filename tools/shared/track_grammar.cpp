@@ -103,11 +103,6 @@ size_t codeLength(std::string_view body)
     return hash == std::string_view::npos ? body.size() : hash;
 }
 
-bool isFieldBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
 void splitLineFields(std::string_view body, bool bracketed, std::vector<LineField>& fields)
 {
     fields.clear();
@@ -399,17 +394,22 @@ int decimalsOf(std::string_view text)
 
 std::string valueTextLike(float value, std::string_view like)
 {
-    if (!like.empty()) {
-        std::string written(like);
-        char* end = nullptr;
-        errno = 0;
-        float back = std::strtof(written.c_str(), &end);
-        if (end != written.c_str() && *end == '\0' && back == value && std::signbit(back) == std::signbit(value))
-            return written;
-    }
     std::string text = formatFloat(value);
+    if (like.empty())
+        return text;
+    std::string written(like);
+    char* end = nullptr;
+    float back = std::strtof(written.c_str(), &end);
+    if (end == written.c_str() || *end != '\0')
+        return text;
+    if (back == value && std::signbit(back) == std::signbit(value))
+        return written;
+    // Decimals are a style only where `like` writes more than its value
+    // needs ("19600.0", "-0.420"), not where they are its digits ("0.45").
     int wanted = decimalsOf(like);
     int has = decimalsOf(text);
+    if (wanted <= decimalsOf(formatFloat(back)))
+        return text;
     if (wanted > has && has >= 0) {
         if (has == 0)
             text += '.';
@@ -521,4 +521,30 @@ std::string shapeName(int32_t shape)
             return w.word;
     }
     return std::to_string(shape);
+}
+
+std::vector<std::string> spellLikeLine(const LineForm& form, bool withOptional, std::vector<std::string> values,
+                                       const std::string& like)
+{
+    std::vector<LineField> likeFields;
+    splitLineFields(like, sectionFieldsBracketed(form.section), likeFields);
+    size_t used = 0;
+    for (size_t i = 0; i < form.fieldCount; ++i)
+        used += !form.fields[i].optional || withOptional ? 1 : 0;
+    if (likeFields.size() != used)
+        return values;
+    for (size_t i = 0, f = 0, v = 0; i < form.fieldCount; ++i) {
+        const FormField& field = form.fields[i];
+        if (field.optional && !withOptional)
+            continue;
+        if (field.kind != FieldKind::Word && v < values.size()) {
+            if (field.kind == FieldKind::Value || field.kind == FieldKind::Coordinate) {
+                float value = std::strtof(values[v].c_str(), nullptr);
+                values[v] = valueTextLike(value, like.substr(likeFields[f].start, likeFields[f].length));
+            }
+            ++v;
+        }
+        ++f;
+    }
+    return values;
 }

@@ -29,7 +29,11 @@ struct LineField {
 size_t codeLength(std::string_view body);
 
 // Blanks between fields: spaces, tabs, and the '\r' of a CRLF line end.
-bool isFieldBlank(char c);
+// Inline: the readers pass over runs of blank lines byte by byte with it.
+inline bool isFieldBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r';
+}
 
 // The fields of the part of `body` before its comment. With `bracketed`
 // (a [camera] line) parentheses and commas separate fields as blanks do, so
@@ -163,8 +167,10 @@ std::string rowTextLike(int32_t row, std::string_view like);
 
 // `value` spelled as `like` spells it: `like` itself when it reads back to
 // the same float ("19600.0" stays), else the fewest decimals that read
-// back (formatFloat), with trailing zeros up to `like`'s decimals ("0.500"
-// beside "1.250"). An empty `like` gives formatFloat's spelling.
+// back (formatFloat), with trailing zeros up to `like`'s decimals where
+// `like` writes more decimals than its own value needs ("0.500" beside
+// "1.250", "19650.0" beside "19600.0"; "2.5" beside "0.45"). An empty or
+// unreadable `like` gives formatFloat's spelling.
 std::string valueTextLike(float value, std::string_view like);
 
 // A new line of `form`: the words from the form, the placeholders from
@@ -191,3 +197,10 @@ std::string replaceLineFields(const std::string& body, size_t first, const std::
 // "[name]" and "# comment", as the writer adds them.
 std::string headerLineText(std::string_view name);
 std::string commentLineText(std::string_view comment);
+
+// `values` (a line's placeholders in order) with each value and coordinate
+// spelled as the field in its place in `like` (the line it replaces, or a
+// line beside it of as many fields): see valueTextLike. Other fields, and
+// every field when `like` has another number of fields, stay as given.
+std::vector<std::string> spellLikeLine(const LineForm& form, bool withOptional, std::vector<std::string> values,
+                                       const std::string& like);
