@@ -653,6 +653,79 @@ bool deleteKey(std::string& text, const std::string& track, int row, std::string
     return removeKeyLine(text, track, row, true, why);
 }
 
+bool moveKey(std::string& text, const std::string& track, int fromRow, int toRow, float value, KeyShape shape,
+             std::string& why)
+{
+    if (fromRow == toRow)
+        return setKey(text, track, toRow, value, shape, why);
+    if (!isValidTrackName(track) || isShorthandSection(track)) {
+        why = "\"" + track + "\" is not a track name";
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        why = "the value of a key must be finite";
+        return false;
+    }
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    int number = keyLine(tracks, track, fromRow, true, why);
+    if (number == 0)
+        return false;
+    const TrackText* compiled = findTrack(tracks, track);
+    if (keyIndex(compiled, toRow) >= 0) {
+        why = track + " has a key on row " + std::to_string(toRow) + " already";
+        return false;
+    }
+    // The line rewritten: its row as it writes rows, the value as it spells
+    // values, its comment where it was.
+    LineView old = lineAt(text, lineStartOfNumber(text, number));
+    std::string body = bodyOf(text, old);
+    std::vector<LineField> fields = fieldsOf(body);
+    std::string moved = replaceLineFields(
+        body, 0,
+        {rowTextLike(toRow, fieldText(body, fields[0])), valueTextLike(value, fieldText(body, fields[1])),
+         shapeName(shape)},
+        false);
+    // In place while no key of the section lies between the rows.
+    size_t header = headerLine(text, track);
+    std::vector<SectionItem> items = sectionItems(text, header, compiled, SectionKind::Track);
+    size_t at = 0;
+    while (at < items.size() && !(items[at].plain && items[at].minRow == fromRow))
+        ++at;
+    long ignoredIndex;
+    bool ignoredReplace;
+    if (!placeRow(items, toRow, track, ignoredIndex, ignoredReplace, why)) // into a repeat, named by its line
+        return false;
+    bool inPlace = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const SectionItem& item = items[i];
+        if (i == at || !(item.plain || item.hasRows))
+            continue;
+        int32_t lo = std::min(fromRow, toRow), hi = std::max(fromRow, toRow);
+        inPlace = inPlace && (item.maxRow < lo || item.minRow > hi);
+    }
+    if (inPlace)
+        return commit(text, {{old.start, old.start + old.body, moved}}, why);
+    // Else out of its place and into its new one, in the text without it.
+    std::string base = applyChanges(text, {removalOfLine(text, number)});
+    std::vector<TrackText> without;
+    if (!parse(base, without, why))
+        return false;
+    header = headerLine(base, track);
+    items = sectionItems(base, header, findTrack(without, track), SectionKind::Track);
+    long index;
+    bool replace;
+    if (!placeRow(items, toRow, track, index, replace, why))
+        return false;
+    std::vector<Change> changes;
+    insertLine(base, changes, index < 0 ? lineAt(base, header) : items[size_t(index)].last, moved);
+    if (!commit(base, changes, why))
+        return false;
+    text = std::move(base);
+    return true;
+}
+
 namespace {
 
 bool setTrackKeysOneByOne(std::string& text, const std::string& track, const std::vector<int32_t>& deletions,

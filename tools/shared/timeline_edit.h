@@ -51,6 +51,16 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
 // the key comes from a shorthand.
 bool deleteKey(std::string& text, const std::string& track, int row, std::string& why);
 
+// Moves the plain key of `track` at `fromRow` to `toRow` with `value` and
+// `shape` (a key dragged in the preview's curve view). Its line keeps its
+// comment, its columns and its row's spelling (a BAR:BEAT row stays one);
+// it stays where it stands while no other key of the section lies between
+// the two rows, else it goes to its place in row order. Refused when the
+// key is not there or comes from a shorthand, and when `toRow` is keyed
+// already. `fromRow` equal to `toRow` is setKey.
+bool moveKey(std::string& text, const std::string& track, int fromRow, int toRow, float value, KeyShape shape,
+             std::string& why);
+
 // Many keys of one track at once, as deleteKey for each row of `deletions`
 // and then setKey for each key of `keys`, in that order, would leave the
 // text; refused as the first of those calls that fails would be. Costs one

@@ -392,30 +392,48 @@ int decimalsOf(std::string_view text)
 
 } // namespace
 
-std::string valueTextLike(float value, std::string_view like)
+namespace {
+
+// The decimals `like` writes beyond what its value needs ("19600.0": 1,
+// "-0.420": 3), or -1 where its decimals are only its digits ("0.45") or
+// it is no plain decimal.
+int styledDecimals(std::string_view like)
 {
-    std::string text = formatFloat(value);
-    if (like.empty())
-        return text;
     std::string written(like);
     char* end = nullptr;
     float back = std::strtof(written.c_str(), &end);
-    if (end == written.c_str() || *end != '\0')
-        return text;
-    if (back == value && std::signbit(back) == std::signbit(value))
-        return written;
-    // Decimals are a style only where `like` writes more than its value
-    // needs ("19600.0", "-0.420"), not where they are its digits ("0.45").
-    int wanted = decimalsOf(like);
+    if (written.empty() || end == written.c_str() || *end != '\0')
+        return -1;
+    int decimals = decimalsOf(like);
+    return decimals > decimalsOf(formatFloat(back)) ? decimals : -1;
+}
+
+// `like` when it reads back to `value`, else formatFloat's spelling padded
+// with zeros to `decimals` (where it is a plain decimal with fewer).
+std::string spelledValue(float value, std::string_view like, int decimals)
+{
+    if (!like.empty()) {
+        std::string written(like);
+        char* end = nullptr;
+        float back = std::strtof(written.c_str(), &end);
+        if (end != written.c_str() && *end == '\0' && back == value && std::signbit(back) == std::signbit(value))
+            return written;
+    }
+    std::string text = formatFloat(value);
     int has = decimalsOf(text);
-    if (wanted <= decimalsOf(formatFloat(back)))
-        return text;
-    if (wanted > has && has >= 0) {
+    if (decimals > has && has >= 0) {
         if (has == 0)
             text += '.';
-        text.append(size_t(wanted - has), '0');
+        text.append(size_t(decimals - has), '0');
     }
     return text;
+}
+
+} // namespace
+
+std::string valueTextLike(float value, std::string_view like)
+{
+    return spelledValue(value, like, styledDecimals(like));
 }
 
 std::vector<std::string> formFieldTexts(const LineForm& form, const std::vector<std::string>& values,
@@ -439,7 +457,9 @@ std::string writeFormLine(const LineForm& form, const std::vector<std::string>& 
                           const std::string* model)
 {
     std::vector<std::string> texts = formFieldTexts(form, values, withOptional);
+    // Before each field: pad to its column, or this very gap.
     std::vector<size_t> columns(texts.size(), 0);
+    std::vector<std::string> gaps(texts.size());
     for (size_t i = 0, f = 0; i < form.fieldCount && f < texts.size(); ++i) {
         if (form.fields[i].optional && !withOptional)
             continue;
@@ -451,12 +471,21 @@ std::string writeFormLine(const LineForm& form, const std::vector<std::string>& 
         splitLineFields(*model, sectionFieldsBracketed(form.section), modelFields);
         if (modelFields.size() == texts.size()) {
             line = model->substr(0, modelFields[0].start);
-            for (size_t f = 0; f < texts.size(); ++f)
+            for (size_t f = 1; f < texts.size(); ++f) {
+                size_t end = modelFields[f - 1].start + modelFields[f - 1].length;
+                std::string gap = model->substr(end, modelFields[f].start - end);
                 columns[f] = modelFields[f].start;
+                // One blank between fields is the author's spacing, not a
+                // column; a tab or a bracket is kept as it is.
+                if (gap == " " || gap.find_first_not_of(' ') != std::string::npos)
+                    gaps[f] = gap;
+            }
         }
     }
     for (size_t f = 0; f < texts.size(); ++f) {
-        if (f > 0)
+        if (f > 0 && !gaps[f].empty())
+            line += gaps[f];
+        else if (f > 0)
             line += line.size() < columns[f] ? std::string(columns[f] - line.size(), ' ') : std::string(" ");
         line += texts[f];
     }
@@ -533,14 +562,25 @@ std::vector<std::string> spellLikeLine(const LineForm& form, bool withOptional, 
         used += !form.fields[i].optional || withOptional ? 1 : 0;
     if (likeFields.size() != used)
         return values;
+    auto isNumber = [](FieldKind kind) { return kind == FieldKind::Value || kind == FieldKind::Coordinate; };
+    // The line's style: the most decimals any of its numbers writes beyond
+    // its need ("eye -0.420 2.160 ..." writes three).
+    int decimals = -1;
+    for (size_t i = 0, f = 0; i < form.fieldCount; ++i) {
+        if (form.fields[i].optional && !withOptional)
+            continue;
+        if (isNumber(form.fields[i].kind))
+            decimals = std::max(decimals, styledDecimals(like.substr(likeFields[f].start, likeFields[f].length)));
+        ++f;
+    }
     for (size_t i = 0, f = 0, v = 0; i < form.fieldCount; ++i) {
         const FormField& field = form.fields[i];
         if (field.optional && !withOptional)
             continue;
         if (field.kind != FieldKind::Word && v < values.size()) {
-            if (field.kind == FieldKind::Value || field.kind == FieldKind::Coordinate) {
+            if (isNumber(field.kind)) {
                 float value = std::strtof(values[v].c_str(), nullptr);
-                values[v] = valueTextLike(value, like.substr(likeFields[f].start, likeFields[f].length));
+                values[v] = spelledValue(value, like.substr(likeFields[f].start, likeFields[f].length), decimals);
             }
             ++v;
         }

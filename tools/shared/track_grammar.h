@@ -175,9 +175,10 @@ std::string valueTextLike(float value, std::string_view like);
 
 // A new line of `form`: the words from the form, the placeholders from
 // `values` in order (as many as the form has, less its optional run when
-// `withOptional` is false), laid out in the columns of `model` (the body
-// of a line beside it, of the same form and as many fields) or in the
-// form's default columns. `indent` goes first when no model gives one.
+// `withOptional` is false), laid out as `model` (the body of a line beside
+// it, of as many fields) lays out its own: its indent, its columns where
+// it pads fields to them, a single blank where it writes one, a tab or a
+// bracket as it is. Without a model, the form's default columns.
 std::string writeFormLine(const LineForm& form, const std::vector<std::string>& values, bool withOptional,
                           const std::string* model);
 
@@ -199,8 +200,11 @@ std::string headerLineText(std::string_view name);
 std::string commentLineText(std::string_view comment);
 
 // `values` (a line's placeholders in order) with each value and coordinate
-// spelled as the field in its place in `like` (the line it replaces, or a
-// line beside it of as many fields): see valueTextLike. Other fields, and
-// every field when `like` has another number of fields, stay as given.
+// spelled as `like` (the line it replaces, or a line beside it of as many
+// fields) spells its numbers: the field in its place when it reads back to
+// the same float, else the fewest decimals, with trailing zeros up to the
+// most decimals any number of `like` writes beyond its need ("-0.500"
+// beside "eye -0.420 2.160 ..."). Other fields, and every field when
+// `like` has another number of fields, stay as given.
 std::vector<std::string> spellLikeLine(const LineForm& form, bool withOptional, std::vector<std::string> values,
                                        const std::string& like);
