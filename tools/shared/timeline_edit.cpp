@@ -142,7 +142,7 @@ size_t nextHeader(const std::string& text, size_t from)
         size_t i = pos;
         while (i < text.size() && isFieldBlank(text[i]))
             ++i;
-        if (i < text.size() && text[i] == '[')
+        if (i < text.size() && text[i] == HEADER_OPENS)
             return pos;
         if (i < text.size() && text[i] == '\n') {
             pos = i + 1;
@@ -809,8 +809,8 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
     const std::string edited = removals.empty() ? std::string() : applyChanges(text, removals);
     const std::string& base = removals.empty() ? text : edited;
     std::vector<Change> changes;
-    if (!putLine(base, changes, CAMERA_SECTION, nullptr, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview",
-                 row, cameraLine(eye, target, shape), why))
+    const std::string comment = "shots as " + formUsage(lineForm(LineFormId::Camera), false) + ", stored in the preview";
+    if (!putLine(base, changes, CAMERA_SECTION, nullptr, comment, row, cameraLine(eye, target, shape), why))
         return false;
     std::string result = base;
     if (!commit(result, changes, why))

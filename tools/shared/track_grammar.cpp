@@ -134,13 +134,15 @@ bool sectionFieldsBracketed(SectionKind section)
     return section == SectionKind::Camera;
 }
 
-std::string formUsage(const LineForm& form)
+std::string formUsage(const LineForm& form, bool withOptional)
 {
     std::string usage;
     bool inOptional = false;
     for (size_t i = 0; i < form.fieldCount; ++i) {
         const FormField& field = form.fields[i];
-        if (i > 0)
+        if (field.optional && !withOptional)
+            continue;
+        if (!usage.empty())
             usage += ' ';
         if (field.optional && !inOptional)
             usage += '[';
@@ -210,7 +212,7 @@ bool fieldIs(std::string_view body, const LineField& field, std::string_view tex
 const LineForm* claimingForm(SectionKind section, std::string_view body, const std::vector<LineField>& fields,
                              std::string& why)
 {
-    if (body[fields[0].start] == '[')
+    if (body[fields[0].start] == HEADER_OPENS)
         return &lineForm(LineFormId::Header);
     const LineForm* wordless = nullptr;
     for (const LineForm& form : LINE_FORMS) {
@@ -309,7 +311,7 @@ bool readField(FieldKind kind, const std::string& field, FieldReading& reading, 
         why = "page \"" + field + "\" is not a whole number from 1";
         return false;
     case FieldKind::Name:
-        if (field.size() >= 3 && field.front() == '[' && field.back() == ']')
+        if (field.size() >= 3 && field.front() == HEADER_OPENS && field.back() == ']')
             return true;
         why = lineForm(LineFormId::Header).alone;
         return false;

@@ -35,6 +35,9 @@ inline bool isFieldBlank(char c)
     return c == ' ' || c == '\t' || c == '\r';
 }
 
+// A line whose first field starts with this opens a section ("[name]").
+constexpr char HEADER_OPENS = '[';
+
 // The fields of the part of `body` before its comment. With `bracketed`
 // (a [camera] line) parentheses and commas separate fields as blanks do, so
 // "eye (0, 0.8, 1.9)" reads as the comments write it.
@@ -109,8 +112,10 @@ SectionKind sectionKindOf(std::string_view name);
 // Fields of a [camera] line are bracketed; every other section's are not.
 bool sectionFieldsBracketed(SectionKind section);
 
-// "ROW VALUE SHAPE", "ROW eye X Y Z at X Y Z [roll R] SHAPE".
-std::string formUsage(const LineForm& form);
+// "ROW VALUE SHAPE", "ROW eye X Y Z at X Y Z [roll R] SHAPE"; without its
+// optional run when `withOptional` is false ("ROW eye X Y Z at X Y Z
+// SHAPE").
+std::string formUsage(const LineForm& form, bool withOptional = true);
 
 // The form that claims a line of `section` with these fields (at least
 // one): a header when the first field starts with '['; else the section's

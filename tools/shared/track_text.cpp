@@ -406,7 +406,7 @@ bool readCameraLine(TextReader& r, const LineForm& form, std::string_view body)
 bool readFieldLine(TextReader& r, std::string_view body)
 {
     std::string what;
-    if (body[r.fields[0].start] == '[')
+    if (body[r.fields[0].start] == HEADER_OPENS)
         return readHeader(r, body);
     if (!r.inSection) {
         if (r.options.showNamesOnly)
