@@ -567,7 +567,8 @@ bool putLine(const std::string& text, std::vector<Change>& changes, const std::s
     size_t fieldCount = formFieldTexts(*line.form, {}, line.withOptional).size();
     std::string model;
     bool modelled = modelLine(text, items, index, *line.form, fieldCount, sectionFieldsBracketed(kind), model);
-    std::string rowLike = line.rowLike.empty() ? sectionRowLike(text, items, modelled ? &model : nullptr) : line.rowLike;
+    std::string rowLike =
+        line.rowLike.empty() ? sectionRowLike(text, items, modelled ? &model : nullptr) : line.rowLike;
     insertLine(text, changes, after, newLineText(line, row, rowLike, modelled ? &model : nullptr));
     return true;
 }
@@ -809,7 +810,8 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
     const std::string edited = removals.empty() ? std::string() : applyChanges(text, removals);
     const std::string& base = removals.empty() ? text : edited;
     std::vector<Change> changes;
-    const std::string comment = "shots as " + formUsage(lineForm(LineFormId::Camera), false) + ", stored in the preview";
+    const std::string comment =
+        "shots as " + formUsage(lineForm(LineFormId::Camera), false) + ", stored in the preview";
     if (!putLine(base, changes, CAMERA_SECTION, nullptr, comment, row, cameraLine(eye, target, shape), why))
         return false;
     std::string result = base;

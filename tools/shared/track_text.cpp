@@ -591,13 +591,18 @@ std::vector<unsigned char> encodeTrackFile(const std::vector<TrackKey>& keys)
 std::string formatTrackText(const Track& track)
 {
     std::string out;
-    char line[96];
+    const LineForm& form = lineForm(LineFormId::Key);
+    char value[32];
     for (int32_t k = 0; k < track.keyCount; ++k) {
         const TrackKey& key = track.keys[k];
         // Nine significant digits read back to the same float.
-        std::snprintf(line, sizeof line, "%d %.9g %s\n", key.row, double(key.value),
-                      shapeName(key.shape).c_str());
-        out += line;
+        std::snprintf(value, sizeof value, "%.9g", double(key.value));
+        std::vector<std::string> values = {std::to_string(key.row), value, shapeName(key.shape)};
+        for (const std::string& field : formFieldTexts(form, values, false)) {
+            out += field;
+            out += ' ';
+        }
+        out.back() = '\n';
     }
     return out;
 }
