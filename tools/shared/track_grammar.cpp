@@ -536,12 +536,17 @@ std::string replaceLineFields(const std::string& body, size_t first, const std::
 
 std::string headerLineText(std::string_view name)
 {
-    return "[" + std::string(name) + "]";
+    std::string line(1, HEADER_OPENS);
+    line.append(name);
+    line += ']';
+    return line;
 }
 
 std::string commentLineText(std::string_view comment)
 {
-    return "# " + std::string(comment);
+    std::string line = "# ";
+    line.append(comment);
+    return line;
 }
 
 // The shapes' names live with the forms that write them.
