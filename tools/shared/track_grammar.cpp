@@ -86,7 +86,6 @@ const LineForm LINE_FORMS[] = {
       slot(FieldKind::Coordinate, "R", true), slot(FieldKind::Shape, "SHAPE")},
      12, Mismatch::SectionUsages, nullptr, {}},
 };
-const size_t LINE_FORM_COUNT = sizeof LINE_FORMS / sizeof LINE_FORMS[0];
 
 const LineForm& lineForm(LineFormId id)
 {
@@ -255,6 +254,8 @@ bool fitsForm(const LineForm& form, std::string_view body, const std::vector<Lin
     return true;
 }
 
+namespace {
+
 bool readField(FieldKind kind, const std::string& field, FieldReading& reading, std::string& why)
 {
     switch (kind) {
@@ -319,6 +320,8 @@ bool readField(FieldKind kind, const std::string& field, FieldReading& reading, 
     return false;
 }
 
+} // namespace
+
 bool readFormLine(const LineForm& form, std::string_view body, const std::vector<LineField>& fields,
                   FormReading& reading, std::string& why)
 {
@@ -358,11 +361,6 @@ size_t placeholderIndex(const FormReading& reading, size_t placeholder)
 const FieldReading& placeholderReading(const FormReading& reading, size_t placeholder)
 {
     return reading.readings[placeholderIndex(reading, placeholder)];
-}
-
-const std::string& placeholderText(const FormReading& reading, size_t placeholder)
-{
-    return reading.texts[placeholderIndex(reading, placeholder)];
 }
 
 // ---- Writing

@@ -102,7 +102,6 @@ struct LineForm {
 
 // Every form, one row each (the header's is in every section).
 extern const LineForm LINE_FORMS[];
-extern const size_t LINE_FORM_COUNT;
 
 const LineForm& lineForm(LineFormId id);
 
@@ -135,10 +134,6 @@ struct FieldReading {
     long long whole = 0;  // Every, Page
 };
 
-// Reads `field` as a field of `kind`; false with what is wrong with it
-// (`row "x" is not ...`, `unknown shape ...`).
-bool readField(FieldKind kind, const std::string& field, FieldReading& reading, std::string& why);
-
 // A line of `form` read: each field's text and reading, in the form's
 // order; the optional run's fields are absent when the line leaves it out.
 struct FormReading {
@@ -155,14 +150,14 @@ bool fitsForm(const LineForm& form, std::string_view body, const std::vector<Lin
               std::string& why);
 
 // Fits and reads the line's fields into `reading`, the fields in the form's
-// order; false with the first field's problem (or the mismatch).
+// order, each by its kind; false with the mismatch or the first field's
+// problem (`row "x" is not ...`, `unknown shape ...`).
 bool readFormLine(const LineForm& form, std::string_view body, const std::vector<LineField>& fields,
                   FormReading& reading, std::string& why);
 
 // The reading of the form's placeholder `placeholder`-th (0-based, words
 // not counted) in a line read by readFormLine.
 const FieldReading& placeholderReading(const FormReading& reading, size_t placeholder);
-const std::string& placeholderText(const FormReading& reading, size_t placeholder);
 
 // ---- Writing
 
