@@ -25,10 +25,16 @@ std::string compiled(const std::string& text)
         return "error: " + why;
     std::string out;
     for (const TrackText& track : tracks) {
-        out += "[" + track.name + "]";
-        for (const TrackKey& key : track.keys)
-            out += " " + std::to_string(key.row) + "=" + formatFloat(key.value) + "/" + shapeName(key.shape);
-        out += "\n";
+        out += headerLineText(track.name);
+        for (const TrackKey& key : track.keys) {
+            out += ' ';
+            out += std::to_string(key.row);
+            out += '=';
+            out += formatFloat(key.value);
+            out += '/';
+            out += shapeName(key.shape);
+        }
+        out += '\n';
     }
     return out;
 }
