@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import e2e  # noqa: E402
 
 TRACKC = []  # the command that runs trackc: [trackc] or [wine, trackc.exe]
@@ -313,7 +313,7 @@ class TrackcTest(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_shorthands_compile_to_the_plain_files(self):
-        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shorthand")
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "shorthand")
         compiled = {}
         for form in ["plain", "shorthand"]:
             outdir = os.path.join(self.path, form)
