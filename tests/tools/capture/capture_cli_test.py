@@ -3,7 +3,7 @@
 DISPLAY), in a directory of its own with fixture tracks in res/ and a fixture
 music file made here with lame; the MP4s it writes are decoded with ffmpeg.
 
-    capture_test.py CAPTURE
+    capture_cli_test.py CAPTURE
 """
 import array
 import math

@@ -1,7 +1,7 @@
 """End-to-end checks of the trackc command line: compile, dump, eval, errors,
 and files that are not what they seem (FIFOs, devices, links, directories).
 
-    trackc_test.py [--wine WINE] TRACKC [TESTCASE...]
+    trackc_cli_test.py [--wine WINE] TRACKC [TESTCASE...]
 
 With --wine only the reading of hostile inputs is checked (the Windows build
 under Wine meets the same FIFOs and device links through Wine's mapping of
