@@ -1,6 +1,7 @@
 #include "audio_library.h"
 
 #include "windows_error.h"
+#include "windows_paths.h"
 
 #include <windows.h>
 
@@ -16,32 +17,13 @@ namespace {
 // Empty when the system does not say where the program is.
 std::wstring libraryBesideProgram()
 {
-    std::wstring program(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, program.data(), DWORD(program.size()));
-        if (length == 0)
-            return std::wstring();
-        if (length < program.size()) {
-            program.resize(length);
-            break;
-        }
-        program.resize(program.size() * 2);
-    }
+    std::wstring program = runningProgramPath();
+    if (program.empty())
+        return std::wstring();
     size_t slash = program.find_last_of(L"\\/");
     std::wstring directory = slash == std::wstring::npos ? std::wstring() : program.substr(0, slash + 1);
     std::wstring name(AUDIO_LIBRARY_FILE, AUDIO_LIBRARY_FILE + std::char_traits<char>::length(AUDIO_LIBRARY_FILE));
     return directory + name;
-}
-
-// The path in the system's code page, for the message.
-std::string narrow(const std::wstring& text)
-{
-    int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    if (length <= 1)
-        return std::string();
-    std::string out(size_t(length - 1), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, out.data(), length, nullptr, nullptr);
-    return out;
 }
 
 } // namespace
@@ -58,7 +40,7 @@ void* loadAudioLibrary()
     // library's own dependencies be looked for beside it first.
     HMODULE module = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
-        std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", narrow(path).c_str(),
+        std::fprintf(stderr, "music: cannot load \"%s\" (%s)\n", codePageText(path).c_str(),
                      windowsErrorText(GetLastError()).c_str());
     return module;
 }

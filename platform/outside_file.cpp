@@ -3,8 +3,11 @@
 
 #include <string>
 
-bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
-                          OutsideFileProblem* problem)
+namespace {
+
+// Reads into anything with resize, data and size (bytes or text).
+template <typename Buffer>
+bool readWholeInto(const char* path, size_t maxBytes, Buffer* out, OutsideFileProblem* problem)
 {
     OutsideFile file;
     if (!openOutsideFile(path, &file, problem))
@@ -17,11 +20,11 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     }
     // The size is the one seen at opening: a file that grows meanwhile is
     // read no further, one that shrinks fails below.
-    bytes->resize(size_t(file.size));
-    size_t got = readOutsideFile(&file, bytes->data(), bytes->size());
+    out->resize(size_t(file.size));
+    size_t got = readOutsideFile(&file, out->data(), out->size());
     closeOutsideFile(&file);
-    if (got != bytes->size()) {
-        bytes->clear();
+    if (got != out->size()) {
+        out->clear();
         *problem = OutsideFileProblem{};
         problem->reason = "cannot be read in full";
         return false;
@@ -29,27 +32,17 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     return true;
 }
 
+} // namespace
+
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
+                          OutsideFileProblem* problem)
+{
+    return readWholeInto(path, maxBytes, bytes, problem);
+}
+
 bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem)
 {
-    OutsideFile file;
-    if (!openOutsideFile(path, &file, problem))
-        return false;
-    if (file.size > maxBytes) {
-        closeOutsideFile(&file);
-        *problem = OutsideFileProblem{};
-        problem->reason = "larger than " + std::to_string(maxBytes) + " bytes";
-        return false;
-    }
-    text->resize(size_t(file.size));
-    size_t got = readOutsideFile(&file, text->data(), text->size());
-    closeOutsideFile(&file);
-    if (got != text->size()) {
-        text->clear();
-        *problem = OutsideFileProblem{};
-        problem->reason = "cannot be read in full";
-        return false;
-    }
-    return true;
+    return readWholeInto(path, maxBytes, text, problem);
 }
 
 bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b)

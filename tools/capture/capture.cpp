@@ -14,10 +14,14 @@
 // --verbose. Frame n shows row n / fps × ROWS_PER_SECOND; a capture runs from
 // its first frame to the first frame at which "scene" reaches END_SCENE, or
 // to the end of the music.
+
+#include "capture_command_line.h"
 #include "capture_plan.h"
+#include "contact_sheet.h"
 #include "decoder.h"
 #include "display.h"
 #include "display_offscreen.h"
+#include "frame_writer.h"
 #include "paint.h"
 #include "output_files.h"
 #include "png_io.h"
@@ -30,80 +34,23 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <mutex>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-const char* USAGE =
-    "usage: capture video OUT.mp4 [--size WxH] [--fps N] [--from ROW] [--to ROW] [--verbose]\n"
-    "       capture frames DIR [--size WxH] [--fps N] [--from ROW] [--to ROW]\n"
-    "       capture stills DIR ROW... [--size WxH]\n"
-    "       capture sheet OUT.png [--size WxH]\n"
-    "       capture --help\n"
-    "  every command: [--timeline FILE] takes the tracks from the timeline text FILE\n"
-    "  (compiled in memory) instead of res/\n"
-    "  a ROW is rows (1024, 1024.5) or the timeline's BAR:BEAT (16:1, 16:2+4); a still of\n"
-    "  BAR:BEAT is named by its row (row_1024.png)\n";
-
-enum class Command { Video, Frames, Stills, Sheet };
-
-constexpr int DEFAULT_WIDTH = 1920;
-constexpr int DEFAULT_HEIGHT = 1080;
-constexpr int DEFAULT_FPS = 60;
-constexpr int MAX_FPS = 240;
-constexpr int SHEET_BARS = SONG_BARS;
-constexpr int BYTES_PER_PIXEL = 4; // BGRA as read back
 // Frames read back but not yet written: one being filled, one being written.
 constexpr int FRAME_SLOTS = 2;
-
-struct Options {
-    Command command;
-    std::string target; // OUT.mp4, DIR or OUT.png
-    std::vector<std::string> rowTexts;
-    std::vector<Row> rows;
-    int width = DEFAULT_WIDTH;
-    int height = DEFAULT_HEIGHT;
-    int fps = DEFAULT_FPS;
-    Row from = 0.0;
-    Row to = std::numeric_limits<double>::infinity();
-    bool toGiven = false;
-    bool verbose = false;
-    std::string timeline; // the tracks' text; empty: res/
-};
-
-// A frame read back, top row first, BGRA, on its way to the writer thread.
-struct Slot {
-    std::vector<uint8_t> pixels;
-    int64_t frame;
-};
-
-// The writer thread takes frames from `ready` and gives the buffers back to
-// `free`, so that writing (into ffmpeg's pipe or PNG files) overlaps drawing.
-struct FrameQueue {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Slot> ready;
-    std::deque<Slot> free;
-    bool closed = false;
-    bool failed = false;
-    std::thread writer;
-};
 
 struct Progress {
     std::chrono::steady_clock::time_point start;
@@ -119,7 +66,7 @@ struct Capture {
     int64_t next;    // the next frame to draw
     int64_t pending; // the frame waiting in a pixel buffer, or -1
     GLuint pixelBuffers[2];
-    FrameQueue queue;
+    FrameWriter writer;
     Progress progress;
     Pcm music;
     bool haveMusic;
@@ -133,14 +80,12 @@ int usageError(const std::string& message)
     return 2;
 }
 
-void stopWriter();
-
 [[noreturn]] void die()
 {
     abortVideoEncoder();
     // The writer thread must have ended before the process does: a thread
     // still joinable when the globals go ends the process with "terminate".
-    stopWriter();
+    stopFrameWriter(capture.writer);
     std::exit(1);
 }
 
@@ -162,14 +107,6 @@ size_t frameBytes()
 
 // --- pictures -------------------------------------------------------------
 
-// Copies a bottom-up picture as read by OpenGL into `top` top row first.
-void flipRows(const uint8_t* bottomUp, uint8_t* top, int width, int height)
-{
-    size_t stride = size_t(width) * BYTES_PER_PIXEL;
-    for (int y = 0; y < height; ++y)
-        std::memcpy(top + size_t(y) * stride, bottomUp + size_t(height - 1 - y) * stride, stride);
-}
-
 // The back buffer as it is now, top row first, BGRA.
 std::vector<uint8_t> readFrameNow(int width, int height)
 {
@@ -181,23 +118,6 @@ std::vector<uint8_t> readFrameNow(int width, int height)
     std::vector<uint8_t> top(bottomUp.size());
     flipRows(bottomUp.data(), top.data(), width, height);
     return top;
-}
-
-// Writes a BGRA picture (top row first) as an RGB PNG at `compressionLevel`:
-// the back buffer's alpha is whatever blending left there, not transparency.
-bool writeBgraPng(const std::string& path, const uint8_t* bgra, int width, int height, int compressionLevel)
-{
-    PngPicture picture{width, height, PngKind::RGB, std::vector<uint8_t>(size_t(width) * size_t(height) * 3), {}, {}};
-    for (size_t i = 0, n = size_t(width) * size_t(height); i < n; ++i) {
-        picture.pixels[i * 3 + 0] = bgra[i * 4 + 2];
-        picture.pixels[i * 3 + 1] = bgra[i * 4 + 1];
-        picture.pixels[i * 3 + 2] = bgra[i * 4 + 0];
-    }
-    std::string why;
-    if (writePng(path, picture, compressionLevel, why))
-        return true;
-    std::fprintf(stderr, "capture: %s\n", why.c_str());
-    return false;
 }
 
 std::string frameFileName(int64_t frame)
@@ -233,100 +153,47 @@ void showProgress(bool last)
     std::fflush(stderr);
 }
 
-// --- the writer thread ----------------------------------------------------
+// --- the frame writer -----------------------------------------------------
 
-bool writeSlot(const Slot& slot)
+bool writeFrame(const Frame& frame)
 {
     if (capture.options.command == Command::Video) {
-        if (writeVideoFrame(slot.pixels.data(), slot.pixels.size()))
+        if (writeVideoFrame(frame.pixels.data(), frame.pixels.size()))
             return true;
         std::fprintf(stderr, "capture: ffmpeg stopped taking frames; nothing written to \"%s\"\n",
                      capture.options.target.c_str());
         return false;
     }
-    return writeBgraPng(frameFileName(slot.frame), slot.pixels.data(), capture.options.width, capture.options.height,
-                        PNG_LEVEL_FRAMES);
-}
-
-void writerLoop()
-{
-    FrameQueue& q = capture.queue;
-    for (;;) {
-        Slot slot;
-        {
-            std::unique_lock<std::mutex> lock(q.mutex);
-            q.changed.wait(lock, [&] { return !q.ready.empty() || q.closed; });
-            if (q.ready.empty())
-                return;
-            slot = std::move(q.ready.front());
-            q.ready.pop_front();
-        }
-        bool ok = writeSlot(slot);
-        std::lock_guard<std::mutex> lock(q.mutex);
-        q.free.push_back(std::move(slot));
-        if (!ok)
-            q.failed = true;
-        q.changed.notify_all();
-        if (!ok)
-            return;
-    }
+    return writeBgraPng(frameFileName(frame.number), frame.pixels.data(), capture.options.width,
+                        capture.options.height, PNG_LEVEL_FRAMES);
 }
 
 // Takes the frame waiting in its pixel buffer and hands it to the writer.
 // False once the writer has failed.
-bool handOver(int64_t frame)
+bool handOver(int64_t number)
 {
-    FrameQueue& q = capture.queue;
-    Slot slot;
-    {
-        std::unique_lock<std::mutex> lock(q.mutex);
-        q.changed.wait(lock, [&] { return !q.free.empty() || q.failed; });
-        if (q.failed)
-            return false;
-        slot = std::move(q.free.front());
-        q.free.pop_front();
-    }
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, capture.pixelBuffers[frame & 1]);
+    Frame frame;
+    if (!takeFreeFrame(capture.writer, frame))
+        return false;
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, capture.pixelBuffers[number & 1]);
     const auto* pixels = static_cast<const uint8_t*>(glMapBuffer(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY));
     if (pixels == nullptr) {
         std::fprintf(stderr, "capture: cannot read the frame back\n");
         return false;
     }
-    flipRows(pixels, slot.pixels.data(), capture.options.width, capture.options.height);
+    flipRows(pixels, frame.pixels.data(), capture.options.width, capture.options.height);
     glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    slot.frame = frame;
-    std::lock_guard<std::mutex> lock(q.mutex);
-    q.ready.push_back(std::move(slot));
-    q.changed.notify_all();
+    frame.number = number;
+    queueFrame(capture.writer, std::move(frame));
     return true;
-}
-
-// Waits until everything handed over is written; false when anything failed.
-bool closeQueue()
-{
-    FrameQueue& q = capture.queue;
-    {
-        std::lock_guard<std::mutex> lock(q.mutex);
-        q.closed = true;
-        q.changed.notify_all();
-    }
-    q.writer.join();
-    return !q.failed;
-}
-
-// Ends the writer thread, if there is one, once it has written or failed.
-void stopWriter()
-{
-    if (capture.queue.writer.joinable())
-        closeQueue();
 }
 
 // --- video and frames -----------------------------------------------------
 
 void finishSequence()
 {
-    if (!closeQueue())
+    if (!closeFrameWriter(capture.writer))
         die();
     showProgress(true);
     if (capture.options.command == Command::Video) {
@@ -351,9 +218,7 @@ void startSequence()
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    for (int i = 0; i < FRAME_SLOTS; ++i)
-        capture.queue.free.push_back({std::vector<uint8_t>(frameBytes()), 0});
-    capture.queue.writer = std::thread(writerLoop);
+    startFrameWriter(capture.writer, FRAME_SLOTS, frameBytes(), writeFrame);
     capture.next = capture.span.first;
     capture.pending = -1;
     capture.progress.start = std::chrono::steady_clock::now();
@@ -414,104 +279,12 @@ void stillsFrame()
 
 // --- the contact sheet ----------------------------------------------------
 
-constexpr int SHEET_COLUMNS = 8;
-constexpr int CELL_WIDTH = 320;
-constexpr int SHEET_MARGIN = 8;
-constexpr int LABEL_HEIGHT = 22;
-constexpr int LABEL_BASELINE = 15;          // from the top of the label's strip
-constexpr float LABEL_CAP_PIXELS = 10.0f;   // the font at 13 pixels to the em
-constexpr float LABEL_TRACKING = 1.0f;      // unhinted advances run tight at this size
-constexpr float LABEL_INDENT = 2.0f;
-constexpr float LABEL_DOT_SIDE = 2.0f;
-constexpr float LABEL_DOT_ROOM = 8.0f;      // on either side of a dot
-constexpr uint32_t SHEET_BACKGROUND = 0x202020;
-constexpr uint32_t LABEL_GREY = 0xE0E0E0;
-
-struct Sheet {
-    PngPicture picture; // RGB
-    int cellHeight;
-};
-
-// A cell keeps the frame's shape at CELL_WIDTH pixels wide.
-int sheetCellHeight(int width, int height)
-{
-    return std::max(1, int(static_cast<long long>(CELL_WIDTH) * height / width));
-}
-
-// The pixels of a sheet of all SHEET_BARS bars for frames of width × height.
-long long sheetPixels(int width, int height)
-{
-    long long rows = (SHEET_BARS + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
-    long long sheetWidth = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
-    return sheetWidth * (SHEET_MARGIN + rows * (sheetCellHeight(width, height) + LABEL_HEIGHT + SHEET_MARGIN));
-}
-
-// Scales `picture` (BGRA) down to the cell at (x0, y0) by averaging the
-// pixels each cell pixel covers.
-void placeCell(Sheet& sheet, const std::vector<uint8_t>& picture, int width, int height, int x0, int y0)
-{
-    for (int y = 0; y < sheet.cellHeight; ++y) {
-        int sy0 = y * height / sheet.cellHeight;
-        int sy1 = std::max(sy0 + 1, (y + 1) * height / sheet.cellHeight);
-        for (int x = 0; x < CELL_WIDTH; ++x) {
-            int sx0 = x * width / CELL_WIDTH;
-            int sx1 = std::max(sx0 + 1, (x + 1) * width / CELL_WIDTH);
-            unsigned sum[3] = {0, 0, 0};
-            for (int sy = sy0; sy < sy1; ++sy)
-                for (int sx = sx0; sx < sx1; ++sx)
-                    for (int c = 0; c < 3; ++c)
-                        sum[c] += picture[(size_t(sy) * size_t(width) + size_t(sx)) * 4 + size_t(c)];
-            unsigned count = unsigned((sy1 - sy0) * (sx1 - sx0));
-            uint8_t* to = &sheet.picture.pixels[(size_t(y0 + y) * size_t(sheet.picture.width) + size_t(x0 + x)) * 3];
-            for (int c = 0; c < 3; ++c)
-                to[2 - c] = uint8_t((sum[c] + count / 2) / count);
-        }
-    }
-}
-
-// A cell's label on its strip, top left at (x0, y0): the parts set in the
-// show's own font with a dot between them on the sheet's ground. The
-// font has no middle dot: each dot is a small square at half the digits'
-// height.
-void drawLabel(Sheet& sheet, const std::vector<std::string>& parts, int x0, int y0)
-{
-    Canvas strip(CELL_WIDTH, LABEL_HEIGHT, hex(SHEET_BACKGROUND));
-    Rgb grey = hex(LABEL_GREY);
-    float x = LABEL_INDENT;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0) {
-            float dotTop = LABEL_BASELINE - LABEL_CAP_PIXELS / 2 - LABEL_DOT_SIDE / 2;
-            forRect(strip, x + LABEL_DOT_ROOM, dotTop, x + LABEL_DOT_ROOM + LABEL_DOT_SIDE, dotTop + LABEL_DOT_SIDE,
-                    [&](int px, int py, float, float) { strip.blend(px, py, grey, 1.0f); });
-            x += 2 * LABEL_DOT_ROOM + LABEL_DOT_SIDE;
-        }
-        Mask text = textMask(parts[i], LABEL_CAP_PIXELS, LABEL_TRACKING);
-        stampMask(strip, text, x, float(LABEL_BASELINE - text.baseline), grey);
-        x += float(text.width);
-    }
-    std::vector<uint8_t> rgb = toRgb8(strip);
-    size_t stride = size_t(CELL_WIDTH) * 3;
-    for (int y = 0; y < LABEL_HEIGHT; ++y)
-        std::memcpy(&sheet.picture.pixels[(size_t(y0 + y) * size_t(sheet.picture.width) + size_t(x0)) * 3],
-                    &rgb[size_t(y) * stride], stride);
-}
-
 void sheetFrame()
 {
     const Options& o = capture.options;
     double musicSeconds = double(capture.music.frames) / OUTPUT_RATE;
-    std::vector<int> bars;
-    for (int b = 0; b < SHEET_BARS && double(b * ROWS_PER_BAR) / ROWS_PER_SECOND < musicSeconds; ++b)
-        bars.push_back(b);
-
-    Sheet sheet;
-    sheet.cellHeight = sheetCellHeight(o.width, o.height);
-    int rows = (int(bars.size()) + SHEET_COLUMNS - 1) / SHEET_COLUMNS;
-    PngPicture& picture = sheet.picture;
-    picture.width = SHEET_MARGIN + SHEET_COLUMNS * (CELL_WIDTH + SHEET_MARGIN);
-    picture.height = SHEET_MARGIN + rows * (sheet.cellHeight + LABEL_HEIGHT + SHEET_MARGIN);
-    picture.kind = PngKind::RGB;
-    picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 3, uint8_t(SHEET_BACKGROUND & 0xFF));
+    std::vector<int> bars = sheetBars(musicSeconds);
+    Sheet sheet = startSheet(int(bars.size()), o.width, o.height);
 
     EmbeddedBlob font = fontBlob();
     bool labelled = loadFontFromMemory(font.bytes, font.length);
@@ -519,21 +292,15 @@ void sheetFrame()
         std::fprintf(stderr, "capture: cannot read the embedded font; the sheet has no labels\n");
 
     for (size_t i = 0; i < bars.size(); ++i) {
-        int bar = bars[i];
-        Row row = bar * ROWS_PER_BAR;
-        std::vector<uint8_t> still = drawStill(row);
-        int x0 = SHEET_MARGIN + int(i % SHEET_COLUMNS) * (CELL_WIDTH + SHEET_MARGIN);
-        int y0 = SHEET_MARGIN + int(i / SHEET_COLUMNS) * (sheet.cellHeight + LABEL_HEIGHT + SHEET_MARGIN);
-        placeCell(sheet, still, o.width, o.height, x0, y0);
+        std::vector<uint8_t> still = drawStill(bars[i] * ROWS_PER_BAR);
+        CellCorner corner = sheetCellCorner(sheet, int(i));
+        placeCell(sheet, still.data(), o.width, o.height, corner.x, corner.y);
         if (labelled)
-            drawLabel(sheet,
-                      {"bar " + std::to_string(bar), "row " + std::to_string(bar * ROWS_PER_BAR),
-                       minutesSeconds(row / ROWS_PER_SECOND)},
-                      x0, y0 + sheet.cellHeight);
+            drawLabel(sheet, barLabel(bars[i]), corner.x, corner.y + sheet.cellHeight);
     }
 
     std::string why;
-    if (!writePng(o.target, picture, PNG_LEVEL_IMAGES, why)) {
+    if (!writePng(o.target, sheet.picture, PNG_LEVEL_IMAGES, why)) {
         std::fprintf(stderr, "capture: %s\n", why.c_str());
         std::exit(1);
     }
@@ -547,76 +314,7 @@ void startStills()
     startShowWithoutMusic();
 }
 
-// --- the command line -----------------------------------------------------
-
-// The name part of a still's file: the row as given, or for BAR:BEAT the
-// row it names (no ':' in a file name, which Windows refuses).
-std::string stillName(const std::string& given, Row row)
-{
-    if (given.find(':') == std::string::npos)
-        return given;
-    char text[32];
-    std::snprintf(text, sizeof text, "%.0f", row);
-    return text;
-}
-
-// Parses everything after the command's first argument. Returns 0 when fine,
-// else the exit code after the message.
-int parseOptions(int argc, char** argv, int start, Options* o)
-{
-    bool sizeOnly = o->command == Command::Stills || o->command == Command::Sheet;
-    for (int i = start; i < argc; ++i) {
-        std::string arg = argv[i];
-        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--size") {
-            if (!parseSize(value, &o->width, &o->height))
-                return usageError("--size wants WxH, two whole numbers from 1 to 16384 with at most 7680 x 4320 "
-                                  "pixels in all, not \"" + std::string(value ? value : "") + "\"");
-            ++i;
-        } else if (arg == "--fps" && !sizeOnly) {
-            if (!parseInt(value, 1, MAX_FPS, &o->fps))
-                return usageError("--fps wants a whole number from 1 to " + std::to_string(MAX_FPS) + ", not \"" +
-                                  std::string(value ? value : "") + "\"");
-            ++i;
-        } else if ((arg == "--from" || arg == "--to") && !sizeOnly) {
-            Row row = 0.0;
-            if (!parseRow(value, &row))
-                return usageError(arg + " wants a row from 0 to 1000000 (rows or BAR:BEAT), not \"" +
-                                  std::string(value ? value : "") + "\"");
-            (arg == "--from" ? o->from : o->to) = row;
-            o->toGiven = o->toGiven || arg == "--to";
-            ++i;
-        } else if (arg == "--timeline") {
-            if (!value)
-                return usageError("--timeline wants a file");
-            o->timeline = value;
-            ++i;
-        } else if (arg == "--verbose" && o->command == Command::Video) {
-            o->verbose = true;
-        } else if (o->command == Command::Stills && arg.rfind("--", 0) != 0) {
-            Row row = 0.0;
-            if (!parseRow(argv[i], &row))
-                return usageError("row \"" + arg + "\" is not a row from 0 to 1000000 (rows or BAR:BEAT)");
-            o->rows.push_back(row);
-            o->rowTexts.push_back(stillName(arg, row));
-        } else {
-            return usageError("unknown option \"" + arg + "\"");
-        }
-    }
-    if (o->command == Command::Stills && o->rows.empty())
-        return usageError("stills wants at least one row");
-    if (!(o->from < o->to))
-        return usageError("--from must lie before --to");
-    // Cells keep the frame's shape, so a tall narrow frame makes a sheet
-    // far larger than any still.
-    if (o->command == Command::Sheet && sheetPixels(o->width, o->height) > MAX_CAPTURE_PIXELS)
-        return usageError("a sheet of frames " + std::to_string(o->width) + "x" + std::to_string(o->height) +
-                          " would pass " + std::to_string(MAX_CAPTURE_PIXELS) +
-                          " pixels; --size may be at most about four times as tall as it is wide");
-    if (o->command == Command::Video && (o->width % 2 != 0 || o->height % 2 != 0))
-        return usageError("a video's --size must be even in both directions (H.264 in yuv420p)");
-    return 0;
-}
+// --- running --------------------------------------------------------------
 
 // Reads and decodes the music beside the program, as our audio library does.
 bool loadMusic(Pcm* pcm)
@@ -679,27 +377,17 @@ std::vector<int16_t> soundFor(const FrameSpan& span, int fps)
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::fputs(USAGE, stdout);
-        return 0;
-    }
-    if (argc < 3)
-        return usageError("expected a command and its target");
     Options& o = capture.options;
-    std::string command = argv[1];
-    if (command == "video")
-        o.command = Command::Video;
-    else if (command == "frames")
-        o.command = Command::Frames;
-    else if (command == "stills")
-        o.command = Command::Stills;
-    else if (command == "sheet")
-        o.command = Command::Sheet;
-    else
-        return usageError("unknown command \"" + command + "\"");
-    o.target = argv[2];
-    if (int code = parseOptions(argc, argv, 3, &o))
-        return code;
+    std::string why;
+    switch (parseCommandLine(argc, argv, o, why)) {
+    case CommandLine::Help:
+        std::fputs(CAPTURE_USAGE, stdout);
+        return 0;
+    case CommandLine::Refused:
+        return usageError(why);
+    case CommandLine::Run:
+        break;
+    }
 
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGINT, onSignal);

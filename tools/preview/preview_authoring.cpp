@@ -133,21 +133,10 @@ bool keyRowFrom(const Track* track, Row row, int direction, int& found)
 
 namespace {
 
+// A key dragged in the curve view keeps its line's comment and columns.
 bool moveKeyLine(std::string& text, const TimelineEdit& edit, std::string& why)
 {
-    if (edit.row != edit.fromRow) {
-        std::vector<TimelineKey> keys;
-        if (!timelineKeys(text, edit.track, keys, why))
-            return false;
-        for (const TimelineKey& key : keys)
-            if (key.row == edit.row) {
-                why = edit.track + " has a key on row " + std::to_string(edit.row) + " already";
-                return false;
-            }
-        if (!deleteKey(text, edit.track, edit.fromRow, why))
-            return false;
-    }
-    return setKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+    return moveKey(text, edit.track, edit.fromRow, edit.row, edit.value, KeyShape(edit.shape), why);
 }
 
 // The shorthand that writes the key of `track` at `row` broken there into
@@ -311,6 +300,19 @@ int nextPage(float scene, int lastPage)
 {
     long showing = std::lround(double(scene));
     return int(std::clamp(showing + 1, 1L, long(std::max(1, lastPage))));
+}
+
+int pageAfter(const std::vector<TimelineKey>& sceneKeys, int row, int lastPage)
+{
+    float shown = 0.0f;
+    for (const TimelineKey& key : sceneKeys) {
+        if (key.row >= row)
+            break;
+        long page = std::lround(double(key.value));
+        if (page >= 1 && page <= lastPage)
+            shown = float(page);
+    }
+    return nextPage(shown, lastPage);
 }
 
 bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found)

@@ -71,6 +71,13 @@ struct TimelineEdit {
 // there ("scene" rounded), 1 where none shows, at most `lastPage`.
 int nextPage(float scene, int lastPage);
 
+// The page a page turn at `row` shows, from the keys of "scene"
+// (timelineKeys): the one after the last page a key before the row shows,
+// so a turn after a gap without a page (scene 0) goes on with the pages
+// rather than starting them again; 1 when no page shows before it, at most
+// `lastPage`.
+int pageAfter(const std::vector<TimelineKey>& sceneKeys, int row, int lastPage);
+
 // The row of the [pages] line nearest to `row` among the keys of "scene"
 // (timelineKeys), the earlier one on a tie; false when there is none.
 bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found);

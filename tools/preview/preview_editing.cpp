@@ -187,7 +187,7 @@ void seekTo(Row row)
     editing.hooks.seek(row);
 }
 
-// P: a page turn on the row (the page after the one showing before it);
+// P: a page turn on the row (the page after the last one shown before it);
 // Shift+P: the nearest page turn moved onto the row; Ctrl+P: the page turn
 // on the row removed.
 void pageKey(KeyPress press, int row, double pressedAt)
@@ -213,7 +213,11 @@ void pageKey(KeyPress press, int row, double pressedAt)
         change.kind = TimelineEdit::MovePage;
     } else {
         change.kind = TimelineEdit::SetPage;
-        change.page = nextPage(trackValue(trackOf(TrackId::Scene), std::max(0, row - 1)), TEXT_PAGE_COUNT);
+        std::vector<TimelineKey> keys;
+        std::string why;
+        change.page = timelineKeys(editing.history.text, trackName(TrackId::Scene), keys, why)
+                          ? pageAfter(keys, row, TEXT_PAGE_COUNT)
+                          : nextPage(trackValue(trackOf(TrackId::Scene), std::max(0, row - 1)), TEXT_PAGE_COUNT);
     }
     edit(change, pressedAt);
 }

@@ -1,5 +1,6 @@
 #include "timeline_edit.h"
 
+#include "track_grammar.h"
 #include "track_table.h"
 
 #include <algorithm>
@@ -9,11 +10,6 @@
 #include <cstring>
 
 namespace {
-
-// The column of the value and the shape in a new key line when no key line
-// beside it shows the author's columns: "0     4.0   hold".
-constexpr size_t DEFAULT_VALUE_COLUMN = 6;
-constexpr size_t DEFAULT_SHAPE_COLUMN = 12;
 
 // The text is never split into lines: a 64 MiB text of blank lines is 32
 // million of them. Lines are offsets into the one text, found where they
@@ -31,10 +27,6 @@ struct LineView {
 struct Change {
     size_t from, to;
     std::string with;
-};
-
-struct Field {
-    size_t start, length;
 };
 
 // Where line 1 begins: after a byte-order mark, which stays where it is.
@@ -126,38 +118,16 @@ std::string applyChanges(const std::string& text, std::vector<Change> changes)
     return edited;
 }
 
-size_t codeLength(const std::string& body)
+// The fields of the part of `body` before its comment; a [camera] line's
+// are bracketed.
+std::vector<LineField> fieldsOf(const std::string& body, bool bracketed = false)
 {
-    size_t hash = body.find('#');
-    return hash == std::string::npos ? body.size() : hash;
-}
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r';
-}
-
-// The fields of the part before a comment. In a [camera] line parentheses
-// and commas separate too.
-std::vector<Field> fieldsOf(const std::string& body, bool camera = false)
-{
-    std::vector<Field> fields;
-    size_t code = codeLength(body);
-    auto separates = [&](char c) { return isBlank(c) || (camera && (c == '(' || c == ')' || c == ',')); };
-    size_t i = 0;
-    while (i < code) {
-        while (i < code && separates(body[i]))
-            ++i;
-        size_t start = i;
-        while (i < code && !separates(body[i]))
-            ++i;
-        if (i > start)
-            fields.push_back({start, i - start});
-    }
+    std::vector<LineField> fields;
+    splitLineFields(body, bracketed, fields);
     return fields;
 }
 
-std::string fieldText(const std::string& body, const Field& field)
+std::string fieldText(const std::string& body, const LineField& field)
 {
     return body.substr(field.start, field.length);
 }
@@ -170,9 +140,9 @@ size_t nextHeader(const std::string& text, size_t from)
     size_t pos = from;
     while (pos < text.size()) {
         size_t i = pos;
-        while (i < text.size() && isBlank(text[i]))
+        while (i < text.size() && isFieldBlank(text[i]))
             ++i;
-        if (i < text.size() && text[i] == '[')
+        if (i < text.size() && text[i] == HEADER_OPENS)
             return pos;
         if (i < text.size() && text[i] == '\n') {
             pos = i + 1;
@@ -189,7 +159,7 @@ size_t nextHeader(const std::string& text, size_t from)
 // The start of the line "[name]", or npos.
 size_t headerLine(const std::string& text, const std::string& name)
 {
-    std::string header = "[" + name + "]";
+    std::string header = headerLineText(name);
     for (size_t start = nextHeader(text, firstLineStart(text)); start < text.size();
          start = nextHeader(text, lineAt(text, start).next())) {
         LineView line = lineAt(text, start);
@@ -199,7 +169,7 @@ size_t headerLine(const std::string& text, const std::string& name)
         if (hash != nullptr)
             code = size_t(static_cast<const char*>(hash) - text.data()) - start;
         std::string body = text.substr(start, code);
-        std::vector<Field> fields = fieldsOf(body);
+        std::vector<LineField> fields = fieldsOf(body);
         if (fields.size() == 1 && fieldText(body, fields[0]) == header)
             return start;
     }
@@ -221,7 +191,7 @@ bool nextFieldLine(const std::string& text, size_t& start, size_t end, int& numb
             start = pos;
             continue;
         }
-        if (isBlank(c)) {
+        if (isFieldBlank(c)) {
             ++pos;
             continue;
         }
@@ -235,77 +205,6 @@ bool nextFieldLine(const std::string& text, size_t& start, size_t end, int& numb
     }
     start = end;
     return false;
-}
-
-std::string padTo(const std::string& text, size_t column)
-{
-    return text.size() < column ? text + std::string(column - text.size(), ' ') : text + " ";
-}
-
-// `fields` laid out in the columns of `model` (a key line beside it), or in
-// the default columns.
-std::string layOut(const std::vector<std::string>& fields, const std::string* model)
-{
-    std::vector<size_t> columns = {0, DEFAULT_VALUE_COLUMN, DEFAULT_SHAPE_COLUMN};
-    std::string indent;
-    if (model) {
-        std::vector<Field> modelFields = fieldsOf(*model);
-        if (modelFields.size() == 3) {
-            indent = model->substr(0, modelFields[0].start);
-            for (size_t i = 0; i < 3; ++i)
-                columns[i] = modelFields[i].start;
-        }
-    }
-    std::string line = indent;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        if (i > 0)
-            line = padTo(line, i < columns.size() ? columns[i] : 0);
-        line += fields[i];
-    }
-    return line;
-}
-
-// `body` with its fields from `first` on replaced by `fields`; the spacing
-// between fields shrinks or grows so that later fields and a trailing
-// comment keep their columns where they can (at least one space apart), and
-// a separator holding a tab is kept as it is.
-std::string replaceFields(const std::string& body, size_t first, const std::vector<std::string>& fields,
-                          bool camera = false)
-{
-    std::vector<Field> old = fieldsOf(body, camera);
-    size_t code = codeLength(body);
-    std::string out = body.substr(0, first < old.size() ? old[first].start : code);
-    long drift = 0; // how far the new text runs past the old
-    size_t oldEnd = first < old.size() ? old[first].start : code;
-    for (size_t i = 0; i < fields.size(); ++i) {
-        size_t k = first + i;
-        if (i > 0) {
-            std::string gap = k < old.size() ? body.substr(oldEnd, old[k].start - oldEnd) : " ";
-            if (gap.find_first_not_of(' ') == std::string::npos) {
-                long wanted = std::max(1L, long(gap.size()) - drift);
-                drift -= long(gap.size()) - wanted;
-                gap.assign(size_t(wanted), ' ');
-            }
-            out += gap;
-        }
-        out += fields[i];
-        if (k < old.size()) {
-            drift += long(fields[i].size()) - long(old[k].length);
-            oldEnd = old[k].start + old[k].length;
-        } else {
-            drift += long(fields[i].size()) + 1;
-        }
-    }
-    if (code < body.size()) {
-        // The comment: keep its column where the new fields leave room.
-        std::string gap = body.substr(oldEnd, code - oldEnd);
-        if (gap.find_first_not_of(' ') == std::string::npos) {
-            long wanted = std::max(1L, long(gap.size()) - drift);
-            gap.assign(size_t(wanted), ' ');
-        }
-        out += gap + body.substr(code);
-    }
-    return out;
 }
 
 const TrackText* findTrack(const std::vector<TrackText>& tracks, const std::string& name)
@@ -379,32 +278,44 @@ void appendSection(const std::string& text, std::vector<Change>& changes, const 
         if (!fieldsOf(lastBody).empty() || lastBody.find('#') != std::string::npos)
             with += end;
     }
-    with += "# " + comment + end + "[" + name + "]" + end + body + end;
+    with += commentLineText(comment) + end + headerLineText(name) + end + body + end;
     changes.push_back({text.size(), text.size(), with});
 }
 
-// What a section holds, in line order: plain keys and repeat blocks.
+// What a section holds, in line order: key lines (a plain key, a [pages]
+// or [camera] line, each with its row and form) and repeat blocks.
 struct SectionItem {
     LineView first, last;
     int firstNumber, lastNumber; // 1-based
     int32_t minRow, maxRow;
     bool hasRows;
     bool plain;
+    const LineForm* form; // a key line's
 };
 
-std::vector<SectionItem> sectionItems(const std::string& text, size_t header, const TrackText* track, bool camera)
+// The form of a line with these fields in a section of `kind`, or nullptr.
+const LineForm* formOf(SectionKind kind, const std::string& body, const std::vector<LineField>& fields)
+{
+    std::string ignored;
+    return fields.empty() ? nullptr : claimingForm(kind, body, fields, ignored);
+}
+
+std::vector<SectionItem> sectionItems(const std::string& text, size_t header, const TrackText* track,
+                                      SectionKind kind)
 {
     std::vector<SectionItem> items;
     LineView headerView = lineAt(text, header);
     size_t end = nextHeader(text, headerView.next());
     int number = lineNumberAt(text, header) + 1;
     size_t pos = headerView.next();
+    bool bracketed = sectionFieldsBracketed(kind);
     LineView line;
     while (nextFieldLine(text, pos, end, number, line)) {
         std::string body = bodyOf(text, line);
-        std::vector<Field> fields = fieldsOf(body, camera);
-        if (!camera && fieldText(body, fields[0]) == "repeat") {
-            SectionItem block{line, line, number, number, INT32_MAX, INT32_MIN, false, false};
+        std::vector<LineField> fields = fieldsOf(body, bracketed);
+        const LineForm* form = formOf(kind, body, fields);
+        if (form && form->id == LineFormId::RepeatStart) {
+            SectionItem block{line, line, number, number, INT32_MAX, INT32_MIN, false, false, form};
             size_t inner = line.next();
             int innerNumber = number + 1;
             LineView innerLine;
@@ -414,8 +325,12 @@ std::vector<SectionItem> sectionItems(const std::string& text, size_t header, co
                 inner = innerLine.next();
                 ++innerNumber;
                 std::string innerBody = bodyOf(text, innerLine);
-                std::vector<Field> innerFields = fieldsOf(innerBody);
-                if (innerFields.size() == 1 && fieldText(innerBody, innerFields[0]) == "end")
+                std::vector<LineField> innerFields = fieldsOf(innerBody);
+                const LineForm* innerForm = formOf(kind, innerBody, innerFields);
+                bool fits = false;
+                std::string ignored;
+                if (innerForm && innerForm->id == LineFormId::RepeatEnd &&
+                    fitsForm(*innerForm, innerBody, innerFields, fits, ignored))
                     break;
             }
             if (track) {
@@ -435,8 +350,8 @@ std::vector<SectionItem> sectionItems(const std::string& text, size_t header, co
             continue;
         }
         int32_t row;
-        if (parseRowField(fieldText(body, fields[0]), row))
-            items.push_back({line, line, number, number, row, row, true, true});
+        if (form && parseRowField(fieldText(body, fields[0]), row))
+            items.push_back({line, line, number, number, row, row, true, true, form});
         pos = line.next();
         ++number;
     }
@@ -469,23 +384,55 @@ bool placeRow(const std::vector<SectionItem>& items, int32_t row, const std::str
     return true;
 }
 
-// The key line nearest to item `index` whose columns a new line takes, or
-// false when the section has none.
-bool modelLine(const std::string& text, const std::vector<SectionItem>& items, long index, std::string& model)
+// The key line nearest to item `index` (before it, then after it) whose
+// columns a new line of `form` with `fieldCount` fields takes: the nearest
+// of the same form and as many fields, else of as many fields, else the
+// nearest. False when the section has none.
+bool modelLine(const std::string& text, const std::vector<SectionItem>& items, long index, const LineForm& form,
+               size_t fieldCount, bool bracketed, std::string& model)
 {
-    for (long i = index; i >= 0; --i) {
-        if (items[size_t(i)].plain) {
-            model = bodyOf(text, items[size_t(i)].first);
-            return true;
+    std::vector<long> nearest;
+    for (long i = index; i >= 0; --i)
+        nearest.push_back(i);
+    for (long i = index + 1; i < long(items.size()); ++i)
+        nearest.push_back(i);
+    int best = -1; // 0: any line, 1: as many fields, 2: and the same form
+    for (long i : nearest) {
+        const SectionItem& item = items[size_t(i)];
+        if (!item.plain)
+            continue;
+        std::string body = bodyOf(text, item.first);
+        bool sameCount = fieldsOf(body, bracketed).size() == fieldCount;
+        int fit = sameCount ? (item.form == &form ? 2 : 1) : 0;
+        if (fit > best) {
+            model = body;
+            best = fit;
         }
+        if (best == 2)
+            break;
     }
-    for (size_t i = size_t(index + 1); i < items.size(); ++i) {
-        if (items[i].plain) {
-            model = bodyOf(text, items[i].first);
-            return true;
-        }
+    return best >= 0;
+}
+
+// How the section writes its rows, as a row to write a new one like: most
+// of its key lines' rows are BAR:BEAT ("0:1") or whole numbers ("0"); on a
+// tie, as `model` writes its row.
+std::string sectionRowLike(const std::string& text, const std::vector<SectionItem>& items, const std::string* model)
+{
+    long barBeat = 0, whole = 0;
+    for (const SectionItem& item : items) {
+        if (!item.plain)
+            continue;
+        std::string body = bodyOf(text, item.first);
+        std::vector<LineField> fields = fieldsOf(body, true);
+        (fieldText(body, fields[0]).find(':') != std::string::npos ? barBeat : whole) += 1;
     }
-    return false;
+    if (barBeat != whole)
+        return barBeat > whole ? "0:1" : "0";
+    if (model == nullptr)
+        return "0";
+    std::vector<LineField> fields = fieldsOf(*model, true);
+    return fields.empty() ? "0" : fieldText(*model, fields[0]);
 }
 
 // `text` replaced by the changed text when that still compiles.
@@ -511,11 +458,6 @@ bool commit(std::string& text, const std::vector<Change>& changes, std::string& 
     for (size_t i = 0; i < sorted.size(); ++i)
         text.replace(sorted[i].from, sorted[i].with.size(), replaced[i]);
     return false;
-}
-
-std::string formatCoordinate(double value)
-{
-    return formatFloat(float(value));
 }
 
 bool isShorthandSection(const std::string& name)
@@ -559,64 +501,117 @@ bool removeKeyLine(std::string& text, const std::string& track, int row, bool pl
     return commit(text, {removalOfLine(text, line)}, why);
 }
 
-// A camera line after its row.
-std::string cameraFields(Point3 eye, Point3 target, KeyShape shape)
+// A line of `form` to be put on a row: its placeholders after the row,
+// spelled plainly (formatFloat, shapeName), respelled as the line it
+// replaces or the line beside it spells its own.
+struct FormLine {
+    const LineForm* form;
+    bool withOptional;
+    std::vector<std::string> values;
+    std::string rowLike; // how a new line writes its row; empty: as its section does
+    std::string comment; // a new line's trailing comment with its gap (a moved line's)
+    bool asWritten = false; // the values are the author's own spelling (a moved line's)
+};
+
+// The text of a new line for `row` laid out as `model` (a line beside it,
+// or none).
+std::string newLineText(const FormLine& line, int row, const std::string& rowLike, const std::string* model)
 {
-    return "eye " + formatCoordinate(eye.x) + " " + formatCoordinate(eye.y) + " " + formatCoordinate(eye.z) + " at " +
-           formatCoordinate(target.x) + " " + formatCoordinate(target.y) + " " + formatCoordinate(target.z) + " " +
-           shapeName(shape);
+    std::vector<std::string> values = line.values;
+    values.insert(values.begin(), rowTextLike(row, rowLike));
+    if (model && !line.asWritten)
+        values = spellLikeLine(*line.form, line.withOptional, values, *model);
+    return writeFormLine(*line.form, values, line.withOptional, model) + line.comment;
 }
 
-// `row` written as BAR:BEAT(+N) when `like` is written so, else as a number.
-std::string rowText(int row, const std::string& like)
+// `body`, a line on the row, rewritten as `line`: the row stays as written,
+// values it does not change keep their spelling, the comment its column.
+std::string rewrittenLine(const FormLine& line, const std::string& body)
 {
-    if (like.find(':') == std::string::npos || row < 0)
-        return std::to_string(row);
-    return barBeatText(row);
+    std::vector<std::string> values = line.values;
+    values.insert(values.begin(), std::string());
+    values = spellLikeLine(*line.form, line.withOptional, values, body);
+    std::vector<std::string> texts = formFieldTexts(*line.form, values, line.withOptional);
+    texts.erase(texts.begin());
+    return replaceLineFields(body, 1, texts, sectionFieldsBracketed(line.form->section));
 }
 
-// Puts "ROW FIELDS" into a shorthand section ([camera], [pages]), made at
-// the end with `sectionComment` when missing. A line on the same row is
-// replaced: its row as written, its indent and its comment stay. A new line
-// takes the indent of the lines beside it, its row written as `rowLike` is
-// (a number or BAR:BEAT), and `comment` when given (with its gap).
-void putShorthandLine(const std::string& text, std::vector<Change>& changes, const char* section,
-                      const std::string& sectionComment, int row, const std::string& fields,
-                      const std::string& rowLike, const std::string& comment)
+// Puts `line` for `row` into the section `section`, made at the end with
+// `sectionComment` when missing. A line on the same row is rewritten in
+// place (rewrittenLine). A new line goes in row order, takes the columns of
+// the line beside it of as many fields and its spelling of values, and
+// writes its row as the section writes its rows. False with a reason when
+// the row lies inside a repeat.
+bool putLine(const std::string& text, std::vector<Change>& changes, const std::string& section,
+             const TrackText* compiled, const std::string& sectionComment, int row, const FormLine& line,
+             std::string& why)
 {
     size_t header = headerLine(text, section);
     if (header == std::string::npos) {
-        appendSection(text, changes, section, sectionComment, rowText(row, rowLike) + " " + fields + comment);
-        return;
+        appendSection(text, changes, section, sectionComment,
+                      newLineText(line, row, line.rowLike.empty() ? "0" : line.rowLike, nullptr));
+        return true;
     }
-    std::vector<SectionItem> items = sectionItems(text, header, nullptr, true);
+    SectionKind kind = sectionKindOf(section);
+    std::vector<SectionItem> items = sectionItems(text, header, compiled, kind);
     long index;
     bool replace;
-    std::string ignored;
-    placeRow(items, row, section, index, replace, ignored);
+    if (!placeRow(items, row, section, index, replace, why))
+        return false;
     if (replace) {
-        const LineView& line = items[size_t(index)].first;
-        std::string body = bodyOf(text, line);
-        std::vector<Field> old = fieldsOf(body, true);
-        size_t code = codeLength(body);
-        size_t lastEnd = old.back().start + old.back().length;
-        std::string kept = body.substr(code);
-        std::string gap = kept.empty() ? "" : body.substr(lastEnd, code - lastEnd);
-        if (!kept.empty() && gap.empty())
-            gap = " ";
-        changes.push_back({line.start, line.start + line.body,
-                           body.substr(0, old[0].start + old[0].length) + " " + fields + gap + kept});
-        return;
+        const LineView& old = items[size_t(index)].first;
+        changes.push_back({old.start, old.start + old.body, rewrittenLine(line, bodyOf(text, old))});
+        return true;
     }
     LineView after = index < 0 ? lineAt(text, header) : items[size_t(index)].last;
-    std::string indent;
-    if (index >= 0 || !items.empty()) {
-        std::string model = bodyOf(text, items[size_t(index >= 0 ? index : 0)].first);
-        std::vector<Field> modelFields = fieldsOf(model, true);
-        if (!modelFields.empty())
-            indent = model.substr(0, modelFields[0].start);
+    size_t fieldCount = formFieldTexts(*line.form, {}, line.withOptional).size();
+    std::string model;
+    bool modelled = modelLine(text, items, index, *line.form, fieldCount, sectionFieldsBracketed(kind), model);
+    std::string rowLike =
+        line.rowLike.empty() ? sectionRowLike(text, items, modelled ? &model : nullptr) : line.rowLike;
+    insertLine(text, changes, after, newLineText(line, row, rowLike, modelled ? &model : nullptr));
+    return true;
+}
+
+// A camera line's placeholders after its row.
+FormLine cameraLine(Point3 eye, Point3 target, KeyShape shape)
+{
+    std::vector<std::string> values;
+    for (double c : {eye.x, eye.y, eye.z, target.x, target.y, target.z})
+        values.push_back(formatFloat(float(c)));
+    values.push_back(shapeName(shape));
+    return {&lineForm(LineFormId::Camera), false, values, "", ""};
+}
+
+// A [pages] line's: "page N", or "scene 0" for no page.
+FormLine pagesLine(int page)
+{
+    if (page > 0)
+        return {&lineForm(LineFormId::PageTurn), false, {std::to_string(page)}, "", ""};
+    return {&lineForm(LineFormId::SceneValue), false, {"0"}, "", ""};
+}
+
+// A line to be moved to another row, read as written: its form, its
+// placeholders after the row, its row's spelling and its comment with the
+// gap before it.
+bool readMovingLine(const std::string& body, SectionKind kind, FormLine& line, std::string& rowText,
+                    std::string& why)
+{
+    std::vector<LineField> fields = fieldsOf(body, sectionFieldsBracketed(kind));
+    const LineForm* form = fields.empty() ? nullptr : claimingForm(kind, body, fields, why);
+    FormReading reading;
+    if (form == nullptr || !readFormLine(*form, body, fields, reading, why))
+        return false;
+    line = {form, reading.withOptional, {}, "", "", true};
+    for (size_t f = 1; f < reading.fields.size(); ++f) {
+        if (reading.fields[f]->kind != FieldKind::Word)
+            line.values.push_back(reading.texts[f]);
     }
-    insertLine(text, changes, after, indent + rowText(row, rowLike) + " " + fields + comment);
+    rowText = reading.texts[0];
+    size_t lastEnd = fields.back().start + fields.back().length;
+    if (codeLength(body) < body.size())
+        line.comment = body.substr(lastEnd);
+    return true;
 }
 
 } // namespace
@@ -648,34 +643,88 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
     }
 
     std::vector<Change> changes;
-    std::vector<std::string> fields = {std::to_string(row), formatFloat(value), shapeName(shape)};
-    size_t header = headerLine(text, track);
-    if (header == std::string::npos) {
-        appendSection(text, changes, track, "\"" + track + "\", keyed in the preview", layOut(fields, nullptr));
-        return commit(text, changes, why);
-    }
-    std::vector<SectionItem> items = sectionItems(text, header, compiled, false);
-    long index;
-    bool replace;
-    if (!placeRow(items, row, track, index, replace, why))
+    FormLine line = {&lineForm(LineFormId::Key), false, {formatFloat(value), shapeName(shape)}, "", ""};
+    if (!putLine(text, changes, track, compiled, "\"" + track + "\", keyed in the preview", row, line, why))
         return false;
-    if (replace) {
-        const LineView& line = items[size_t(index)].first;
-        // The row stays as written (a BAR:BEAT row stays one).
-        changes.push_back({line.start, line.start + line.body,
-                           replaceFields(bodyOf(text, line), 1, {fields[1], fields[2]})});
-    } else {
-        LineView after = index < 0 ? lineAt(text, header) : items[size_t(index)].last;
-        std::string model;
-        bool modelled = modelLine(text, items, index, model);
-        insertLine(text, changes, after, layOut(fields, modelled ? &model : nullptr));
-    }
     return commit(text, changes, why);
 }
 
 bool deleteKey(std::string& text, const std::string& track, int row, std::string& why)
 {
     return removeKeyLine(text, track, row, true, why);
+}
+
+bool moveKey(std::string& text, const std::string& track, int fromRow, int toRow, float value, KeyShape shape,
+             std::string& why)
+{
+    if (fromRow == toRow)
+        return setKey(text, track, toRow, value, shape, why);
+    if (!isValidTrackName(track) || isShorthandSection(track)) {
+        why = "\"" + track + "\" is not a track name";
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        why = "the value of a key must be finite";
+        return false;
+    }
+    std::vector<TrackText> tracks;
+    if (!parse(text, tracks, why))
+        return false;
+    int number = keyLine(tracks, track, fromRow, true, why);
+    if (number == 0)
+        return false;
+    const TrackText* compiled = findTrack(tracks, track);
+    if (keyIndex(compiled, toRow) >= 0) {
+        why = track + " has a key on row " + std::to_string(toRow) + " already";
+        return false;
+    }
+    // The line rewritten: its row as it writes rows, the value as it spells
+    // values, its comment where it was.
+    LineView old = lineAt(text, lineStartOfNumber(text, number));
+    std::string body = bodyOf(text, old);
+    std::vector<LineField> fields = fieldsOf(body);
+    std::string moved = replaceLineFields(
+        body, 0,
+        {rowTextLike(toRow, fieldText(body, fields[0])), valueTextLike(value, fieldText(body, fields[1])),
+         shapeName(shape)},
+        false);
+    // In place while no key of the section lies between the rows.
+    size_t header = headerLine(text, track);
+    std::vector<SectionItem> items = sectionItems(text, header, compiled, SectionKind::Track);
+    size_t at = 0;
+    while (at < items.size() && !(items[at].plain && items[at].minRow == fromRow))
+        ++at;
+    long ignoredIndex;
+    bool ignoredReplace;
+    if (!placeRow(items, toRow, track, ignoredIndex, ignoredReplace, why)) // into a repeat, named by its line
+        return false;
+    bool inPlace = true;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const SectionItem& item = items[i];
+        if (i == at || !(item.plain || item.hasRows))
+            continue;
+        int32_t lo = std::min(fromRow, toRow), hi = std::max(fromRow, toRow);
+        inPlace = inPlace && (item.maxRow < lo || item.minRow > hi);
+    }
+    if (inPlace)
+        return commit(text, {{old.start, old.start + old.body, moved}}, why);
+    // Else out of its place and into its new one, in the text without it.
+    std::string base = applyChanges(text, {removalOfLine(text, number)});
+    std::vector<TrackText> without;
+    if (!parse(base, without, why))
+        return false;
+    header = headerLine(base, track);
+    items = sectionItems(base, header, findTrack(without, track), SectionKind::Track);
+    long index;
+    bool replace;
+    if (!placeRow(items, toRow, track, index, replace, why))
+        return false;
+    std::vector<Change> changes;
+    insertLine(base, changes, index < 0 ? lineAt(base, header) : items[size_t(index)].last, moved);
+    if (!commit(base, changes, why))
+        return false;
+    text = std::move(base);
+    return true;
 }
 
 namespace {
@@ -761,8 +810,10 @@ bool setCameraKey(std::string& text, int row, Point3 eye, Point3 target, KeyShap
     const std::string edited = removals.empty() ? std::string() : applyChanges(text, removals);
     const std::string& base = removals.empty() ? text : edited;
     std::vector<Change> changes;
-    putShorthandLine(base, changes, CAMERA_SECTION, "shots as ROW eye X Y Z at X Y Z SHAPE, stored in the preview",
-                     row, cameraFields(eye, target, shape), "", "");
+    const std::string comment =
+        "shots as " + formUsage(lineForm(LineFormId::Camera), false) + ", stored in the preview";
+    if (!putLine(base, changes, CAMERA_SECTION, nullptr, comment, row, cameraLine(eye, target, shape), why))
+        return false;
     std::string result = base;
     if (!commit(result, changes, why))
         return false;
@@ -799,7 +850,10 @@ int pageLineAt(const std::vector<TrackText>& tracks, int row, std::string& why)
     return scene->places[size_t(k)].line;
 }
 
-constexpr const char* PAGES_COMMENT = "the info panel's pages as ROW page N, set in the preview";
+std::string pagesComment()
+{
+    return "the info panel's pages as " + formUsage(lineForm(LineFormId::PageTurn)) + ", set in the preview";
+}
 
 } // namespace
 
@@ -813,8 +867,8 @@ bool setPageLine(std::string& text, int row, int page, std::string& why)
     if (!parse(text, tracks, why))
         return false;
     std::vector<Change> changes;
-    putShorthandLine(text, changes, PAGES_SECTION, PAGES_COMMENT, row,
-                     page > 0 ? "page " + std::to_string(page) : std::string("scene 0"), "", "");
+    if (!putLine(text, changes, PAGES_SECTION, nullptr, pagesComment(), row, pagesLine(page), why))
+        return false;
     return commit(text, changes, why);
 }
 
@@ -845,17 +899,15 @@ bool movePageLine(std::string& text, int from, int to, std::string& why)
         return false;
     }
     Change removal = removalOfLine(text, line);
-    std::string body = bodyOf(text, lineAt(text, removal.from));
-    std::vector<Field> fields = fieldsOf(body);
-    size_t code = codeLength(body);
-    size_t lastEnd = fields.back().start + fields.back().length;
-    std::string rest = body.substr(fields[1].start, lastEnd - fields[1].start);
-    std::string comment = body.substr(lastEnd);
-    if (code == body.size())
-        comment.clear();
+    FormLine moving;
+    std::string rowLike;
+    if (!readMovingLine(bodyOf(text, lineAt(text, removal.from)), SectionKind::Pages, moving, rowLike, why))
+        return false;
+    moving.rowLike = rowLike;
     std::string moved = applyChanges(text, {removal});
     std::vector<Change> changes;
-    putShorthandLine(moved, changes, PAGES_SECTION, PAGES_COMMENT, to, rest, fieldText(body, fields[0]), comment);
+    if (!putLine(moved, changes, PAGES_SECTION, nullptr, pagesComment(), to, moving, why))
+        return false;
     if (!commit(moved, changes, why))
         return false;
     text = std::move(moved);

@@ -8,8 +8,11 @@
 // - A key goes in row order inside its "[name]" section, on the line after
 //   the key before it (comments after that key introduce the keys that
 //   follow), or after the header when no key comes before it; it takes the
-//   columns of the key lines beside it. A section the text lacks is appended
-//   at the end, after a blank line and a short comment line.
+//   layout of the key lines beside it and writes its row as its section
+//   writes rows (BAR:BEAT where most are). A section the text lacks is
+//   appended at the end, after a blank line and a short comment line.
+// - Every line is written through the grammar (track_grammar.h): the forms
+//   are described there once, not spelled again here.
 // - A key on a row the section already keys is replaced in place: the row
 //   stays as written, the value and shape fields change, a trailing comment
 //   stays in its column where it can. A key set to the value and shape it
@@ -18,7 +21,9 @@
 //   line) are not plain keys: setKey and deleteKey refuse them and say which
 //   line writes them, so an edit never hides behind a shorthand or splits it.
 // - Values are written so that they read back to the same float
-//   (formatFloat: the fewest decimals that do).
+//   (formatFloat: the fewest decimals that do, with the trailing zeros the
+//   line beside them writes); a value an edit does not change keeps the
+//   author's spelling ("19600.0" stays).
 // - Every edit parses its result before keeping it: a text that does not
 //   compile, before or after, is refused with the parse error.
 //
@@ -50,6 +55,16 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
 // comment). False with a reason when the section has no key on that row or
 // the key comes from a shorthand.
 bool deleteKey(std::string& text, const std::string& track, int row, std::string& why);
+
+// Moves the plain key of `track` at `fromRow` to `toRow` with `value` and
+// `shape` (a key dragged in the preview's curve view). Its line keeps its
+// comment, its columns and its row's spelling (a BAR:BEAT row stays one);
+// it stays where it stands while no other key of the section lies between
+// the two rows, else it goes to its place in row order. Refused when the
+// key is not there or comes from a shorthand, and when `toRow` is keyed
+// already. `fromRow` equal to `toRow` is setKey.
+bool moveKey(std::string& text, const std::string& track, int fromRow, int toRow, float value, KeyShape shape,
+             std::string& why);
 
 // Many keys of one track at once, as deleteKey for each row of `deletions`
 // and then setKey for each key of `keys`, in that order, would leave the

@@ -10,6 +10,7 @@
 
 #include "camera_rig.h"
 #include "outside_file.h"
+#include "track_grammar.h"
 #include "track_table.h"
 #include <algorithm>
 
@@ -19,31 +20,6 @@ namespace {
 // generated files while refusing a device or a file that never ends.
 constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
-struct ShapeWord {
-    const char* word;
-    int32_t shape;
-};
-
-constexpr ShapeWord SHAPE_WORDS[] = {
-    {"hold", Hold}, {"linear", Linear}, {"smooth", SmoothStep}, {"ease-in", EaseIn},
-};
-
-std::vector<std::string> splitFields(const std::string& line)
-{
-    std::vector<std::string> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r'))
-            ++i;
-        size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
-            ++i;
-        if (i > start)
-            fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
 bool parseInteger(const std::string& field, long long lo, long long hi, long long& out)
 {
     errno = 0;
@@ -52,21 +28,6 @@ bool parseInteger(const std::string& field, long long lo, long long hi, long lon
     if (errno != 0 || end == field.c_str() || *end != '\0' || v < lo || v > hi)
         return false;
     out = v;
-    return true;
-}
-
-bool parseShape(const std::string& field, int32_t& shape)
-{
-    for (const ShapeWord& w : SHAPE_WORDS) {
-        if (field == w.word) {
-            shape = w.shape;
-            return true;
-        }
-    }
-    long long raw;
-    if (!parseInteger(field, -128, 127, raw))
-        return false;
-    shape = int32_t(raw);
     return true;
 }
 
@@ -89,15 +50,6 @@ bool isValidTrackName(const std::string& name)
             return false;
     }
     return true;
-}
-
-std::string shapeName(int32_t shape)
-{
-    for (const ShapeWord& w : SHAPE_WORDS) {
-        if (w.shape == shape)
-            return w.word;
-    }
-    return std::to_string(shape);
 }
 
 namespace {
@@ -125,8 +77,6 @@ struct OpenRepeat {
     int32_t from = 0, until = 0, every = 0;
     std::vector<PlacedKey> pattern; // rows relative to a repetition's start
 };
-
-enum class Section { None, Track, Camera, Pages };
 
 } // namespace
 
@@ -196,18 +146,29 @@ bool parseRowArgument(const std::string& text, double& row)
     return true;
 }
 
-bool parseTrackText(const std::string& text, const std::string& source,
-                    std::vector<TrackText>& tracks, std::string& why,
-                    std::vector<std::string>* warnings, const TrackTextOptions& options,
-                    std::vector<CameraLine>* cameraLines)
-{
+namespace {
+
+// The text as read so far: the tracks, the shorthands' keys waiting to join
+// them, and the section and repeat the reader stands in.
+struct TextReader {
+    const std::string& source;
+    std::string& why;
+    std::vector<std::string>* warnings;
+    const TrackTextOptions& options;
+    TextReader(const std::string& source_, std::string& why_, std::vector<std::string>* warnings_,
+               const TrackTextOptions& options_)
+        : source(source_), why(why_), warnings(warnings_), options(options_)
+    {
+    }
+
     std::vector<TrackText> parsed;
     std::vector<CameraLine> shots;
     std::vector<std::vector<PlacedKey>> shorthandKeys; // per track, from [camera] and [pages]
     std::set<std::string> headers;
     bool sectioned = false;
     bool keyedBeforeHeader = false;
-    Section section = Section::None;
+    bool inSection = false;
+    SectionKind section = SectionKind::Track;
     size_t current = 0; // the track of a Track section
     int32_t lastShorthandRow = 0;
     bool shorthandKeyed = false;
@@ -215,317 +176,341 @@ bool parseTrackText(const std::string& text, const std::string& source,
     OpenRepeat repeat;
     bool inRepeat = false;
     int lineNumber = 0;
-    // A UTF-8 byte-order mark, as some editors put first, is no part of line 1.
-    size_t pos = text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0
-                     ? UTF8_BYTE_ORDER_MARK.size()
-                     : 0;
 
-    auto failAt = [&](int line, const std::string& what) {
-        why = source + ":" + std::to_string(line) + ": " + what;
-        return false;
-    };
-    auto fail = [&](const std::string& what) { return failAt(lineNumber, what); };
-    auto trackIndex = [&](const std::string& name) {
-        for (size_t i = 0; i < parsed.size(); ++i) {
-            if (parsed[i].name == name)
-                return i;
-        }
-        parsed.push_back(TrackText{name, {}, {}});
-        shorthandKeys.emplace_back();
-        return parsed.size() - 1;
-    };
-    auto parseValue = [&](const std::string& field, float& value) {
-        char* valueEnd = nullptr;
-        errno = 0;
-        value = std::strtof(field.c_str(), &valueEnd);
-        bool outOfRange = errno == ERANGE;
-        if (valueEnd == field.c_str() || *valueEnd != '\0')
-            return fail("value \"" + field + "\" is not a number");
-        if (outOfRange && std::isinf(value))
-            return fail("value \"" + field + "\" is beyond the float range (largest 3.40282347e+38)");
-        if (!std::isfinite(value))
-            return fail("value \"" + field + "\" is not finite");
-        // ERANGE also comes with values that keep a few bits (subnormal ones);
-        // only a value lost altogether is worth a word.
-        if (outOfRange && value == 0.0f && warnings)
-            warnings->push_back(source + ":" + std::to_string(lineNumber) + ": value \"" + field +
-                                "\" is too small for a float and becomes 0");
-        return true;
-    };
-    auto parseRow = [&](const std::string& field, int32_t& row) {
-        if (!parseRowField(field, row))
-            return fail("row \"" + field + "\" is not a whole number in the 32-bit range nor BAR:BEAT");
-        return true;
-    };
-    auto parseShapeField = [&](const std::string& field, int32_t& shape) {
-        if (!parseShape(field, shape))
-            return fail("unknown shape \"" + field + "\" (hold, linear, smooth, ease-in, or -128..127)");
-        return true;
-    };
-    // A key of the current track's own section, in rising order.
-    auto appendOwn = [&](const PlacedKey& placed, int line) {
-        TrackText& track = parsed[current];
-        if (!track.keys.empty() && placed.key.row <= track.keys.back().row)
-            return failAt(line, "row " + std::to_string(placed.key.row) + " does not come after row " +
-                                    std::to_string(track.keys.back().row));
-        if (track.keys.size() >= size_t(MAX_TRACK_KEYS))
-            return failAt(line, "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in one track");
-        track.keys.push_back(placed.key);
-        track.places.push_back(placed.place);
-        return true;
-    };
-    auto closeRepeat = [&]() {
-        inRepeat = false;
-        for (int64_t start = repeat.from; start < repeat.until; start += repeat.every) {
-            for (const PlacedKey& k : repeat.pattern) {
-                int64_t row = start + k.key.row;
-                if (row >= repeat.until)
-                    break;
-                PlacedKey placed = k;
-                placed.key.row = int32_t(row);
-                if (!appendOwn(placed, repeat.line))
-                    return false;
-            }
-        }
-        return true;
-    };
-    auto shorthandRow = [&](int32_t row) {
-        if (shorthandKeyed && row <= lastShorthandRow)
-            return fail("row " + std::to_string(row) + " does not come after row " + std::to_string(lastShorthandRow));
-        shorthandKeyed = true;
-        lastShorthandRow = row;
-        return true;
-    };
-    auto addShorthandKey = [&](const std::string& name, int64_t row, float value, int32_t shape, KeySource from) {
-        if (row < INT32_MIN || row > INT32_MAX)
-            return fail("row " + std::to_string(row) + " is beyond the 32-bit range");
-        size_t index = trackIndex(name);
-        shorthandKeys[index].push_back(PlacedKey{TrackKey{int32_t(row), value, shape}, KeyPlace{lineNumber, from}});
-        return true;
-    };
+    std::vector<LineField> fields;
+    FormReading reading;
+};
 
-    while (pos <= text.size()) {
-        // Blank lines are passed over without a copy or a look at their
-        // fields: a text within the limit can hold 32 million of them.
-        for (size_t blank = pos; blank < text.size(); ++blank) {
-            char c = text[blank];
-            if (c == '\n') {
-                ++lineNumber;
-                pos = blank + 1;
-            } else if (c != ' ' && c != '\t' && c != '\r') {
+bool failAt(TextReader& r, int line, const std::string& what)
+{
+    r.why = r.source + ":" + std::to_string(line) + ": " + what;
+    return false;
+}
+
+bool fail(TextReader& r, const std::string& what)
+{
+    return failAt(r, r.lineNumber, what);
+}
+
+size_t trackIndex(TextReader& r, const std::string& name)
+{
+    for (size_t i = 0; i < r.parsed.size(); ++i) {
+        if (r.parsed[i].name == name)
+            return i;
+    }
+    r.parsed.push_back(TrackText{name, {}, {}});
+    r.shorthandKeys.emplace_back();
+    return r.parsed.size() - 1;
+}
+
+// The line's fields read as `form` gives them; a value lost to the float's
+// range is said in a warning.
+bool readLine(TextReader& r, const LineForm& form, std::string_view body)
+{
+    std::string what;
+    if (!readFormLine(form, body, r.fields, r.reading, what))
+        return fail(r, what);
+    for (size_t f = 0; f < r.reading.fields.size(); ++f) {
+        if (r.reading.readings[f].vanished && r.warnings)
+            r.warnings->push_back(r.source + ":" + std::to_string(r.lineNumber) + ": value \"" + r.reading.texts[f] +
+                                  "\" is too small for a float and becomes 0");
+    }
+    return true;
+}
+
+// A key of the current track's own section, in rising order.
+bool appendOwn(TextReader& r, const PlacedKey& placed, int line)
+{
+    TrackText& track = r.parsed[r.current];
+    if (!track.keys.empty() && placed.key.row <= track.keys.back().row)
+        return failAt(r, line, "row " + std::to_string(placed.key.row) + " does not come after row " +
+                                   std::to_string(track.keys.back().row));
+    if (track.keys.size() >= size_t(MAX_TRACK_KEYS))
+        return failAt(r, line, "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in one track");
+    track.keys.push_back(placed.key);
+    track.places.push_back(placed.place);
+    return true;
+}
+
+bool closeRepeat(TextReader& r)
+{
+    r.inRepeat = false;
+    const OpenRepeat& repeat = r.repeat;
+    for (int64_t start = repeat.from; start < repeat.until; start += repeat.every) {
+        for (const PlacedKey& k : repeat.pattern) {
+            int64_t row = start + k.key.row;
+            if (row >= repeat.until)
                 break;
-            }
-        }
-        const char* start = text.data() + pos;
-        const void* newline = std::memchr(start, '\n', text.size() - pos);
-        size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
-        // Only the part before a comment is copied (a comment may be most
-        // of a 60 MB line).
-        const void* hash = std::memchr(start, '#', end - pos);
-        size_t codeEnd = hash ? size_t(static_cast<const char*>(hash) - text.data()) : end;
-        std::string line = text.substr(pos, codeEnd - pos);
-        pos = end + 1;
-        ++lineNumber;
-        if (section == Section::Camera) {
-            // "eye (0.35, 0.28, 2.3) at (-0.3, 0.2, 1.25)" reads as the comments write it.
-            for (char& c : line) {
-                if (c == '(' || c == ')' || c == ',')
-                    c = ' ';
-            }
-        }
-        std::vector<std::string> fields = splitFields(line);
-        if (fields.empty())
-            continue;
-
-        if (fields[0].front() == '[') {
-            if (inRepeat)
-                return failAt(repeat.line, "repeat without \"end\"");
-            std::string header = fields.size() == 1 ? fields[0] : "";
-            if (header.size() < 3 || header.back() != ']')
-                return fail("a track header is \"[name]\" alone on its line");
-            std::string name = header.substr(1, header.size() - 2);
-            if (!isValidTrackName(name))
-                return fail("track name \"" + name + "\" may hold only letters, digits, '.', '_' and '-'");
-            if (!sectioned && keyedBeforeHeader)
-                return fail("keys before the first track header");
-            if (!headers.insert(name).second)
-                return fail("track \"" + name + "\" appears twice");
-            sectioned = true;
-            shorthandKeyed = false;
-            pageShowing = false;
-            if (name == CAMERA_SECTION) {
-                section = Section::Camera;
-            } else if (name == PAGES_SECTION) {
-                section = Section::Pages;
-            } else {
-                if (options.showNamesOnly && showTrackIndex(name) < 0)
-                    return fail("no track of the show is called \"" + name + "\"");
-                section = Section::Track;
-                current = trackIndex(name);
-            }
-            continue;
-        }
-
-        if (section == Section::None) {
-            if (options.showNamesOnly)
-                return fail("keys before the first \"[name]\" line belong to no track");
-            keyedBeforeHeader = true;
-            section = Section::Track;
-            current = trackIndex("");
-        }
-
-        if (section == Section::Camera) {
-            // An optional "roll R" before the shape turns the camera about
-            // its line of sight.
-            bool rolled = fields.size() == 12 && fields[9] == "roll";
-            if ((fields.size() != 10 && !rolled) || fields[1] != "eye" || fields[5] != "at")
-                return fail("expected \"ROW eye X Y Z at X Y Z [roll R] SHAPE\"");
-            int32_t row, shape;
-            if (!parseRow(fields[0], row) || !parseShapeField(fields.back(), shape) || !shorthandRow(row))
+            PlacedKey placed = k;
+            placed.key.row = int32_t(row);
+            if (!appendOwn(r, placed, repeat.line))
                 return false;
-            double coordinates[7] = {0, 0, 0, 0, 0, 0, 0};
-            for (int i = 0; i < (rolled ? 7 : 6); ++i) {
-                const std::string& field = fields[size_t(i < 3 ? 2 + i : i < 6 ? 3 + i : 10)];
-                char* fieldEnd = nullptr;
-                coordinates[i] = std::strtod(field.c_str(), &fieldEnd);
-                if (fieldEnd == field.c_str() || *fieldEnd != '\0' || !std::isfinite(coordinates[i]))
-                    return fail("coordinate \"" + field + "\" is not a finite number");
-            }
-            Point3 eye = {coordinates[0], coordinates[1], coordinates[2]};
-            Point3 target = {coordinates[3], coordinates[4], coordinates[5]};
-            CameraPose pose = cameraLookingAt(eye, target, coordinates[6]);
-            const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
-            // Finite coordinates can still give an infinite translation
-            // (eye 2e38 2e38 2e38: cam.z comes out as -inf).
-            for (int i = 0; i < 6; ++i) {
-                if (!std::isfinite(values[i]))
-                    return fail(std::string("the camera's ") + trackName(CAMERA_TRACKS[i]) + " comes out as " +
-                                std::to_string(values[i]) + ", not a finite float");
-            }
-            shots.push_back(CameraLine{lineNumber, row, eye, target, coordinates[6]});
-            for (int i = 0; i < 6; ++i) {
-                if (!addShorthandKey(trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
-                    return false;
-            }
-            continue;
         }
+    }
+    return true;
+}
 
-        if (section == Section::Pages) {
-            if (fields.size() != 3 || (fields[1] != "page" && fields[1] != "scene"))
-                return fail("expected \"ROW page N\" or \"ROW scene VALUE\"");
-            int32_t row;
-            if (!parseRow(fields[0], row) || !shorthandRow(row))
-                return false;
-            bool page = fields[1] == "page";
-            float value;
-            if (page) {
-                long long number;
-                if (!parseInteger(fields[2], 1, 1 << 24, number))
-                    return fail("page \"" + fields[2] + "\" is not a whole number from 1");
-                value = float(number);
-            } else if (!parseValue(fields[2], value)) {
-                return false;
-            }
-            if (!addShorthandKey(PAGE_TRACK, row, value, Hold, KeySource::Page))
-                return false;
-            if (page && pageShowing) {
-                for (const SlideKey& slide : PAGE_SLIDE) {
-                    if (!addShorthandKey(SLIDE_TRACK, int64_t(row) + slide.offset, std::strtof(slide.value, nullptr),
-                                         slide.shape, KeySource::Page))
-                        return false;
-                }
-            }
-            pageShowing = page;
-            continue;
-        }
+// Rows of a shorthand section rise strictly.
+bool shorthandRow(TextReader& r, int32_t row)
+{
+    if (r.shorthandKeyed && row <= r.lastShorthandRow)
+        return fail(r, "row " + std::to_string(row) + " does not come after row " + std::to_string(r.lastShorthandRow));
+    r.shorthandKeyed = true;
+    r.lastShorthandRow = row;
+    return true;
+}
 
-        if (fields[0] == "repeat") {
-            if (inRepeat)
-                return fail("a repeat cannot hold another");
-            int32_t from, until;
-            long long every;
-            if (fields.size() != 6 || fields[2] != "until" || fields[4] != "every")
-                return fail("expected \"repeat FROM until TO every N\"");
-            if (!parseRow(fields[1], from) || !parseRow(fields[3], until))
-                return false;
-            if (!parseInteger(fields[5], 1, INT32_MAX, every))
-                return fail("every \"" + fields[5] + "\" is not a whole number of rows from 1");
-            if (until <= from)
-                return fail("the repeat ends (" + std::to_string(until) + ") before it starts (" +
-                            std::to_string(from) + ")");
-            repeat = OpenRepeat{lineNumber, from, until, int32_t(every), {}};
-            inRepeat = true;
-            continue;
-        }
-        if (fields[0] == "end") {
-            if (fields.size() != 1)
-                return fail("\"end\" stands alone on its line");
-            if (!inRepeat)
-                return fail("\"end\" without a repeat");
-            if (!closeRepeat())
-                return false;
-            continue;
-        }
+bool addShorthandKey(TextReader& r, const std::string& name, int64_t row, float value, int32_t shape, KeySource from)
+{
+    if (row < INT32_MIN || row > INT32_MAX)
+        return fail(r, "row " + std::to_string(row) + " is beyond the 32-bit range");
+    size_t index = trackIndex(r, name);
+    r.shorthandKeys[index].push_back(PlacedKey{TrackKey{int32_t(row), value, shape}, KeyPlace{r.lineNumber, from}});
+    return true;
+}
 
-        if (fields.size() != 3)
-            return fail("expected \"ROW VALUE SHAPE\", found " + std::to_string(fields.size()) + " fields");
-        int32_t row;
-        float value;
-        int32_t shape;
-        if (!parseRow(fields[0], row) || !parseValue(fields[1], value) || !parseShapeField(fields[2], shape))
+// "[name]": a track's section, or a shorthand section.
+bool readHeader(TextReader& r, std::string_view body)
+{
+    if (r.inRepeat)
+        return failAt(r, r.repeat.line, "repeat without \"end\"");
+    if (!readLine(r, lineForm(LineFormId::Header), body))
+        return false;
+    const std::string& header = r.reading.texts[0];
+    std::string name = header.substr(1, header.size() - 2);
+    if (!isValidTrackName(name))
+        return fail(r, "track name \"" + name + "\" may hold only letters, digits, '.', '_' and '-'");
+    if (!r.sectioned && r.keyedBeforeHeader)
+        return fail(r, "keys before the first track header");
+    if (!r.headers.insert(name).second)
+        return fail(r, "track \"" + name + "\" appears twice");
+    r.sectioned = true;
+    r.inSection = true;
+    r.shorthandKeyed = false;
+    r.pageShowing = false;
+    r.section = sectionKindOf(name);
+    if (r.section == SectionKind::Track) {
+        if (r.options.showNamesOnly && showTrackIndex(name) < 0)
+            return fail(r, "no track of the show is called \"" + name + "\"");
+        r.current = trackIndex(r, name);
+    }
+    return true;
+}
+
+// A line of a track's own section: a key, or a repeat's start or end.
+bool readTrackLine(TextReader& r, const LineForm& form, std::string_view body)
+{
+    switch (form.id) {
+    case LineFormId::RepeatStart: {
+        if (r.inRepeat)
+            return fail(r, "a repeat cannot hold another");
+        if (!readLine(r, form, body))
             return false;
+        int32_t from = placeholderReading(r.reading, 0).row;
+        int32_t until = placeholderReading(r.reading, 1).row;
+        long long every = placeholderReading(r.reading, 2).whole;
+        if (until <= from)
+            return fail(r, "the repeat ends (" + std::to_string(until) + ") before it starts (" +
+                               std::to_string(from) + ")");
+        r.repeat = OpenRepeat{r.lineNumber, from, until, int32_t(every), {}};
+        r.inRepeat = true;
+        return true;
+    }
+    case LineFormId::RepeatEnd:
+        if (!readLine(r, form, body))
+            return false;
+        if (!r.inRepeat)
+            return fail(r, "\"end\" without a repeat");
+        return closeRepeat(r);
+    default:
+        break;
+    }
+    if (!readLine(r, form, body))
+        return false;
+    TrackKey key{placeholderReading(r.reading, 0).row, placeholderReading(r.reading, 1).value,
+                 placeholderReading(r.reading, 2).shape};
+    if (!r.inRepeat)
+        return appendOwn(r, PlacedKey{key, KeyPlace{r.lineNumber, KeySource::Plain}}, r.lineNumber);
+    OpenRepeat& repeat = r.repeat;
+    if (key.row < 0 || key.row >= repeat.every)
+        return fail(r, "row " + std::to_string(key.row) + " in a repeat every " + std::to_string(repeat.every) +
+                           " rows must be 0.." + std::to_string(repeat.every - 1));
+    if (!repeat.pattern.empty() && key.row <= repeat.pattern.back().key.row)
+        return fail(r, "row " + std::to_string(key.row) + " does not come after row " +
+                           std::to_string(repeat.pattern.back().key.row));
+    // The keys a repetition makes times the repetitions, before any is made.
+    int64_t repetitions = (int64_t(repeat.until) - repeat.from + repeat.every - 1) / repeat.every;
+    if (repetitions * int64_t(repeat.pattern.size() + 1) > MAX_TRACK_KEYS)
+        return failAt(r, repeat.line, "the repeat makes more than " + std::to_string(MAX_TRACK_KEYS) + " keys");
+    repeat.pattern.push_back(PlacedKey{key, KeyPlace{r.lineNumber, KeySource::Repeat}});
+    return true;
+}
 
-        if (inRepeat) {
-            if (row < 0 || row >= repeat.every)
-                return fail("row " + std::to_string(row) + " in a repeat every " + std::to_string(repeat.every) +
-                            " rows must be 0.." + std::to_string(repeat.every - 1));
-            if (!repeat.pattern.empty() && row <= repeat.pattern.back().key.row)
-                return fail("row " + std::to_string(row) + " does not come after row " +
-                            std::to_string(repeat.pattern.back().key.row));
-            // The keys a repetition makes times the repetitions, before any is made.
-            int64_t repetitions = (int64_t(repeat.until) - repeat.from + repeat.every - 1) / repeat.every;
-            if (repetitions * int64_t(repeat.pattern.size() + 1) > MAX_TRACK_KEYS)
-                return failAt(repeat.line, "the repeat makes more than " + std::to_string(MAX_TRACK_KEYS) + " keys");
-            repeat.pattern.push_back(PlacedKey{TrackKey{row, value, shape}, KeyPlace{lineNumber, KeySource::Repeat}});
-            continue;
+// A [pages] line: "scene" held at its row, and a page turned over a page
+// slides "z".
+bool readPagesLine(TextReader& r, const LineForm& form, std::string_view body)
+{
+    if (!readLine(r, form, body))
+        return false;
+    int32_t row = placeholderReading(r.reading, 0).row;
+    if (!shorthandRow(r, row))
+        return false;
+    bool page = form.id == LineFormId::PageTurn;
+    float value = page ? float(placeholderReading(r.reading, 1).whole) : placeholderReading(r.reading, 1).value;
+    if (!addShorthandKey(r, PAGE_TRACK, row, value, Hold, KeySource::Page))
+        return false;
+    if (page && r.pageShowing) {
+        for (const SlideKey& slide : PAGE_SLIDE) {
+            if (!addShorthandKey(r, SLIDE_TRACK, int64_t(row) + slide.offset, std::strtof(slide.value, nullptr),
+                                 slide.shape, KeySource::Page))
+                return false;
         }
-        if (!appendOwn(PlacedKey{TrackKey{row, value, shape}, KeyPlace{lineNumber, KeySource::Plain}}, lineNumber))
+    }
+    r.pageShowing = page;
+    return true;
+}
+
+// A [camera] line: the six camera tracks keyed with the pose that looks
+// from the eye at the target.
+bool readCameraLine(TextReader& r, const LineForm& form, std::string_view body)
+{
+    if (!readLine(r, form, body))
+        return false;
+    int32_t row = placeholderReading(r.reading, 0).row;
+    if (!shorthandRow(r, row))
+        return false;
+    double c[7] = {0, 0, 0, 0, 0, 0, 0};
+    for (size_t i = 0; i < (r.reading.withOptional ? 7u : 6u); ++i)
+        c[i] = placeholderReading(r.reading, 1 + i).number;
+    int32_t shape = r.reading.readings.back().shape;
+    Point3 eye = {c[0], c[1], c[2]};
+    Point3 target = {c[3], c[4], c[5]};
+    CameraPose pose = cameraLookingAt(eye, target, c[6]);
+    const float values[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
+    // Finite coordinates can still give an infinite translation (eye 2e38
+    // 2e38 2e38: cam.z comes out as -inf).
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(values[i]))
+            return fail(r, std::string("the camera's ") + trackName(CAMERA_TRACKS[i]) + " comes out as " +
+                               std::to_string(values[i]) + ", not a finite float");
+    }
+    r.shots.push_back(CameraLine{r.lineNumber, row, eye, target, c[6]});
+    for (int i = 0; i < 6; ++i) {
+        if (!addShorthandKey(r, trackName(CAMERA_TRACKS[i]), row, values[i], shape, KeySource::Camera))
             return false;
     }
-    if (inRepeat)
-        return failAt(repeat.line, "repeat without \"end\"");
+    return true;
+}
 
-    // Shorthand keys join each track's own; one row keyed twice is an error
-    // at the later of the two lines.
-    for (size_t t = 0; t < parsed.size(); ++t) {
-        if (shorthandKeys[t].empty())
+// A line with fields, in the section the reader stands in.
+bool readFieldLine(TextReader& r, std::string_view body)
+{
+    std::string what;
+    if (body[r.fields[0].start] == HEADER_OPENS)
+        return readHeader(r, body);
+    if (!r.inSection) {
+        if (r.options.showNamesOnly)
+            return fail(r, "keys before the first \"[name]\" line belong to no track");
+        r.keyedBeforeHeader = true;
+        r.inSection = true;
+        r.section = SectionKind::Track;
+        r.current = trackIndex(r, "");
+    }
+    const LineForm* form = claimingForm(r.section, body, r.fields, what);
+    if (form == nullptr)
+        return fail(r, what);
+    switch (r.section) {
+    case SectionKind::Pages:
+        return readPagesLine(r, *form, body);
+    case SectionKind::Camera:
+        return readCameraLine(r, *form, body);
+    case SectionKind::Track:
+        break;
+    }
+    return readTrackLine(r, *form, body);
+}
+
+// Shorthand keys join each track's own; one row keyed twice is an error at
+// the later of the two lines.
+bool mergeShorthandKeys(TextReader& r)
+{
+    for (size_t t = 0; t < r.parsed.size(); ++t) {
+        if (r.shorthandKeys[t].empty())
             continue;
-        std::vector<PlacedKey> all = std::move(shorthandKeys[t]);
-        for (size_t k = 0; k < parsed[t].keys.size(); ++k)
-            all.push_back(PlacedKey{parsed[t].keys[k], parsed[t].places[k]});
+        TrackText& track = r.parsed[t];
+        std::vector<PlacedKey> all = std::move(r.shorthandKeys[t]);
+        for (size_t k = 0; k < track.keys.size(); ++k)
+            all.push_back(PlacedKey{track.keys[k], track.places[k]});
         std::stable_sort(all.begin(), all.end(),
                          [](const PlacedKey& a, const PlacedKey& b) { return a.key.row < b.key.row; });
         for (size_t k = 1; k < all.size(); ++k) {
             if (all[k].key.row == all[k - 1].key.row) {
                 int first = std::min(all[k].place.line, all[k - 1].place.line);
                 int second = std::max(all[k].place.line, all[k - 1].place.line);
-                return failAt(second, "row " + std::to_string(all[k].key.row) + " of \"" + parsed[t].name +
-                                          "\" is keyed on line " + std::to_string(first) + " too");
+                return failAt(r, second, "row " + std::to_string(all[k].key.row) + " of \"" + track.name +
+                                             "\" is keyed on line " + std::to_string(first) + " too");
             }
         }
         if (all.size() > size_t(MAX_TRACK_KEYS))
-            return failAt(all.back().place.line, "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in \"" +
-                                                     parsed[t].name + "\"");
-        parsed[t].keys.clear();
-        parsed[t].places.clear();
+            return failAt(r, all.back().place.line,
+                          "more than " + std::to_string(MAX_TRACK_KEYS) + " keys in \"" + track.name + "\"");
+        track.keys.clear();
+        track.places.clear();
         for (const PlacedKey& k : all) {
-            parsed[t].keys.push_back(k.key);
-            parsed[t].places.push_back(k.place);
+            track.keys.push_back(k.key);
+            track.places.push_back(k.place);
         }
     }
-    tracks = std::move(parsed);
+    return true;
+}
+
+} // namespace
+
+bool parseTrackText(const std::string& text, const std::string& source,
+                    std::vector<TrackText>& tracks, std::string& why,
+                    std::vector<std::string>* warnings, const TrackTextOptions& options,
+                    std::vector<CameraLine>* cameraLines)
+{
+    TextReader r(source, why, warnings, options);
+    // A UTF-8 byte-order mark, as some editors put first, is no part of line 1.
+    size_t pos = text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0
+                     ? UTF8_BYTE_ORDER_MARK.size()
+                     : 0;
+    while (pos <= text.size()) {
+        // Blank lines are passed over without a look at their fields: a
+        // text within the limit can hold 32 million of them.
+        for (size_t blank = pos; blank < text.size(); ++blank) {
+            char c = text[blank];
+            if (c == '\n') {
+                ++r.lineNumber;
+                pos = blank + 1;
+            } else if (!isFieldBlank(c)) {
+                break;
+            }
+        }
+        const char* start = text.data() + pos;
+        const void* newline = std::memchr(start, '\n', text.size() - pos);
+        size_t end = newline ? size_t(static_cast<const char*>(newline) - text.data()) : text.size();
+        // Only the part before a comment is looked at (a comment may be
+        // most of a 60 MB line).
+        const void* hash = std::memchr(start, '#', end - pos);
+        size_t codeEnd = hash ? size_t(static_cast<const char*>(hash) - text.data()) : end;
+        std::string_view body(start, codeEnd - pos);
+        pos = end + 1;
+        ++r.lineNumber;
+        splitLineFields(body, r.inSection && sectionFieldsBracketed(r.section), r.fields);
+        if (r.fields.empty())
+            continue;
+        if (!readFieldLine(r, body))
+            return false;
+    }
+    if (r.inRepeat)
+        return failAt(r, r.repeat.line, "repeat without \"end\"");
+    if (!mergeShorthandKeys(r))
+        return false;
+    tracks = std::move(r.parsed);
     if (cameraLines)
-        *cameraLines = std::move(shots);
+        *cameraLines = std::move(r.shots);
     return true;
 }
 
@@ -606,13 +591,18 @@ std::vector<unsigned char> encodeTrackFile(const std::vector<TrackKey>& keys)
 std::string formatTrackText(const Track& track)
 {
     std::string out;
-    char line[96];
+    const LineForm& form = lineForm(LineFormId::Key);
+    char value[32];
     for (int32_t k = 0; k < track.keyCount; ++k) {
         const TrackKey& key = track.keys[k];
         // Nine significant digits read back to the same float.
-        std::snprintf(line, sizeof line, "%d %.9g %s\n", key.row, double(key.value),
-                      shapeName(key.shape).c_str());
-        out += line;
+        std::snprintf(value, sizeof value, "%.9g", double(key.value));
+        std::vector<std::string> values = {std::to_string(key.row), value, shapeName(key.shape)};
+        for (const std::string& field : formFieldTexts(form, values, false)) {
+            out += field;
+            out += ' ';
+        }
+        out.back() = '\n';
     }
     return out;
 }

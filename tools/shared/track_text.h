@@ -22,6 +22,9 @@
 // - a [camera] section: "ROW eye X Y Z at X Y Z [roll R] SHAPE" keys the six
 //   camera tracks with the pose that looks from the eye at the target,
 //   turned R degrees about its line of sight.
+//
+// Each of these line forms is described once, in track_grammar.h; this
+// reader and the writer (timeline_edit.h) both read and write through it.
 #pragma once
 
 #include "camera_rig.h"

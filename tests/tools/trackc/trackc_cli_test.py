@@ -1,7 +1,7 @@
 """End-to-end checks of the trackc command line: compile, dump, eval, errors,
 and files that are not what they seem (FIFOs, devices, links, directories).
 
-    trackc_test.py [--wine WINE] TRACKC [TESTCASE...]
+    trackc_cli_test.py [--wine WINE] TRACKC [TESTCASE...]
 
 With --wine only the reading of hostile inputs is checked (the Windows build
 under Wine meets the same FIFOs and device links through Wine's mapping of
@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import e2e  # noqa: E402
 
 TRACKC = []  # the command that runs trackc: [trackc] or [wine, trackc.exe]
@@ -313,7 +313,7 @@ class TrackcTest(unittest.TestCase):
         self.assertEqual((r.returncode, r.stderr), (0, ""))
 
     def test_shorthands_compile_to_the_plain_files(self):
-        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "shorthand")
+        fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "shared", "shorthand")
         compiled = {}
         for form in ["plain", "shorthand"]:
             outdir = os.path.join(self.path, form)

@@ -329,6 +329,33 @@ TEST(Pages, TheNextPageAndTheNearestPageTurn)
     EXPECT_FALSE(nearestPageRow({{0, 0, Hold, 3, KeySource::Plain}}, 10, found));
 }
 
+// P goes on with the pages after a gap without one (scene 0), rather than
+// starting them again at 1; the exit card and the end are no pages.
+TEST(Pages, APageTurnAfterAGapShowsTheNextPage)
+{
+    const std::vector<TimelineKey> keys = {{0, 0, Hold, 2, KeySource::Page},     {512, 1, Hold, 3, KeySource::Page},
+                                           {768, 2, Hold, 4, KeySource::Page},   {1024, 0, Hold, 5, KeySource::Page},
+                                           {2048, 12, Hold, 6, KeySource::Page}, {2304, 555, Hold, 7, KeySource::Page},
+                                           {2400, 777, Hold, 8, KeySource::Page}};
+    struct Case {
+        const char* what;
+        int row;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no page before it", 256, 1},
+        {"on the first page's row: the page before it counts, none", 512, 1},
+        {"while a page shows", 600, 2},
+        {"in the gap after page 2", 1280, 3},
+        {"right on the gap's row", 1024, 3},
+        {"after the last page", 2200, 12},
+        {"after the exit card and the end", 2500, 12},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pageAfter(keys, c.row, 12), c.expected) << c.what;
+    EXPECT_EQ(pageAfter({}, 100, 12), 1);
+}
+
 // Page turns from the window: set, retimed with their comment, removed.
 TEST(WriteEdit, PageTurnsSetMovedAndRemoved)
 {
@@ -477,7 +504,7 @@ TEST(WriteEdit, ShorthandKeysRoutedToWhatTheTextHolds)
          "end\n32 8 hold\n40 9 hold\n"},
         {"a slide's key", editOf(E::DeleteKey, "z", 703, 0, Hold), true, E::DeleteKey, E::Key,
          "z 703 is the slide of the page turn on line 11: B breaks the turn into plain keys, Esc leaves it",
-         "[z]\n0 0 hold\n696 0 ease-in\n704 -1.3 smooth\n714 0    hold\n"},
+         "[z]\n0 0 hold\n696 0 ease-in\n704 -1.3 smooth\n714 0 hold\n"},
         {"a plain key goes as it is", editOf(E::SetKey, "z", 0, 1, Hold), false, E::SetKey, E::Key, "",
          "[z]\n0 1 hold\n"},
     };

@@ -3,7 +3,7 @@
 DISPLAY), in a directory of its own with fixture tracks in res/ and a fixture
 music file made here with lame; the MP4s it writes are decoded with ffmpeg.
 
-    capture_test.py CAPTURE
+    capture_cli_test.py CAPTURE
 """
 import array
 import math
@@ -19,7 +19,7 @@ import time
 import unittest
 import wave
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
 import e2e  # noqa: E402
 
 CAPTURE = None

@@ -131,11 +131,11 @@ TEST(ShorthandEdit, KeysEditedWhereTheTextHoldsThem)
         {"a scene line's value", PAGES, Edit::PageValue, "", 0, 555, Hold,
          "[z]\n0 0 hold\n\n[pages]\n0      scene 555\n8:1    page 1   # build\n11:1   page 2\n12:1 page 3\n"},
         {"a slide broken: this turn's and the next's become plain", PAGES, Edit::BreakSlide, "", 703, 0, Hold,
-         "[z]\n0 0 hold\n696 0 ease-in\n703 1.3 hold\n704 -1.3 smooth\n714 0    hold\n760 0    ease-in\n"
-         "767 1.3  hold\n768 -1.3 smooth\n778 0    hold\n\n[pages]\n0      scene 0\n8:1    page 1   # build\n11:1   scene 2\n"
+         "[z]\n0 0 hold\n696 0 ease-in\n703 1.3 hold\n704 -1.3 smooth\n714 0 hold\n760 0 ease-in\n"
+         "767 1.3 hold\n768 -1.3 smooth\n778 0 hold\n\n[pages]\n0      scene 0\n8:1    page 1   # build\n11:1   scene 2\n"
          "12:1 page 3\n"},
         {"the last slide broken", PAGES, Edit::BreakSlide, "", 778, 0, Hold,
-         "[z]\n0 0 hold\n760 0 ease-in\n767 1.3 hold\n768 -1.3 smooth\n778 0    hold\n\n[pages]\n0      scene 0\n"
+         "[z]\n0 0 hold\n760 0 ease-in\n767 1.3 hold\n768 -1.3 smooth\n778 0 hold\n\n[pages]\n0      scene 0\n"
          "8:1    page 1   # build\n11:1   page 2\n12:1 scene 3\n"},
         {"a shot stored with its roll", CAMERA, Edit::Shot, "", 64, 2.5f, Linear,
          "[camera]\n0 eye 1 1 1 at 0 0 0 hold   # wide\n64 eye 0.5 1.25 2 at 0 1 -0.25 roll 2.5 linear\n"
@@ -143,7 +143,7 @@ TEST(ShorthandEdit, KeysEditedWhereTheTextHoldsThem)
         {"a rolled shot stored upright", CAMERA, Edit::Shot, "", 128, 0, SmoothStep,
          "[camera]\n0 eye 1 1 1 at 0 0 0 hold   # wide\n2:1 eye 0.5 1.25 2 at 0 1 -0.25 smooth\n"},
         {"a shot's roll replaced, its comment kept", CAMERA, Edit::Shot, "", 0, -12.5f, Hold,
-         "[camera]\n0 eye 0.5 1.25 2 at 0 1 -0.25 roll -12.5 hold   # wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n"},
+         "[camera]\n0 eye 0.5 1.25 2 at 0 1 -0.25 roll -12.5 hold # wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n"},
         {"a shot's shape", CAMERA, Edit::CameraShape, "", 0, 0, Linear,
          "[camera]\n0 eye 1 1 1 at 0 0 0 linear # wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n"},
         {"a shot's shape as it was", CAMERA, Edit::CameraShape, "", 128, 0, Hold, CAMERA},
@@ -154,7 +154,7 @@ TEST(ShorthandEdit, KeysEditedWhereTheTextHoldsThem)
         // The values as the line compiles them, to the last bit.
         {"a shot broken into six plain keys, its comment kept", CAMERA + "[cam.x]\n64 5 hold\n", Edit::BreakCamera,
          "", 0, 0, Hold,
-         "[camera]\n# wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n[cam.x]\n0  -1.110223e-16 hold\n64 5 hold\n\n"
+         "[camera]\n# wide\n2:1 eye 2 2 2 at 0 0 0 roll 4 hold\n[cam.x]\n0 -1.110223e-16 hold\n64 5 hold\n\n"
          "# \"cam.y\", keyed in the preview\n[cam.y]\n0     -1.948833e-08 hold\n\n"
          "# \"cam.z\", keyed in the preview\n[cam.z]\n0     3.767949 hold\n\n"
          "# \"cam.rx\", keyed in the preview\n[cam.rx]\n0     35.26439 hold\n\n"

@@ -58,13 +58,20 @@ void setKeyAndParse(benchmark::State& state)
 }
 BENCHMARK(setKeyAndParse)->Unit(benchmark::kMillisecond);
 
+// The last plain key of "cam.s", whatever rows the timeline gives it.
 void deleteKeyAndParse(benchmark::State& state)
 {
     const std::string timeline = showTimeline();
+    std::vector<TimelineKey> keys;
+    std::string why;
+    int row = -1;
+    if (timelineKeys(timeline, "cam.s", keys, why)) {
+        for (const TimelineKey& key : keys)
+            row = key.source == KeySource::Plain ? key.row : row;
+    }
     for (auto _ : state) {
         std::string text = timeline;
-        std::string why;
-        if (!deleteKey(text, "cam.s", 2036, why))
+        if (!deleteKey(text, "cam.s", row, why))
             state.SkipWithError(why.c_str());
         reparse(state, text);
     }
