@@ -125,14 +125,16 @@ std::string trackerCellText(const TrackerCell& cell)
     std::string text = trackerValue(cell.value);
     if (!cell.key)
         return text;
+    text += ' ';
     switch (cell.shape) {
-    case Hold: text += " H"; break;
-    case Linear: text += " L"; break;
-    case SmoothStep: text += " S"; break;
-    case EaseIn: text += " E"; break;
-    default: text += " " + std::to_string(cell.shape); break;
+    case Hold: text += 'H'; break;
+    case Linear: text += 'L'; break;
+    case SmoothStep: text += 'S'; break;
+    case EaseIn: text += 'E'; break;
+    default: text += std::to_string(cell.shape); break;
     }
-    return text + trackerMark(cell.source);
+    text += trackerMark(cell.source);
+    return text;
 }
 
 CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,
