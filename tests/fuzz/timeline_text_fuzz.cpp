@@ -1,13 +1,61 @@
 // Arbitrary text through the timeline's parser and the writer: nothing
-// crashes, and a key set where the text had none and deleted again gives
-// the text back byte for byte.
+// crashes, a key set where the text had none and deleted again gives the
+// text back byte for byte, and a shorthand broken into plain keys (a
+// repeat, a page turn's slide, a shot) compiles to the same tracks, or is
+// refused with the text as it was.
 #include "timeline_edit.h"
 #include "track_text.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
+
+namespace {
+
+bool sameTracks(const std::vector<TrackText>& a, const std::string& text)
+{
+    std::vector<TrackText> b;
+    std::string why;
+    if (!parseTrackText(text, "fuzz", b, why))
+        return false;
+    for (const TrackText& track : a) {
+        const std::vector<TrackKey>* keys = findTrackKeys(b, track.name);
+        size_t count = keys ? keys->size() : 0;
+        if (count != track.keys.size() ||
+            (count > 0 && std::memcmp(keys->data(), track.keys.data(), count * sizeof(TrackKey)) != 0))
+            return false;
+    }
+    for (const TrackText& track : b) {
+        if (!track.keys.empty() && !findTrackKeys(a, track.name))
+            return false;
+    }
+    return true;
+}
+
+// The first key of each shorthand the text has, broken.
+void breakShorthands(const std::string& text, const std::vector<TrackText>& tracks)
+{
+    for (const TrackText& track : tracks) {
+        for (size_t k = 0; k < track.keys.size(); ++k) {
+            KeySource source = track.places[k].source;
+            if (source == KeySource::Plain || (k > 0 && track.places[k - 1].line == track.places[k].line))
+                continue;
+            std::string edited = text;
+            std::string why;
+            int row = track.keys[k].row;
+            bool broken = source == KeySource::Repeat ? breakRepeat(edited, track.name, row, why)
+                          : source == KeySource::Camera ? breakCameraLine(edited, row, why)
+                          : track.name == "z" ? breakPageSlide(edited, row, why)
+                                              : (edited = text, false);
+            if (broken ? !sameTracks(tracks, edited) : edited != text)
+                std::abort();
+        }
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -16,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string error;
     if (!parseTrackText(text, "fuzz", tracks, error))
         return 0;
+    breakShorthands(text, tracks);
     // A row and a track the text chooses: the sections it has, and one it has not.
     int row = int(size % 97) * 7 - 50;
     std::vector<std::string> names = {"fade"};

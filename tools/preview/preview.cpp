@@ -15,9 +15,10 @@
 // "seek TARGET row ROW after MS" with the row the clock gives at the next
 // frame and the milliseconds since the seek, "edit WHAT" after each write
 // into the timeline (also "undo", "redo"), "unchanged WHAT" for an edit
-// that changes nothing, "refused WHY" for an edit not
-// written, and "shown MS" once the frame after a write is presented, with
-// the milliseconds from the key press; stderr gets one line per failed
+// that changes nothing, "refused WHY" for an edit not written, "choose WHAT"
+// when an edit of a key a shorthand writes waits for the author's choice,
+// and "shown MS" once the frame after a write is presented, with the
+// milliseconds from the key press; stderr gets one line per failed
 // reload.
 #include "asset_set.h"
 #include "bitmap_font.h"
@@ -361,7 +362,8 @@ void drawPanels(Row row)
             preview.waveformTexture = uploadWaveform(*waveform);
     }
     if (preview.trackerShown)
-        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height);
+        drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height,
+                    &editingKeyOrigins());
     if (preview.curveShown)
         drawCurve(preview.hudFont, curveLayout(row), preview.tracks[size_t(editingCursor())], preview.draggingKey,
                   preview.drop, preview.width, preview.height);

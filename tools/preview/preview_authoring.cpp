@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -138,6 +139,56 @@ bool moveKeyLine(std::string& text, const TimelineEdit& edit, std::string& why)
     return moveKey(text, edit.track, edit.fromRow, edit.row, edit.value, KeyShape(edit.shape), why);
 }
 
+// The shorthand that writes the key of `track` at `row` broken there into
+// plain keys: a page turn's slide, a shot, or the repeat.
+bool breakShorthandAt(std::string& text, const std::string& track, int row, std::string& why)
+{
+    std::vector<TimelineKey> keys;
+    if (!timelineKeys(text, track, keys, why))
+        return false;
+    for (const TimelineKey& key : keys) {
+        if (key.row == row && key.source == KeySource::Page)
+            return breakPageSlide(text, row, why);
+        if (key.row == row && key.source == KeySource::Camera)
+            return breakCameraLine(text, row, why);
+    }
+    return breakRepeat(text, track, row, why);
+}
+
+bool setKeyVia(std::string& text, const TimelineEdit& edit, std::string& why)
+{
+    switch (edit.via) {
+    case TimelineEdit::Pattern:
+        return setRepeatKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+    case TimelineEdit::PageLine:
+        return setPageValue(text, edit.row, edit.value, why);
+    case TimelineEdit::Broken:
+        if (!breakShorthandAt(text, edit.track, edit.row, why))
+            return false;
+        break;
+    case TimelineEdit::Key:
+        break;
+    }
+    return setKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+}
+
+bool deleteKeyVia(std::string& text, const TimelineEdit& edit, std::string& why)
+{
+    switch (edit.via) {
+    case TimelineEdit::Pattern:
+        return deleteRepeatKey(text, edit.track, edit.row, why);
+    case TimelineEdit::PageLine:
+        return deletePageLine(text, edit.row, why);
+    case TimelineEdit::Broken:
+        if (!breakShorthandAt(text, edit.track, edit.row, why))
+            return false;
+        break;
+    case TimelineEdit::Key:
+        break;
+    }
+    return deleteKey(text, edit.track, edit.row, why);
+}
+
 } // namespace
 
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why)
@@ -151,13 +202,22 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
     bool edited = false;
     switch (edit.kind) {
     case TimelineEdit::SetKey:
-        edited = setKey(text, edit.track, edit.row, edit.value, KeyShape(edit.shape), why);
+        edited = setKeyVia(text, edit, why);
         break;
     case TimelineEdit::DeleteKey:
-        edited = deleteKey(text, edit.track, edit.row, why);
+        edited = deleteKeyVia(text, edit, why);
         break;
     case TimelineEdit::SetCamera:
-        edited = setCameraKey(text, edit.row, edit.eye, edit.target, KeyShape(edit.shape), why);
+        edited = setCameraShot(text, edit.row, edit.eye, edit.target, edit.roll, KeyShape(edit.shape), why);
+        break;
+    case TimelineEdit::CameraShape:
+        edited = setCameraShape(text, edit.row, KeyShape(edit.shape), why);
+        break;
+    case TimelineEdit::DeleteCamera:
+        edited = deleteCameraKey(text, edit.row, why);
+        break;
+    case TimelineEdit::MoveCamera:
+        edited = moveCameraLine(text, edit.fromRow, edit.row, why);
         break;
     case TimelineEdit::SetPage:
         edited = setPageLine(text, edit.row, edit.page, why);
@@ -169,13 +229,27 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
         edited = deletePageLine(text, edit.row, why);
         break;
     case TimelineEdit::MoveKey:
-        edited = moveKeyLine(text, edit, why);
+        edited = (edit.via != TimelineEdit::Broken || breakShorthandAt(text, edit.track, edit.fromRow, why)) &&
+                 moveKeyLine(text, edit, why);
         break;
     }
     return edited && showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
 }
 
-std::string describeEdit(const TimelineEdit& edit)
+namespace {
+
+std::string viaText(const TimelineEdit& edit)
+{
+    switch (edit.via) {
+    case TimelineEdit::Pattern: return " in the repeat's pattern (every repetition)";
+    case TimelineEdit::PageLine: return " in the [pages] line";
+    case TimelineEdit::Broken: return " as plain keys (the shorthand broken at the row)";
+    case TimelineEdit::Key: break;
+    }
+    return "";
+}
+
+std::string describeKeyEdit(const TimelineEdit& edit)
 {
     std::string row = std::to_string(edit.row);
     switch (edit.kind) {
@@ -183,19 +257,41 @@ std::string describeEdit(const TimelineEdit& edit)
         return "set " + edit.track + " " + row + " " + printed(edit.value) + " " + shapeName(edit.shape);
     case TimelineEdit::DeleteKey:
         return "delete " + edit.track + " " + row;
+    case TimelineEdit::MoveKey:
+        return "move " + edit.track + " " + std::to_string(edit.fromRow) + " to " + row + " " + printed(edit.value) +
+               " " + shapeName(edit.shape);
+    default:
+        return "";
+    }
+}
+
+} // namespace
+
+std::string describeEdit(const TimelineEdit& edit)
+{
+    std::string row = std::to_string(edit.row);
+    switch (edit.kind) {
+    case TimelineEdit::SetKey:
+    case TimelineEdit::DeleteKey:
+    case TimelineEdit::MoveKey:
+        return describeKeyEdit(edit) + viaText(edit);
     case TimelineEdit::SetCamera:
         return "camera " + row + " eye " + printed(float(edit.eye.x)) + " " + printed(float(edit.eye.y)) + " " +
                printed(float(edit.eye.z)) + " at " + printed(float(edit.target.x)) + " " +
-               printed(float(edit.target.y)) + " " + printed(float(edit.target.z)) + " " + shapeName(edit.shape);
+               printed(float(edit.target.y)) + " " + printed(float(edit.target.z)) +
+               (edit.roll != 0.0 ? " roll " + printed(float(edit.roll)) : std::string()) + " " + shapeName(edit.shape);
+    case TimelineEdit::CameraShape:
+        return "camera " + row + " " + shapeName(edit.shape);
+    case TimelineEdit::DeleteCamera:
+        return "delete camera " + row;
+    case TimelineEdit::MoveCamera:
+        return "camera " + std::to_string(edit.fromRow) + " to " + row;
     case TimelineEdit::SetPage:
         return "page " + row + " " + std::to_string(edit.page);
     case TimelineEdit::MovePage:
         return "page " + std::to_string(edit.fromRow) + " to " + row;
     case TimelineEdit::DeletePage:
         return "delete page " + row;
-    case TimelineEdit::MoveKey:
-        return "move " + edit.track + " " + std::to_string(edit.fromRow) + " to " + row + " " + printed(edit.value) +
-               " " + shapeName(edit.shape);
     }
     return "";
 }
@@ -224,6 +320,92 @@ bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& fou
     bool any = false;
     for (const TimelineKey& key : sceneKeys) {
         if (key.source != KeySource::Page)
+            continue;
+        if (!any || std::abs(key.row - row) < std::abs(found - row)) {
+            found = key.row;
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool routeEdit(const std::string& text, TimelineEdit& edit, ShorthandOffer& offer)
+{
+    if (edit.via != TimelineEdit::Key ||
+        (edit.kind != TimelineEdit::SetKey && edit.kind != TimelineEdit::DeleteKey && edit.kind != TimelineEdit::MoveKey))
+        return false;
+    int row = edit.kind == TimelineEdit::MoveKey ? edit.fromRow : edit.row;
+    std::vector<TimelineKey> keys;
+    std::string why;
+    if (!timelineKeys(text, edit.track, keys, why))
+        return false; // the writer says why
+    const TimelineKey* key = nullptr;
+    for (const TimelineKey& k : keys)
+        if (k.row == row)
+            key = &k;
+    std::string name = edit.track + " " + std::to_string(row);
+    if (key && key->source == KeySource::Camera) {
+        if (edit.kind == TimelineEdit::DeleteKey) {
+            edit.kind = TimelineEdit::DeleteCamera;
+        } else if (edit.kind == TimelineEdit::MoveKey) {
+            edit.kind = TimelineEdit::MoveCamera;
+        } else if (std::memcmp(&key->value, &edit.value, sizeof edit.value) == 0) {
+            edit.kind = TimelineEdit::CameraShape;
+        } else {
+            // A value of one of the six: the line holds a pose, so only
+            // the shot broken into plain keys takes it.
+            offer = ShorthandOffer{};
+            offer.what = name + " is the [camera] line " + std::to_string(key->line) + "'s";
+            offer.breaks = true;
+            offer.brokenEdit = edit;
+            offer.brokenEdit.via = TimelineEdit::Broken;
+            offer.choices = "B breaks the shot into plain keys of the six camera tracks, Esc leaves it "
+                            "(F flies from it, to store it again)";
+            return true;
+        }
+        return false;
+    }
+    bool slide = key && key->source == KeySource::Page && edit.track != trackName(TrackId::Scene);
+    if (key && key->source == KeySource::Page && !slide) {
+        if (edit.kind == TimelineEdit::DeleteKey) {
+            edit.kind = TimelineEdit::DeletePage;
+        } else if (edit.kind == TimelineEdit::MoveKey) {
+            edit.kind = TimelineEdit::MovePage;
+        } else if (key->shape == edit.shape) {
+            edit.via = TimelineEdit::PageLine;
+        }
+        return false;
+    }
+    offer = ShorthandOffer{};
+    offer.brokenEdit = edit;
+    offer.brokenEdit.via = TimelineEdit::Broken;
+    offer.breaks = true;
+    if (slide) {
+        offer.what = name + " is the slide of the page turn on line " + std::to_string(key->line);
+        offer.choices = "B breaks the turn into plain keys, Esc leaves it";
+        return true;
+    }
+    RepeatSpan span;
+    if ((key && key->source != KeySource::Repeat) || (!key && edit.kind != TimelineEdit::SetKey) ||
+        !findRepeatSpan(text, edit.track, row, span, why))
+        return false;
+    offer.what = name + (key ? " is the key on line " + std::to_string(key->line) + " of the repeat on line "
+                             : " lies inside the repeat on line ") +
+                 std::to_string(span.line) + " (" + std::to_string(span.repetitions) + " repetitions from " +
+                 std::to_string(span.from) + ")";
+    offer.inLine = edit.kind != TimelineEdit::MoveKey;
+    offer.lineEdit = edit;
+    offer.lineEdit.via = TimelineEdit::Pattern;
+    offer.choices = std::string(offer.inLine ? "E edits the pattern (every repetition), " : "") +
+                    "B breaks the repeat at " + std::to_string(span.start) + " into plain keys, Esc leaves it";
+    return true;
+}
+
+bool nearestShotRow(const std::vector<TimelineKey>& cameraKeys, int row, int& found)
+{
+    bool any = false;
+    for (const TimelineKey& key : cameraKeys) {
+        if (key.source != KeySource::Camera)
             continue;
         if (!any || std::abs(key.row - row) < std::abs(found - row)) {
             found = key.row;

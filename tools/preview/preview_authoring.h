@@ -50,14 +50,21 @@ bool keyRowFrom(const Track* track, Row row, int direction, int& found);
 
 // One change to the timeline text.
 struct TimelineEdit {
-    enum Kind { SetKey, DeleteKey, SetCamera, SetPage, MovePage, DeletePage, MoveKey } kind;
+    enum Kind { SetKey, DeleteKey, SetCamera, SetPage, MovePage, DeletePage, MoveKey, CameraShape, DeleteCamera,
+                MoveCamera } kind;
     std::string track; // SetKey, DeleteKey, MoveKey
     int row;           // MovePage, MoveKey: where the line goes
     float value;       // SetKey, MoveKey
     int32_t shape;     // SetKey, SetCamera, MoveKey
     Point3 eye, target; // SetCamera
     int page = 0;      // SetPage
-    int fromRow = 0;   // MovePage, MoveKey: the line's row now
+    int fromRow = 0;   // MovePage, MoveKey, MoveCamera: the line's row now
+    double roll = 0.0; // SetCamera: degrees about the line of sight
+    // Where a SetKey, DeleteKey or MoveKey of a key that a shorthand writes
+    // goes: the key as a plain key (refused for a shorthand's), the
+    // repeat's pattern (every repetition), the [pages] line, or plain keys
+    // after the shorthand is broken at the row (breakRepeat, breakPageSlide).
+    enum Via { Key, Pattern, PageLine, Broken } via = Key;
 };
 
 // The page a page turn at a row shows: the one after the page showing
@@ -74,6 +81,34 @@ int pageAfter(const std::vector<TimelineKey>& sceneKeys, int row, int lastPage);
 // The row of the [pages] line nearest to `row` among the keys of "scene"
 // (timelineKeys), the earlier one on a tie; false when there is none.
 bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found);
+
+// An edit of a key that a shorthand writes, as the text can hold it.
+// routeEdit looks at where the key on the edit's row (a MoveKey's
+// `fromRow`) comes from in `text`:
+// - a [camera] line: a new shape is the line's (CameraShape), a delete
+//   removes the line (DeleteCamera), a move retimes it (MoveCamera, its
+//   pose kept); a new value waits for a choice (below): the shot broken
+//   into plain keys of the six tracks (breakCameraLine);
+// - a [pages] line's "scene" key: a new value goes into the line
+//   (PageLine), a delete removes the line, a move retimes it;
+// - a repeat's key, or a row between two keys of one repeat, the slide of
+//   a page turn, and a shot's value: the edit waits for the author's
+//   choice (true): `offer`
+//   says what the key is and holds the edit for each choice the text
+//   offers (the pattern; the shorthand broken at the row).
+// False for everything else, the edit as it was.
+struct ShorthandOffer {
+    std::string what;      // "cam.s 1028 is the repeat's key on line 14, one of 2 repetitions"
+    bool inLine = false;   // E: `lineEdit`, into the pattern
+    bool breaks = false;   // B: `brokenEdit`, the shorthand broken at the row first (a repeat, a slide, a shot)
+    TimelineEdit lineEdit, brokenEdit;
+    std::string choices;   // the prompt's text after `what`
+};
+bool routeEdit(const std::string& text, TimelineEdit& edit, ShorthandOffer& offer);
+
+// The row of the [camera] line nearest to `row` among the keys of a camera
+// track (timelineKeys), the earlier one on a tie; false when there is none.
+bool nearestShotRow(const std::vector<TimelineKey>& cameraKeys, int row, int& found);
 
 // Applies `edit` to the history's text and writes it (writeTimeline: a file
 // changed on disk since it was read is refused). False with the reason, the

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -39,6 +40,15 @@ struct Editing {
     int valueRow;
     std::string promptText;
     std::vector<int> bookmarks;
+
+    // An edit of a key a shorthand writes, waiting for the author's choice.
+    bool choosing;
+    ShorthandOffer offer;
+
+    // Where each track's keys come from in the text (by TrackId); stale
+    // after every change of the text (a write, an undo, an outside save).
+    std::vector<std::vector<TimelineKey>> origins;
+    bool originsStale;
 };
 
 Editing editing;
@@ -70,6 +80,7 @@ void afterWrite(const std::string& what, double pressedAt)
     editing.status = what;
     ++editing.messages;
     report("edit " + what);
+    editing.originsStale = true;
     bool swapped = reloadTracks(*editing.watch);
     if (swapped && editing.flying)
         holdFlownCamera();
@@ -104,10 +115,31 @@ void unchanged(const std::string& what)
     report("unchanged " + what);
 }
 
-void edit(const TimelineEdit& change, double pressedAt)
+void edit(TimelineEdit change, double pressedAt)
 {
     if (!canWrite())
         return;
+    editing.choosing = false;
+    // A key set to what it holds asks nothing, wherever it comes from.
+    if (change.kind == TimelineEdit::SetKey && change.via == TimelineEdit::Key) {
+        for (const Track* track : editing.tracks) {
+            int index = track->name == change.track ? findKey(track, change.row) : -1;
+            if (index >= 0 && track->keys[index].shape == change.shape &&
+                std::memcmp(&track->keys[index].value, &change.value, sizeof change.value) == 0) {
+                unchanged(describeEdit(change));
+                return;
+            }
+        }
+    }
+    if (routeEdit(editing.history.text, change, editing.offer)) {
+        // A key of a repeat or a page turn's slide: the text offers a
+        // choice, in the status line, until E, B or Escape.
+        editing.choosing = true;
+        editing.editError.clear();
+        ++editing.messages;
+        report("choose " + editing.offer.what);
+        return;
+    }
     std::string why;
     uint64_t writes = editing.history.writes;
     if (!writeEdit(editing.history, change, why))
@@ -186,6 +218,28 @@ void pageKey(KeyPress press, int row, double pressedAt)
         change.page = timelineKeys(editing.history.text, trackName(TrackId::Scene), keys, why)
                           ? pageAfter(keys, row, TEXT_PAGE_COUNT)
                           : nextPage(trackValue(trackOf(TrackId::Scene), std::max(0, row - 1)), TEXT_PAGE_COUNT);
+    }
+    edit(change, pressedAt);
+}
+
+// Shift+F: the [camera] line nearest to the row retimed onto it.
+void moveNearestShot(int row, double pressedAt)
+{
+    if (!canWrite())
+        return;
+    TimelineEdit change = {};
+    change.kind = TimelineEdit::MoveCamera;
+    change.row = row;
+    std::vector<TimelineKey> keys;
+    std::string why;
+    if (!timelineKeys(editing.history.text, trackName(CAMERA_TRACKS[0]), keys, why) ||
+        !nearestShotRow(keys, row, change.fromRow)) {
+        refuse(why.empty() ? "the timeline has no [camera] line to move" : why);
+        return;
+    }
+    if (change.fromRow == row) {
+        refuse("the nearest [camera] line is on row " + std::to_string(row) + " already");
+        return;
     }
     edit(change, pressedAt);
 }
@@ -356,7 +410,8 @@ void startFlying(Row now, double startedAt)
     editing.flyInput = {};
     editing.flyMovedAt = startedAt;
     editing.flying = true;
-    editing.status = "flying: W A S D, Q E down/up, Shift fast, Ctrl slow, drag to look, Enter stores, F returns";
+    editing.status =
+        "flying: W A S D, Q E down/up, Z X roll, Shift fast, Ctrl slow, drag to look, Enter stores, F returns";
 }
 
 void stopFlying()
@@ -377,6 +432,7 @@ void storeFlownCamera(Row now, bool toBeat, double pressedAt)
     change.row = snappedRow(now, toBeat);
     change.eye = editing.fly.eye;
     change.target = flyTarget(editing.fly);
+    change.roll = editing.fly.roll;
     // The shot keeps the shape of the camera's segment it falls in.
     const std::vector<TrackKey>& camX = editing.cameraKeys[0];
     change.shape = SmoothStep;
@@ -396,6 +452,8 @@ void setFlyKey(WindowKey key, bool down)
     case KEY_D: input.right = down; break;
     case KEY_Q: input.down = down; break;
     case KEY_E: input.up = down; break;
+    case KEY_Z: input.rollLeft = down; break;
+    case KEY_X: input.rollRight = down; break;
     default: break;
     }
 }
@@ -411,6 +469,13 @@ bool flyingKey(KeyPress press, Row now, double pressedAt)
     case KEY_D:
     case KEY_Q:
     case KEY_E:
+        setFlyKey(press.key, true);
+        return true;
+    case KEY_Z:
+    case KEY_X:
+        // With Control they stay editing keys (Ctrl+Z undoes).
+        if (press.ctrl)
+            return false;
         setFlyKey(press.key, true);
         return true;
     case KEY_ENTER:
@@ -484,6 +549,12 @@ void promptKey(KeyPress press, double pressedAt)
 
 bool escapeFromEditing()
 {
+    if (editing.choosing) {
+        editing.choosing = false;
+        editing.status = "left as it was: " + editing.offer.what;
+        ++editing.messages;
+        return true;
+    }
     if (editing.prompting) {
         editing.prompting = false;
         editing.typingValue = false;
@@ -516,6 +587,7 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
         return;
     std::string why;
     editing.historyOpen = openTimelineHistory(editing.history, timeline, why);
+    editing.originsStale = true;
     // The files the last writes displaced are looked at once more on the
     // way out (the window's loop ends the process with exit()).
     std::atexit(settleAtExit);
@@ -529,13 +601,30 @@ bool editingKey(KeyPress press, Row now, double pressedAt)
         promptKey(press, pressedAt);
         return true;
     }
+    if (editing.choosing && !press.repeat) {
+        // E and B take the edit as offered; any other key leaves it and
+        // does what it does.
+        editing.choosing = false;
+        if (press.key == KEY_E && editing.offer.inLine) {
+            edit(editing.offer.lineEdit, pressedAt);
+            return true;
+        }
+        if (press.key == KEY_B && editing.offer.breaks) {
+            edit(editing.offer.brokenEdit, pressedAt);
+            return true;
+        }
+        editing.status = "left as it was: " + editing.offer.what;
+        ++editing.messages;
+    }
     if (editing.flying && flyingKey(press, now, pressedAt))
         return true;
     if (authoringKey(press, now, pressedAt))
         return true;
     switch (press.key) {
     case KEY_F:
-        if (!press.repeat)
+        if (!press.repeat && press.shift)
+            moveNearestShot(snappedRow(now, false), pressedAt);
+        else if (!press.repeat)
             startFlying(now, pressedAt);
         return true;
     case KEY_G:
@@ -598,6 +687,39 @@ bool editingEscape()
     return escapeFromEditing();
 }
 
+namespace {
+
+// The tracker view's marks: where each key comes from, read again after
+// the text changed.
+void readOrigins()
+{
+    if (!editing.historyOpen || !editing.originsStale)
+        return;
+    editing.originsStale = false;
+    editing.origins.assign(editing.tracks.size(), {});
+    std::vector<TrackText> parsed;
+    std::string why;
+    if (!parseTrackText(editing.history.text, "timeline", parsed, why))
+        return;
+    for (size_t t = 0; t < editing.tracks.size(); ++t) {
+        const TrackText* found = nullptr;
+        for (const TrackText& track : parsed)
+            if (track.name == editing.tracks[t]->name)
+                found = &track;
+        for (size_t k = 0; found && k < found->keys.size(); ++k) {
+            const TrackKey& key = found->keys[k];
+            editing.origins[t].push_back({key.row, key.value, key.shape, found->places[k].line, found->places[k].source});
+        }
+    }
+}
+
+} // namespace
+
+const std::vector<std::vector<TimelineKey>>& editingKeyOrigins()
+{
+    return editing.origins;
+}
+
 void editingFrame(double now, bool swapped)
 {
     // A save an editor made into the file a write displaced is kept beside
@@ -615,9 +737,11 @@ void editingFrame(double now, bool swapped)
         if (editing.historyOpen && !timelineUnchanged(editing.history, why) &&
             !rereadTimeline(editing.history, why))
             std::fprintf(stderr, "preview: %s\n", why.c_str());
+        editing.originsStale = true;
         if (editing.flying)
             holdFlownCamera();
     }
+    readOrigins();
     if (!editing.flying)
         return;
     flyMove(editing.fly, editing.flyInput, std::min(now - editing.flyMovedAt, 0.1));
@@ -635,6 +759,8 @@ std::string editingStatus()
     if (editing.prompting && editing.typingValue)
         return "value of " + editing.tracks[size_t(editing.cursorTrack)]->name + " at row " +
                std::to_string(editing.valueRow) + ": " + editing.promptText + "_";
+    if (editing.choosing)
+        return editing.offer.what + ": " + editing.offer.choices;
     return editing.prompting ? "go to row or bar:beat: " + editing.promptText + "_" : editing.status;
 }
 
@@ -645,7 +771,7 @@ int editingMessages()
 
 bool editingPrompting()
 {
-    return editing.prompting;
+    return editing.prompting || editing.choosing;
 }
 
 const std::string& editingError()

@@ -8,11 +8,14 @@
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
 // "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
-// "refused WHY" for an edit not written. Main thread, with the
+// "refused WHY" for an edit not written, "choose WHAT" when an edit of a
+// key that a repeat or a page turn's slide writes waits for E or B
+// (routeEdit). Main thread, with the
 // context current (flying writes the camera records).
 #pragma once
 
 #include "display_window.h"
+#include "timeline_edit.h"
 #include "track_watch.h"
 #include "tracks.h"
 
@@ -57,6 +60,11 @@ const std::string& editingError();              // a refused edit, until the nex
 int editingMessages();                          // counts messages given, so that one given again shows again
 bool editingPrompting();                        // the go-to prompt is open
 const std::vector<int>& editingBookmarks();     // ascending rows
+
+// Each track's keys (by TrackId) with the line and the kind of line that
+// writes them, as the timeline text has them now; empty without a
+// timeline. For the tracker view's marks.
+const std::vector<std::vector<TimelineKey>>& editingKeyOrigins();
 
 // True once after a write of ours, with when its key was pressed, so that
 // the program can time the write to the screen.

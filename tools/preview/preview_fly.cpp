@@ -16,6 +16,22 @@ FlyCamera flyFrom(const CameraPose& pose)
     camera.eye = cameraEye(pose);
     camera.yaw = std::atan2(d.x, -d.z) / DEGREES;
     camera.pitch = std::asin(std::clamp(d.y, -1.0, 1.0)) / DEGREES;
+    // The roll: how far the pose's right turns from the upright camera's,
+    // about the line of sight (as cameraLookingAt turns it).
+    CameraPose upright = cameraLookingAt(camera.eye, flyTarget(camera));
+    double m[16], u[16];
+    cameraModelview(pose, m);
+    cameraModelview(upright, u);
+    Point3 right = {m[0], m[4], m[8]};
+    Point3 uprightRight = {u[0], u[4], u[8]};
+    Point3 uprightUp = {u[1], u[5], u[9]};
+    double along = right.x * uprightRight.x + right.y * uprightRight.y + right.z * uprightRight.z;
+    double across = right.x * uprightUp.x + right.y * uprightUp.y + right.z * uprightUp.z;
+    camera.roll = std::atan2(across, along) / DEGREES;
+    // An upright pose (no turn about Z) keeps a roll of exactly 0, not the
+    // rounding of its float angles.
+    if (pose.rz == 0.0f && std::fabs(camera.roll) < 1e-6)
+        camera.roll = 0.0;
     return camera;
 }
 
@@ -35,7 +51,7 @@ Point3 flyTarget(const FlyCamera& camera)
 
 CameraPose flyPose(const FlyCamera& camera)
 {
-    return cameraLookingAt(camera.eye, flyTarget(camera));
+    return cameraLookingAt(camera.eye, flyTarget(camera), camera.roll);
 }
 
 void flyMove(FlyCamera& camera, const FlyInput& input, double seconds)
@@ -50,6 +66,9 @@ void flyMove(FlyCamera& camera, const FlyInput& input, double seconds)
     camera.eye.x += (d.x * ahead + right.x * aside) * speed;
     camera.eye.y += (d.y * ahead + rise) * speed;
     camera.eye.z += (d.z * ahead + right.z * aside) * speed;
+    double turn = (input.rollLeft ? 1.0 : 0.0) - (input.rollRight ? 1.0 : 0.0);
+    if (turn != 0.0)
+        camera.roll = std::remainder(camera.roll + turn * FLY_ROLL_SPEED * speed / FLY_SPEED, 360.0);
 }
 
 void flyLook(FlyCamera& camera, int dx, int dy)

@@ -29,6 +29,10 @@ constexpr Colour CURRENT = {0.25f, 0.4f, 0.8f, 0.45f};
 constexpr Colour CURSOR = {1.0f, 1.0f, 1.0f, 0.08f};
 constexpr Colour KEY_TEXT = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Colour BETWEEN_TEXT = {0.55f, 0.6f, 0.7f, 1.0f};
+// Keys that a shorthand writes: a repeat's, a [pages] line's, a [camera] line's.
+constexpr Colour REPEAT_TEXT = {0.45f, 0.85f, 1.0f, 1.0f};
+constexpr Colour PAGE_TEXT = {1.0f, 0.7f, 0.35f, 1.0f};
+constexpr Colour CAMERA_TEXT = {0.55f, 1.0f, 0.55f, 1.0f};
 constexpr Colour LABEL_TEXT = {0.65f, 0.8f, 1.0f, 1.0f};
 constexpr Colour WAVE = {0.55f, 0.75f, 1.0f, 0.7f};
 constexpr Colour PLAY_HEAD = {1.0f, 0.85f, 0.3f, 1.0f};
@@ -119,12 +123,25 @@ void addText(QuadBatch& batch, const GlyphAtlas& atlas, const std::string& text,
     }
 }
 
+const Colour& keyColour(KeySource source)
+{
+    switch (source) {
+    case KeySource::Repeat: return REPEAT_TEXT;
+    case KeySource::Page: return PAGE_TEXT;
+    case KeySource::Camera: return CAMERA_TEXT;
+    case KeySource::Plain: break;
+    }
+    return KEY_TEXT;
+}
+
 } // namespace
 
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks)
 {
     // The widest cell trackerValue gives, and a shape.
-    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S");
+    float width = textWidth(atlas, std::string(size_t(TRACKER_VALUE_CHARS), '0') + " S") +
+                  std::max({textWidth(atlas, trackerMark(KeySource::Repeat)), textWidth(atlas, trackerMark(KeySource::Page)),
+                            textWidth(atlas, trackerMark(KeySource::Camera))});
     for (const Track* track : tracks)
         if (track)
             width = std::max(width, textWidth(atlas, track->name));
@@ -161,7 +178,7 @@ GlyphAtlas buildGlyphAtlas(const HudFont& font)
 }
 
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
-                 int width, int height)
+                 int width, int height, const std::vector<std::vector<TimelineKey>>* origins)
 {
     int columnWidth = trackerColumnWidth(atlas, tracks);
     TrackerLayout layout = layoutTracker(width, height, now, cursorTrack, int(tracks.size()), columnWidth);
@@ -196,13 +213,27 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
             continue;
         addText(text, atlas, rowLabel(row), x0 + HUD_PADDING, y, LABEL_TEXT);
         for (int c = 0; c < layout.trackColumns; ++c) {
-            TrackerCell cell = trackerCell(tracks[size_t(layout.firstTrack + c)], row);
+            size_t track = size_t(layout.firstTrack + c);
+            TrackerCell cell = trackerCell(tracks[track], row);
             // Between keys only the rows on a beat, so that keys stand out.
             if (!cell.key && mark == RowMark::Plain)
                 continue;
+            if (cell.key && origins && track < origins->size())
+                cell.source = trackerKeySource(&(*origins)[track], row);
             addText(text, atlas, trackerCellText(cell), columnsX + float(c * columnWidth), y,
-                    cell.key ? KEY_TEXT : BETWEEN_TEXT);
+                    cell.key ? keyColour(cell.source) : BETWEEN_TEXT);
         }
+    }
+    // What the marks mean, each in its colour.
+    float legendX = x0 + HUD_PADDING;
+    float legendY = float(layout.legendY);
+    for (KeySource source : {KeySource::Repeat, KeySource::Page, KeySource::Camera}) {
+        static const char* const NAMES[] = {"", " repeat   ", " page line   ", " camera line"};
+        std::string mark = trackerMark(source);
+        addText(text, atlas, mark, legendX, legendY, keyColour(source));
+        legendX += textWidth(atlas, mark);
+        addText(text, atlas, NAMES[int(source)], legendX, legendY, LABEL_TEXT);
+        legendX += textWidth(atlas, NAMES[int(source)]);
     }
     beginHudDrawing(width, height);
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);

@@ -17,6 +17,7 @@
 #pragma once
 
 #include "preview_hud.h"
+#include "timeline_edit.h"
 #include "tracks.h"
 
 #include <cstdint>
@@ -39,6 +40,7 @@ struct TrackerLayout {
     int rowCount;          // rows shown
     int currentRow;        // the row in the middle (whole row playing)
     int currentLineY;      // baseline of the current row's line
+    int legendY;           // baseline of the line under the rows that says what the marks mean
 };
 
 // The panel for a window of width × height, above the strip, with
@@ -68,13 +70,26 @@ struct TrackerCell {
     bool keyed;    // the track has any key at all
     float value;   // the key's value, or the interpolated value at the row
     int32_t shape; // the key's shape (key only)
+    KeySource source = KeySource::Plain; // what writes the key (key only)
 };
 
 TrackerCell trackerCell(const Track* track, int row);
 
+// Where the key on `row` comes from among a track's keys as the text has
+// them (editingKeyOrigins); Plain where they say nothing of it.
+KeySource trackerKeySource(const std::vector<TimelineKey>* origins, int row);
+
+// The mark after a key's shape for what writes it: "" plain, "r" a repeat,
+// "p" a [pages] line, "c" a [camera] line. The tracker view draws a marked
+// key in its source's colour too (a repeat's blue, a page line's orange, a
+// camera line's green), and says what the marks mean on a line under its
+// rows.
+const char* trackerMark(KeySource source);
+
 // "0.5 S" for a key ("H" hold, "L" linear, "S" smooth, "E" ease-in, the
-// number for others), "0.5" for a value between keys, "" for a track with
-// no keys at all. Values as trackerValue prints them.
+// number for others) and its mark right after it ("0.5 Sr" for a
+// repeat's), "0.5" for a value between keys, "" for a track with no keys
+// at all. Values as trackerValue prints them.
 std::string trackerCellText(const TrackerCell& cell);
 
 // A value in at most TRACKER_VALUE_CHARS characters, so that columns stay
@@ -189,9 +204,10 @@ GlyphAtlas buildGlyphAtlas(const HudFont& font);
 int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks);
 
 // Draws the tracker view for the tracks (by TrackId), the cursor
-// on `cursorTrack`.
+// on `cursorTrack`, each key marked by what writes it (`origins`, by
+// TrackId; none: plain).
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
-                 int width, int height);
+                 int width, int height, const std::vector<std::vector<TimelineKey>>* origins = nullptr);
 
 // The waveform as a texture, made once (0 for an empty waveform).
 unsigned uploadWaveform(const Waveform& waveform);

@@ -38,7 +38,8 @@ TrackerLayout layoutTracker(int width, int height, Row now, int cursorTrack, int
     // At most two thirds of the window, so that the picture stays in view.
     int room = width * 2 / 3 - TRACKER_ROW_LABEL_PIXELS - 2 * HUD_PADDING;
     layout.trackColumns = std::clamp(room / columnWidth, 0, std::max(0, trackCount));
-    layout.rowCount = (top - bottom - 2 * HUD_PADDING) / TRACKER_ROW_PIXELS;
+    // One line under the rows says what the keys' marks mean.
+    layout.rowCount = (top - bottom - 2 * HUD_PADDING) / TRACKER_ROW_PIXELS - 1;
     if (layout.trackColumns < 1 || layout.rowCount < 3)
         return layout;
     // An odd count puts the current row in the middle.
@@ -46,7 +47,7 @@ TrackerLayout layoutTracker(int width, int height, Row now, int cursorTrack, int
     layout.shown = true;
     layout.columnWidth = columnWidth;
     layout.width = TRACKER_ROW_LABEL_PIXELS + layout.trackColumns * columnWidth + 2 * HUD_PADDING;
-    layout.height = layout.rowCount * TRACKER_ROW_PIXELS + 2 * HUD_PADDING;
+    layout.height = (layout.rowCount + 1) * TRACKER_ROW_PIXELS + 2 * HUD_PADDING;
     layout.x = width - layout.width;
     layout.y = top - layout.height;
     int cursor = std::clamp(cursorTrack, 0, std::max(0, trackCount - 1));
@@ -54,6 +55,7 @@ TrackerLayout layoutTracker(int width, int height, Row now, int cursorTrack, int
     layout.currentRow = int(std::floor(std::max(now, 0.0)));
     layout.firstRow = layout.currentRow - layout.rowCount / 2;
     layout.currentLineY = trackerLineY(layout, layout.currentRow);
+    layout.legendY = layout.y + HUD_PADDING + DESCENT;
     return layout;
 }
 
@@ -96,6 +98,26 @@ TrackerCell trackerCell(const Track* track, int row)
     return cell;
 }
 
+KeySource trackerKeySource(const std::vector<TimelineKey>* origins, int row)
+{
+    if (origins == nullptr)
+        return KeySource::Plain;
+    auto at = std::lower_bound(origins->begin(), origins->end(), row,
+                               [](const TimelineKey& key, int r) { return key.row < r; });
+    return at != origins->end() && at->row == row ? at->source : KeySource::Plain;
+}
+
+const char* trackerMark(KeySource source)
+{
+    switch (source) {
+    case KeySource::Repeat: return "r";
+    case KeySource::Page: return "p";
+    case KeySource::Camera: return "c";
+    case KeySource::Plain: break;
+    }
+    return "";
+}
+
 std::string trackerCellText(const TrackerCell& cell)
 {
     if (!cell.keyed)
@@ -103,13 +125,16 @@ std::string trackerCellText(const TrackerCell& cell)
     std::string text = trackerValue(cell.value);
     if (!cell.key)
         return text;
+    text += ' ';
     switch (cell.shape) {
-    case Hold: return text + " H";
-    case Linear: return text + " L";
-    case SmoothStep: return text + " S";
-    case EaseIn: return text + " E";
-    default: return text + " " + std::to_string(cell.shape);
+    case Hold: text += 'H'; break;
+    case Linear: text += 'L'; break;
+    case SmoothStep: text += 'S'; break;
+    case EaseIn: text += 'E'; break;
+    default: text += std::to_string(cell.shape); break;
     }
+    text += trackerMark(cell.source);
+    return text;
 }
 
 CurveLayout layoutCurve(int width, int height, Row now, int cursorTrack, int trackCount, int columnWidth,

@@ -933,3 +933,708 @@ bool timelineKeys(const std::string& text, const std::string& track, std::vector
     }
     return true;
 }
+
+// Editing what a shorthand writes. These edits find their lines from the
+// parse (each key's line) and a few looks at the text around them, with
+// helpers of their own.
+
+namespace {
+namespace shorthand {
+
+struct Line {
+    size_t start, body, end; // body text[start, start + body), then `end` bytes of line end
+    size_t next() const { return start + body + end; }
+};
+
+struct Word {
+    size_t start, length;
+};
+
+size_t textStart(const std::string& text)
+{
+    return text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0 ? UTF8_BYTE_ORDER_MARK.size() : 0;
+}
+
+Line lineFrom(const std::string& text, size_t start)
+{
+    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
+    if (found == nullptr)
+        return {start, text.size() - start, 0};
+    size_t newline = size_t(static_cast<const char*>(found) - text.data());
+    size_t bodyEnd = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
+    return {start, bodyEnd - start, newline + 1 - bodyEnd};
+}
+
+// 1-based line `number` (the text's end, empty, past the last line).
+Line lineNumbered(const std::string& text, int number)
+{
+    size_t pos = textStart(text);
+    for (int n = 1; n < number && pos < text.size(); ++n) {
+        const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
+        pos = found ? size_t(static_cast<const char*>(found) - text.data()) + 1 : text.size();
+    }
+    return lineFrom(text, pos);
+}
+
+std::string bodyOf(const std::string& text, const Line& line)
+{
+    return text.substr(line.start, line.body);
+}
+
+// The text's line end: CRLF when its first line ends so.
+std::string lineEndOf(const std::string& text)
+{
+    Line first = lineFrom(text, textStart(text));
+    return first.end == 2 ? "\r\n" : "\n";
+}
+
+size_t codeEnd(const std::string& body)
+{
+    size_t hash = body.find('#');
+    return hash == std::string::npos ? body.size() : hash;
+}
+
+// The words before a comment; in a [camera] line parentheses and commas
+// separate too.
+std::vector<Word> wordsOf(const std::string& body, bool camera = false)
+{
+    std::vector<Word> words;
+    size_t code = codeEnd(body);
+    auto separates = [&](char c) {
+        return c == ' ' || c == '\t' || c == '\r' || (camera && (c == '(' || c == ')' || c == ','));
+    };
+    for (size_t i = 0; i < code;) {
+        while (i < code && separates(body[i]))
+            ++i;
+        size_t start = i;
+        while (i < code && !separates(body[i]))
+            ++i;
+        if (i > start)
+            words.push_back({start, i - start});
+    }
+    return words;
+}
+
+std::string wordText(const std::string& body, const Word& word)
+{
+    return body.substr(word.start, word.length);
+}
+
+// `body` with word `index` replaced by `with`; a gap of spaces after it
+// shrinks or grows so that what follows keeps its column (one space at
+// least).
+std::string replaceWord(const std::string& body, const std::vector<Word>& words, size_t index, const std::string& with)
+{
+    const Word& word = words[index];
+    size_t after = word.start + word.length;
+    size_t gapEnd = after;
+    while (gapEnd < body.size() && body[gapEnd] == ' ')
+        ++gapEnd;
+    std::string out = body.substr(0, word.start) + with;
+    if (gapEnd == after || gapEnd == body.size())
+        return out + body.substr(after);
+    long gap = long(gapEnd - after) - (long(with.size()) - long(word.length));
+    return out + std::string(size_t(std::max(1L, gap)), ' ') + body.substr(gapEnd);
+}
+
+// `row` as the text writes a row like `like`: BAR:BEAT when `like` is.
+std::string writtenRow(int32_t row, const std::string& like)
+{
+    if (like.find(':') == std::string::npos || row < 0)
+        return std::to_string(row);
+    return barBeatText(row);
+}
+
+bool compiles(const std::string& text, std::vector<TrackText>& tracks, std::string& why,
+              std::vector<CameraLine>* shots = nullptr)
+{
+    std::string error;
+    if (parseTrackText(text, "timeline", tracks, error, nullptr, {}, shots))
+        return true;
+    why = "the timeline does not compile: " + error;
+    return false;
+}
+
+// `edited` kept as `text` when it compiles.
+bool keep(std::string& text, std::string edited, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    if (!compiles(edited, tracks, why))
+        return false;
+    text = std::move(edited);
+    return true;
+}
+
+const TrackText* trackNamed(const std::vector<TrackText>& tracks, const std::string& name)
+{
+    for (const TrackText& track : tracks)
+        if (track.name == name)
+            return &track;
+    return nullptr;
+}
+
+// The index of the key on `row`, or -1; `before` the index of the last key
+// before `row` (-1 for none).
+int keyOn(const TrackText* track, int32_t row, int& before)
+{
+    before = -1;
+    if (!track)
+        return -1;
+    auto at = std::lower_bound(track->keys.begin(), track->keys.end(), row,
+                               [](const TrackKey& key, int32_t r) { return key.row < r; });
+    int index = int(at - track->keys.begin());
+    before = index - 1;
+    return at != track->keys.end() && at->row == row ? index : -1;
+}
+
+std::string keyName(const std::string& track, int32_t row)
+{
+    return "row " + std::to_string(row) + " of \"" + track + "\"";
+}
+
+// The 1-based line of the "repeat" that holds pattern line `line`: the
+// nearest above it (repeats do not nest).
+int repeatHeaderAbove(const std::string& text, int line)
+{
+    for (int n = line - 1; n >= 1; --n) {
+        std::string body = bodyOf(text, lineNumbered(text, n));
+        std::vector<Word> words = wordsOf(body);
+        if (!words.empty() && wordText(body, words[0]) == "repeat")
+            return n;
+    }
+    return 0;
+}
+
+// A repeat block as written.
+struct Block {
+    int header, end; // 1-based lines of "repeat …" and "end"
+    Line headerLine, endLine;
+    int32_t from, until, every;
+    struct PatternLine {
+        int line;
+        Line where;
+        int32_t offset;
+    };
+    std::vector<PatternLine> pattern;
+};
+
+// The block whose header is line `header` (the text compiles, so its
+// fields read).
+Block readBlock(const std::string& text, int header)
+{
+    Block block = {};
+    block.header = header;
+    block.headerLine = lineNumbered(text, header);
+    std::string body = bodyOf(text, block.headerLine);
+    std::vector<Word> words = wordsOf(body);
+    parseRowField(wordText(body, words[1]), block.from);
+    parseRowField(wordText(body, words[3]), block.until);
+    block.every = int32_t(std::strtol(wordText(body, words[5]).c_str(), nullptr, 10));
+    Line line = block.headerLine;
+    for (int n = header + 1; line.next() < text.size(); ++n) {
+        line = lineFrom(text, line.next());
+        std::string inner = bodyOf(text, line);
+        std::vector<Word> innerWords = wordsOf(inner);
+        if (innerWords.empty())
+            continue;
+        if (wordText(inner, innerWords[0]) == "end") {
+            block.end = n;
+            block.endLine = line;
+            break;
+        }
+        int32_t offset = 0;
+        parseRowField(wordText(inner, innerWords[0]), offset);
+        block.pattern.push_back({n, line, offset});
+    }
+    return block;
+}
+
+// The repeat of `track` whose keys span `row`, from the parse `tracks`.
+bool repeatSpanning(const std::string& text, const std::vector<TrackText>& tracks, const std::string& track,
+                    int32_t row, Block& block, std::string& why)
+{
+    const TrackText* compiled = trackNamed(tracks, track);
+    int before = -1;
+    int on = keyOn(compiled, row, before);
+    int header = 0;
+    if (on >= 0) {
+        if (compiled->places[size_t(on)].source == KeySource::Repeat)
+            header = repeatHeaderAbove(text, compiled->places[size_t(on)].line);
+    } else if (before >= 0 && size_t(before + 1) < compiled->keys.size() &&
+               compiled->places[size_t(before)].source == KeySource::Repeat &&
+               compiled->places[size_t(before + 1)].source == KeySource::Repeat) {
+        int first = repeatHeaderAbove(text, compiled->places[size_t(before)].line);
+        if (first == repeatHeaderAbove(text, compiled->places[size_t(before + 1)].line))
+            header = first;
+    }
+    if (header == 0) {
+        why = keyName(track, row) + " lies in no repeat";
+        return false;
+    }
+    block = readBlock(text, header);
+    return true;
+}
+
+RepeatSpan spanOf(const Block& block, int32_t row)
+{
+    RepeatSpan span = {};
+    span.line = block.header;
+    span.from = block.from;
+    span.until = block.until;
+    span.every = block.every;
+    span.start = block.from + (row - block.from) / block.every * block.every;
+    span.offset = row - span.start;
+    span.repetitions = int((int64_t(block.until) - block.from + block.every - 1) / block.every);
+    return span;
+}
+
+// A new key line "ROW VALUE SHAPE" in the columns of `model` (a key line
+// beside it), or in "0     4.0   hold"'s with `indent`.
+std::string keyLineLike(const std::string* model, const std::string& indent, const std::string& row,
+                        const std::string& value, const std::string& shape)
+{
+    size_t columns[3] = {indent.size(), indent.size() + 6, indent.size() + 12};
+    std::string lead = indent;
+    if (model) {
+        std::vector<Word> words = wordsOf(*model);
+        if (words.size() == 3) {
+            lead = model->substr(0, words[0].start);
+            for (size_t i = 0; i < 3; ++i)
+                columns[i] = words[i].start;
+        }
+    }
+    std::string line = lead + row;
+    for (const std::string* field : {&value, &shape}) {
+        size_t column = columns[field == &value ? 1 : 2];
+        line += line.size() < column ? std::string(column - line.size(), ' ') : " ";
+        line += *field;
+    }
+    return line;
+}
+
+// Removes a whole line with its line end.
+std::string withoutLine(const std::string& text, const Line& line)
+{
+    return text.substr(0, line.start) + text.substr(line.next());
+}
+
+// Puts `body` on a line of its own after `after`.
+std::string withLineAfter(const std::string& text, const Line& after, const std::string& body)
+{
+    std::string end = lineEndOf(text);
+    return text.substr(0, after.next()) + (after.end == 0 ? end : "") + body + end + text.substr(after.next());
+}
+
+// The 1-based line of the header "[name]", or 0.
+int headerLineNumber(const std::string& text, const std::string& name)
+{
+    std::string header = "[" + name + "]";
+    Line line = lineFrom(text, textStart(text));
+    for (int n = 1;; ++n) {
+        std::string body = bodyOf(text, line);
+        std::vector<Word> words = wordsOf(body);
+        if (words.size() == 1 && wordText(body, words[0]) == header)
+            return n;
+        if (line.next() >= text.size())
+            return 0;
+        line = lineFrom(text, line.next());
+    }
+}
+
+const CameraLine* shotOn(const std::vector<CameraLine>& shots, int32_t row)
+{
+    for (const CameraLine& shot : shots)
+        if (shot.row == row)
+            return &shot;
+    return nullptr;
+}
+
+bool findRepeatSpan(const std::string& text, const std::string& track, int row, RepeatSpan& span,
+                    std::string& why)
+{
+    std::vector<TrackText> tracks;
+    shorthand::Block block;
+    if (!shorthand::compiles(text, tracks, why) || !shorthand::repeatSpanning(text, tracks, track, row, block, why))
+        return false;
+    span = shorthand::spanOf(block, row);
+    return true;
+}
+
+bool setRepeatKey(std::string& text, const std::string& track, int row, float value, KeyShape shape,
+                  std::string& why)
+{
+    if (!std::isfinite(value)) {
+        why = "the value of a key must be finite";
+        return false;
+    }
+    std::vector<TrackText> tracks;
+    Block block;
+    if (!compiles(text, tracks, why) || !repeatSpanning(text, tracks, track, row, block, why))
+        return false;
+    RepeatSpan span = spanOf(block, row);
+    const Block::PatternLine* before = nullptr;
+    for (const Block::PatternLine& key : block.pattern) {
+        if (key.offset == span.offset) {
+            std::string body = bodyOf(text, key.where);
+            std::vector<Word> words = wordsOf(body);
+            // A key set to what it holds keeps its line as written.
+            int ignored = -1;
+            const TrackText* compiled = trackNamed(tracks, track);
+            int on = keyOn(compiled, row, ignored);
+            if (on >= 0 && std::memcmp(&compiled->keys[size_t(on)].value, &value, sizeof value) == 0 &&
+                compiled->keys[size_t(on)].shape == shape)
+                return true;
+            std::string edited = replaceWord(body, words, 2, shapeName(shape));
+            edited = replaceWord(edited, wordsOf(edited), 1, formatFloat(value));
+            return keep(text, text.substr(0, key.where.start) + edited + text.substr(key.where.start + key.where.body),
+                        why);
+        }
+        if (key.offset < span.offset)
+            before = &key;
+    }
+    // A new key of the pattern, in the columns of the pattern key beside it.
+    const Block::PatternLine* beside = before ? before : block.pattern.empty() ? nullptr : &block.pattern[0];
+    std::string model = beside ? bodyOf(text, beside->where) : std::string();
+    std::string header = bodyOf(text, block.headerLine);
+    std::string indent = header.substr(0, header.find_first_not_of(" \t"));
+    std::string rowLike = beside ? wordText(model, wordsOf(model)[0]) : wordText(header, wordsOf(header)[1]);
+    std::string line = keyLineLike(beside ? &model : nullptr, indent, writtenRow(span.offset, rowLike),
+                                   formatFloat(value), shapeName(shape));
+    return keep(text, withLineAfter(text, before ? before->where : block.headerLine, line), why);
+}
+
+bool deleteRepeatKey(std::string& text, const std::string& track, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    if (!compiles(text, tracks, why))
+        return false;
+    const TrackText* compiled = trackNamed(tracks, track);
+    int before = -1;
+    int on = keyOn(compiled, row, before);
+    if (on < 0 || compiled->places[size_t(on)].source != KeySource::Repeat) {
+        why = on < 0 ? "\"" + track + "\" has no key on row " + std::to_string(row)
+                     : keyName(track, row) + " comes from no repeat";
+        return false;
+    }
+    return keep(text, withoutLine(text, lineNumbered(text, compiled->places[size_t(on)].line)), why);
+}
+
+bool breakRepeat(std::string& text, const std::string& track, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    Block block;
+    if (!compiles(text, tracks, why) || !repeatSpanning(text, tracks, track, row, block, why))
+        return false;
+    RepeatSpan span = spanOf(block, row);
+    const std::string end = lineEndOf(text);
+    const std::string header = bodyOf(text, block.headerLine);
+    const std::vector<Word> headerWords = wordsOf(header);
+    const std::string fromWord = wordText(header, headerWords[1]);
+    size_t headerCode = codeEnd(header);
+    std::string headerComment = headerCode < header.size() ? header.substr(headerCode) : std::string();
+    std::string headerGap;
+    if (!headerComment.empty()) {
+        size_t last = headerWords.back().start + headerWords.back().length;
+        headerGap = header.substr(last, headerCode - last);
+    }
+    // The lines between the header and "end", each with its own line end.
+    std::string inside = text.substr(block.headerLine.next(), block.endLine.start - block.headerLine.next());
+    std::string endLine = bodyOf(text, block.endLine) + end;
+    bool before = span.start > block.from;
+    bool after = int64_t(span.start) + block.every < block.until;
+
+    std::string replaced;
+    if (before) {
+        // The repetitions before: the repeat as it was, until this one.
+        replaced += replaceWord(header, headerWords, 3, writtenRow(span.start, wordText(header, headerWords[3]))) +
+                    end + inside + endLine;
+    } else if (!after && !headerComment.empty()) {
+        // The repeat goes altogether; its comment stays, on a line of its own.
+        replaced += header.substr(0, headerWords[0].start) + headerComment + end;
+    }
+    // This repetition as plain keys, each pattern line with its row made whole.
+    for (size_t pos = 0; pos < inside.size();) {
+        size_t newline = inside.find('\n', pos);
+        size_t next = newline == std::string::npos ? inside.size() : newline + 1;
+        std::string full = inside.substr(pos, next - pos);
+        pos = next;
+        std::string body = full.substr(0, full.find_last_not_of("\r\n") + 1);
+        std::vector<Word> words = wordsOf(body);
+        if (words.size() != 3) {
+            replaced += full; // a comment or a blank line
+            continue;
+        }
+        int32_t offset = 0;
+        parseRowField(wordText(body, words[0]), offset);
+        int64_t at = int64_t(span.start) + offset;
+        if (at >= block.until)
+            continue;
+        replaced += replaceWord(body, words, 0, writtenRow(int32_t(at), fromWord)) + full.substr(body.size());
+    }
+    if (after) {
+        // The repetitions after: a repeat of their own, with the same
+        // pattern; the header's comment goes with it when none stays before.
+        std::string code = header.substr(0, headerCode);
+        code = code.substr(0, code.find_last_not_of(" \t") + 1);
+        std::vector<Word> codeWords = wordsOf(code);
+        std::string next = replaceWord(code, codeWords, 1, writtenRow(span.start + block.every, fromWord));
+        if (!before && !headerComment.empty())
+            next += headerGap + headerComment;
+        replaced += next + end + inside + endLine;
+    }
+    // The end line keeps its own line end (none at the very end of a file).
+    if (block.endLine.end == 0 && replaced.size() >= end.size())
+        replaced.resize(replaced.size() - end.size());
+    return keep(text, text.substr(0, block.headerLine.start) + replaced + text.substr(block.endLine.next()), why);
+}
+
+bool setPageValue(std::string& text, int row, float value, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    if (!compiles(text, tracks, why))
+        return false;
+    const TrackText* scene = trackNamed(tracks, trackName(TrackId::Scene));
+    int before = -1;
+    int on = keyOn(scene, row, before);
+    if (on < 0 || scene->places[size_t(on)].source != KeySource::Page) {
+        why = "the [pages] section has no line on row " + std::to_string(row);
+        return false;
+    }
+    if (!std::isfinite(value)) {
+        why = "the value of a key must be finite";
+        return false;
+    }
+    if (std::memcmp(&scene->keys[size_t(on)].value, &value, sizeof value) == 0)
+        return true;
+    Line line = lineNumbered(text, scene->places[size_t(on)].line);
+    std::string body = bodyOf(text, line);
+    std::vector<Word> words = wordsOf(body);
+    std::string written = formatFloat(value);
+    if (wordText(body, words[1]) == "page") {
+        if (value != std::nearbyint(value) || value < 1.0f || value > float(1 << 24)) {
+            why = "the [pages] line " + std::to_string(scene->places[size_t(on)].line) +
+                  " turns to a page: a whole page from 1, not " + written;
+            return false;
+        }
+        written = std::to_string(long(value));
+    }
+    return keep(text, text.substr(0, line.start) + replaceWord(body, words, 2, written) + text.substr(line.start + line.body),
+                why);
+}
+
+bool breakPageSlide(std::string& text, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    if (!compiles(text, tracks, why))
+        return false;
+    const char* slideName = trackName(TrackId::Z);
+    const TrackText* z = trackNamed(tracks, slideName);
+    int before = -1;
+    int on = keyOn(z, row, before);
+    if (on < 0 || z->places[size_t(on)].source != KeySource::Page) {
+        why = keyName(slideName, row) + " is no key of a page turn's slide";
+        return false;
+    }
+    int pageLine = z->places[size_t(on)].line;
+    // The keys to keep as plain keys: this turn's slide, and the next
+    // turn's, which slid because this line showed a page.
+    std::vector<TrackKey> plain;
+    int nextLine = 0;
+    const TrackText* scene = trackNamed(tracks, trackName(TrackId::Scene));
+    for (size_t k = 0; scene && k < scene->keys.size(); ++k) {
+        const KeyPlace& place = scene->places[k];
+        if (place.source == KeySource::Page && place.line > pageLine && (nextLine == 0 || place.line < nextLine))
+            nextLine = place.line;
+    }
+    for (size_t k = 0; k < z->keys.size(); ++k) {
+        const KeyPlace& place = z->places[k];
+        if (place.source == KeySource::Page && (place.line == pageLine || place.line == nextLine))
+            plain.push_back(z->keys[k]);
+    }
+    Line line = lineNumbered(text, pageLine);
+    std::string body = bodyOf(text, line);
+    std::vector<Word> words = wordsOf(body);
+    std::string edited =
+        text.substr(0, line.start) + replaceWord(body, words, 1, "scene") + text.substr(line.start + line.body);
+    for (const TrackKey& key : plain)
+        if (!setKey(edited, slideName, key.row, key.value, KeyShape(key.shape), why))
+            return false;
+    text = std::move(edited);
+    return true;
+}
+
+bool setCameraShot(std::string& text, int row, Point3 eye, Point3 target, double rollDegrees, KeyShape shape,
+                   std::string& why)
+{
+    if (!std::isfinite(rollDegrees)) {
+        why = "the camera's roll must be finite";
+        return false;
+    }
+    std::string edited = text;
+    if (!setCameraKey(edited, row, eye, target, shape, why))
+        return false;
+    float roll = float(rollDegrees);
+    if (roll != 0.0f) {
+        std::vector<TrackText> tracks;
+        std::vector<CameraLine> shots;
+        if (!compiles(edited, tracks, why, &shots))
+            return false;
+        Line line = lineNumbered(edited, shotOn(shots, row)->line);
+        std::string body = bodyOf(edited, line);
+        std::vector<Word> words = wordsOf(body, true);
+        body.insert(words.back().start, "roll " + formatFloat(roll) + " ");
+        edited = edited.substr(0, line.start) + body + edited.substr(line.start + line.body);
+    }
+    return keep(text, std::move(edited), why);
+}
+
+bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    std::vector<CameraLine> shots;
+    if (!compiles(text, tracks, why, &shots))
+        return false;
+    const CameraLine* shot = shotOn(shots, row);
+    if (!shot) {
+        why = "the [camera] section has no line on row " + std::to_string(row);
+        return false;
+    }
+    Line line = lineNumbered(text, shot->line);
+    std::string body = bodyOf(text, line);
+    std::vector<Word> words = wordsOf(body, true);
+    int before = -1;
+    const TrackText* camX = trackNamed(tracks, trackName(CAMERA_TRACKS[0]));
+    int on = keyOn(camX, row, before);
+    if (on >= 0 && camX->keys[size_t(on)].shape == shape)
+        return true;
+    return keep(text,
+                text.substr(0, line.start) + replaceWord(body, words, words.size() - 1, shapeName(shape)) +
+                    text.substr(line.start + line.body),
+                why);
+}
+
+bool breakCameraLine(std::string& text, int row, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    std::vector<CameraLine> shots;
+    if (!compiles(text, tracks, why, &shots))
+        return false;
+    const CameraLine* shot = shotOn(shots, row);
+    if (!shot) {
+        why = "the [camera] section has no line on row " + std::to_string(row);
+        return false;
+    }
+    std::vector<TrackKey> keys;
+    for (TrackId camera : CAMERA_TRACKS) {
+        int before = -1;
+        const TrackText* compiled = trackNamed(tracks, trackName(camera));
+        keys.push_back(compiled->keys[size_t(keyOn(compiled, row, before))]);
+    }
+    Line line = lineNumbered(text, shot->line);
+    std::string body = bodyOf(text, line);
+    size_t code = codeEnd(body);
+    std::string edited = withoutLine(text, line);
+    if (code < body.size()) {
+        // The comment stays where the line was.
+        std::string indent = body.substr(0, body.find_first_not_of(" \t"));
+        edited = edited.substr(0, line.start) + indent + body.substr(code) + lineEndOf(text) + edited.substr(line.start);
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!setKey(edited, trackName(CAMERA_TRACKS[i]), row, keys[i].value, KeyShape(keys[i].shape), why))
+            return false;
+    text = std::move(edited);
+    return true;
+}
+
+bool moveCameraLine(std::string& text, int from, int to, std::string& why)
+{
+    std::vector<TrackText> tracks;
+    std::vector<CameraLine> shots;
+    if (!compiles(text, tracks, why, &shots))
+        return false;
+    const CameraLine* shot = shotOn(shots, from);
+    if (!shot) {
+        why = "the [camera] section has no line on row " + std::to_string(from);
+        return false;
+    }
+    if (from == to)
+        return true;
+    if (shotOn(shots, to)) {
+        why = "row " + std::to_string(to) + " has a [camera] line already";
+        return false;
+    }
+    Line line = lineNumbered(text, shot->line);
+    std::string body = bodyOf(text, line);
+    std::vector<Word> words = wordsOf(body, true);
+    std::string moved = replaceWord(body, words, 0, writtenRow(to, wordText(body, words[0])));
+    std::string without = withoutLine(text, line);
+    // In row order among the shots left: after the last before `to`, else
+    // right after the header.
+    int after = 0;
+    int32_t afterRow = 0;
+    for (const CameraLine& other : shots) {
+        if (other.row == from || other.row >= to || (after != 0 && other.row < afterRow))
+            continue;
+        after = other.line > shot->line ? other.line - 1 : other.line;
+        afterRow = other.row;
+    }
+    if (after == 0)
+        after = headerLineNumber(without, CAMERA_SECTION);
+    return keep(text, withLineAfter(without, lineNumbered(without, after), moved), why);
+}
+
+} // namespace shorthand
+} // namespace
+
+bool findRepeatSpan(const std::string& text, const std::string& track, int row, RepeatSpan& span,
+                    std::string& why)
+{
+    return shorthand::findRepeatSpan(text, track, row, span, why);
+}
+
+bool setRepeatKey(std::string& text, const std::string& track, int row, float value, KeyShape shape,
+                  std::string& why)
+{
+    return shorthand::setRepeatKey(text, track, row, value, shape, why);
+}
+
+bool deleteRepeatKey(std::string& text, const std::string& track, int row, std::string& why)
+{
+    return shorthand::deleteRepeatKey(text, track, row, why);
+}
+
+bool breakRepeat(std::string& text, const std::string& track, int row, std::string& why)
+{
+    return shorthand::breakRepeat(text, track, row, why);
+}
+
+bool setPageValue(std::string& text, int row, float value, std::string& why)
+{
+    return shorthand::setPageValue(text, row, value, why);
+}
+
+bool breakPageSlide(std::string& text, int row, std::string& why)
+{
+    return shorthand::breakPageSlide(text, row, why);
+}
+
+bool setCameraShot(std::string& text, int row, Point3 eye, Point3 target, double rollDegrees, KeyShape shape,
+                   std::string& why)
+{
+    return shorthand::setCameraShot(text, row, eye, target, rollDegrees, shape, why);
+}
+
+bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why)
+{
+    return shorthand::setCameraShape(text, row, shape, why);
+}
+
+bool moveCameraLine(std::string& text, int from, int to, std::string& why)
+{
+    return shorthand::moveCameraLine(text, from, to, why);
+}
+
+bool breakCameraLine(std::string& text, int row, std::string& why)
+{
+    return shorthand::breakCameraLine(text, row, why);
+}

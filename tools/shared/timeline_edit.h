@@ -120,3 +120,76 @@ struct TimelineKey {
 // ("SOURCE:LINE: what", source "timeline") when the text does not compile.
 bool timelineKeys(const std::string& text, const std::string& track, std::vector<TimelineKey>& keys,
                   std::string& why);
+
+// Editing what a shorthand writes.
+//
+// A key that a repeat, a [pages] line or a [camera] line writes is edited
+// where the text holds it: in the repeat's pattern (every repetition
+// changes), in the [pages] line, in the [camera] line, or the shorthand is
+// broken at that key into plain keys that compile to the same tracks, and
+// then the plain key is edited as any other. Each of these is one change of
+// the text; lines it does not touch stay byte for byte, and the comments of
+// the lines it rewrites stay with them. Failures leave the text as it was
+// and say why, as above.
+
+// The repeat of `track` whose keys span `row` (from its first key to its
+// last, as setKey refuses): its header's line, the start of the repetition
+// that holds `row`, the row's offset in it and how many repetitions the
+// repeat makes. False with a reason when no repeat of the track spans it.
+struct RepeatSpan {
+    int line;       // 1-based line of "repeat FROM until TO every N"
+    int32_t from, until, every;
+    int32_t start;  // the repetition holding the row: from + k·every
+    int32_t offset; // row - start, the pattern's row
+    int repetitions;
+};
+bool findRepeatSpan(const std::string& text, const std::string& track, int row, RepeatSpan& span,
+                    std::string& why);
+
+// Sets the pattern key of the repeat spanning `row` at the row's offset to
+// `value` and `shape` (made, in pattern order, when the pattern has no key
+// there): every repetition changes alike.
+bool setRepeatKey(std::string& text, const std::string& track, int row, float value, KeyShape shape,
+                  std::string& why);
+
+// Removes the pattern's key line that writes the key of `track` at `row`
+// (from every repetition). A pattern left without keys stays, empty.
+bool deleteRepeatKey(std::string& text, const std::string& track, int row, std::string& why);
+
+// Breaks the repeat spanning `row` at the repetition that holds it: the
+// repetitions before stay a repeat (until that repetition's start), that
+// repetition becomes plain key lines (the pattern's lines with their rows
+// made whole, BAR:BEAT where the repeat's FROM is written so, comments
+// kept), and the repetitions after become a repeat of their own with the
+// same pattern. The text compiles to the same tracks.
+bool breakRepeat(std::string& text, const std::string& track, int row, std::string& why);
+
+// The "scene" value of the [pages] line at `row`, written into that line: a
+// "page N" line takes a whole page N from 1, a "scene V" line any value.
+bool setPageValue(std::string& text, int row, float value, std::string& why);
+
+// Breaks the page turn whose slide writes the "z" key at `row` into plain
+// keys: its line "ROW page N" becomes "ROW scene N" (the page still shows)
+// and its slide four plain "z" keys; the page turn after it, which slid
+// because this line showed a page, gets its slide as plain keys too. The
+// text compiles to the same tracks.
+bool breakPageSlide(std::string& text, int row, std::string& why);
+
+// setCameraKey with a roll: "ROW eye X Y Z at X Y Z roll R SHAPE" (no
+// "roll" when `rollDegrees` is 0), compiled with cameraLookingAt(eye,
+// target, roll).
+bool setCameraShot(std::string& text, int row, Point3 eye, Point3 target, double rollDegrees, KeyShape shape,
+                   std::string& why);
+
+// The shape of the [camera] line at `row` (all six tracks' keys).
+bool setCameraShape(std::string& text, int row, KeyShape shape, std::string& why);
+
+// Breaks the [camera] line at `row` into plain keys of the six camera
+// tracks, with the values and the shape it compiles to (the same tracks);
+// its comment stays on a line of its own where the line was.
+bool breakCameraLine(std::string& text, int row, std::string& why);
+
+// Retimes a shot: moves the [camera] line at `from` to `to` with its
+// comment, in row order, the row written as the old one was. Refused when
+// `to` has a [camera] line already.
+bool moveCameraLine(std::string& text, int from, int to, std::string& why);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -441,6 +442,108 @@ TEST(WriteEdit, AKeyMovedInRowAndValueIsOneStep)
     EXPECT_EQ(describeEdit(cases[0].move), "move left 1000 to 1010 0.25 smooth");
 }
 
+// An edit of a key that a shorthand writes goes where the text holds it:
+// camera and page lines take theirs at once, a repeat's key and a slide's
+// wait for a choice; each choice is one write and one undo step.
+TEST(WriteEdit, ShorthandKeysRoutedToWhatTheTextHolds)
+{
+    TempDir dir;
+    const std::string text = "[cam.s]\nrepeat 0 until 64 every 32\n0 8 hold\n4 9 hold\nend\n"
+                             "[z]\n0 0 hold\n[pages]\n0 scene 0\n8:1 page 1\n11:1 page 2\n"
+                             "[camera]\n100 eye 0 1 2 at 0 1 0 hold\n";
+    writeFile("show.tracks", text);
+    TimelineHistory history;
+    std::string why;
+    ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+    auto editOf = [](TimelineEdit::Kind kind, const char* track, int row, float value, int32_t shape, int from = 0) {
+        TimelineEdit edit = {};
+        edit.kind = kind;
+        edit.track = track;
+        edit.row = row;
+        edit.value = value;
+        edit.shape = shape;
+        edit.fromRow = from;
+        return edit;
+    };
+    using E = TimelineEdit;
+    struct Case {
+        const char* what;
+        TimelineEdit edit;
+        bool choice;
+        E::Kind kind;   // after routing
+        E::Via via;
+        const char* offered; // the offer's what and choices
+        const char* written; // the file after the edit, or after B for a choice; null: refused
+    };
+    const Case cases[] = {
+        {"a shot's shape", editOf(E::SetKey, "cam.x", 100, -0.0f, Linear), false, E::CameraShape, E::Key, "",
+         "[camera]\n100 eye 0 1 2 at 0 1 0 linear\n"},
+        {"a shot deleted", editOf(E::DeleteKey, "cam.ry", 100, 0, Hold), false, E::DeleteCamera, E::Key, "",
+         "[camera]\n"},
+        {"a shot moved", editOf(E::MoveKey, "cam.z", 120, 3, Hold, 100), false, E::MoveCamera, E::Key, "",
+         "[camera]\n120 eye 0 1 2 at 0 1 0 hold\n"},
+        {"a shot's value", editOf(E::SetKey, "cam.y", 100, 1, Hold), true, E::SetKey, E::Key,
+         "cam.y 100 is the [camera] line 13's: B breaks the shot into plain keys of the six camera tracks, Esc leaves "
+         "it (F flies from it, to store it again)",
+         "[cam.y]\n100   1     hold\n"},
+        {"a page line's page", editOf(E::SetKey, "scene", 704, 3, Hold), false, E::SetKey, E::PageLine, "",
+         "11:1 page 3\n"},
+        {"a page line deleted", editOf(E::DeleteKey, "scene", 512, 0, Hold), false, E::DeletePage, E::Key, "",
+         "0 scene 0\n11:1 page 2\n"},
+        {"a repeat's key", editOf(E::SetKey, "cam.s", 36, 1, Hold), true, E::SetKey, E::Key,
+         "cam.s 36 is the key on line 4 of the repeat on line 2 (2 repetitions from 0): E edits the pattern (every "
+         "repetition), B breaks the repeat at 32 into plain keys, Esc leaves it",
+         "[cam.s]\nrepeat 0 until 32 every 32\n0 8 hold\n4 9 hold\nend\n32 8 hold\n36 1 hold\n"},
+        {"a row inside a repeat", editOf(E::SetKey, "cam.s", 2, 3, Hold), true, E::SetKey, E::Key,
+         "cam.s 2 lies inside the repeat on line 2 (2 repetitions from 0): E edits the pattern (every repetition), "
+         "B breaks the repeat at 0 into plain keys, Esc leaves it",
+         "[cam.s]\n0 8 hold\n2 3 hold\n4 9 hold\nrepeat 32 until 64 every 32\n"},
+        {"a repeat's key dragged", editOf(E::MoveKey, "cam.s", 40, 9, Hold, 36), true, E::MoveKey, E::Key,
+         "cam.s 36 is the key on line 4 of the repeat on line 2 (2 repetitions from 0): B breaks the repeat at 32 "
+         "into plain keys, Esc leaves it",
+         "end\n32 8 hold\n40 9 hold\n"},
+        {"a slide's key", editOf(E::DeleteKey, "z", 703, 0, Hold), true, E::DeleteKey, E::Key,
+         "z 703 is the slide of the page turn on line 11: B breaks the turn into plain keys, Esc leaves it",
+         "[z]\n0 0 hold\n696 0 ease-in\n704 -1.3 smooth\n714 0 hold\n"},
+        {"a plain key goes as it is", editOf(E::SetKey, "z", 0, 1, Hold), false, E::SetKey, E::Key, "",
+         "[z]\n0 1 hold\n"},
+    };
+    for (const Case& c : cases) {
+        TimelineEdit edit = c.edit;
+        ShorthandOffer offer;
+        EXPECT_EQ(routeEdit(history.text, edit, offer), c.choice) << c.what;
+        EXPECT_EQ(edit.kind, c.kind) << c.what;
+        EXPECT_EQ(edit.via, c.via) << c.what;
+        if (c.choice) {
+            EXPECT_EQ(offer.what + ": " + offer.choices, c.offered) << c.what;
+            edit = offer.brokenEdit;
+        }
+        bool written = writeEdit(history, edit, why);
+        EXPECT_EQ(written, c.written != nullptr) << c.what << ": " << why;
+        if (!written)
+            continue;
+        EXPECT_NE(readFile("show.tracks").find(c.written), std::string::npos) << c.what << ":\n"
+                                                                              << readFile("show.tracks");
+        ASSERT_TRUE(undoTimeline(history, why)) << why;
+        EXPECT_EQ(readFile("show.tracks"), text) << c.what << ": one undo step";
+        EXPECT_FALSE(undoTimeline(history, why)) << c.what << ": more than one step";
+        if (c.choice && offer.inLine) {
+            // E: the pattern, every repetition.
+            ASSERT_TRUE(writeEdit(history, offer.lineEdit, why)) << c.what << ": " << why;
+            std::vector<TimelineKey> keys;
+            ASSERT_TRUE(timelineKeys(history.text, "cam.s", keys, why));
+            for (const TimelineKey& key : keys) {
+                if (key.row % 32 == c.edit.row % 32) {
+                    EXPECT_EQ(key.value, c.edit.value) << c.what << " row " << key.row;
+                }
+            }
+            ASSERT_TRUE(undoTimeline(history, why)) << why;
+            EXPECT_FALSE(undoTimeline(history, why)) << c.what << ": more than one step";
+        }
+    }
+    EXPECT_EQ(describeEdit(editOf(E::MoveCamera, "", 120, 0, Hold, 100)), "camera 100 to 120");
+}
+
 // The flown camera, stored at a row and compiled, is the camera the show
 // has at that row: all six values within 1e-4.
 TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
@@ -457,6 +560,10 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
         {{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0}, {true}, 0.5, 40, -15, 1024},   // forward, turned
         {{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}, {false, true, true, false, true}, 1.0, -300, 200, 2000},
         {{1.3f, -1.1f, 5.2f, -10.1f, -120.0f, 7.0f}, {false, false, false, true, false, true, true}, 0.3, 5, 5, 4400},
+        // Rolled while flying, both ways.
+        {{0.2f, 0.1f, 0.3f, 5.0f, 10.0f, 0}, {true, false, false, false, false, false, false, false, true}, 0.5, 0, 0, 64},
+        {{0.2f, 0.1f, 0.3f, 5.0f, 10.0f, -20.0f}, {false, false, false, false, false, false, true, false, false, true},
+         0.5, 3, 0, 96},
     };
     for (const Case& c : cases) {
         FlyCamera fly = flyFrom(c.start);
@@ -466,7 +573,7 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
 
         std::string text = SMALL;
         std::string why;
-        ASSERT_TRUE(setCameraKey(text, c.row, fly.eye, flyTarget(fly), SmoothStep, why)) << why;
+        ASSERT_TRUE(setCameraShot(text, c.row, fly.eye, flyTarget(fly), fly.roll, SmoothStep, why)) << why;
         std::vector<TrackText> tracks;
         ASSERT_TRUE(parseTrackText(text, "t", tracks, why)) << why;
         const float expected[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
@@ -481,12 +588,17 @@ TEST(FlownCamera, StoredAndCompiledIsTheCameraFlown)
 }
 
 // Starting to fly keeps the view: the free camera's pose is the track
-// camera's (without its roll).
+// camera's, its roll included; an upright one flies with a roll of 0.
 TEST(FlownCamera, StartsFromTheTrackCamerasView)
 {
     for (CameraPose pose : {CameraPose{0, 0, 0, 0, 0, 0}, CameraPose{0.35f, -0.2f, 1.1f, 12.8f, -60.0f, 0},
-                            CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}}) {
-        CameraPose flown = flyPose(flyFrom(pose));
+                            CameraPose{-3.6f, 0.6f, -1.8f, 82.0f, 59.98f, 0}, CameraPose{0.1f, 0.2f, 0.3f, 1.99f, -40.0f, 3.78f},
+                            CameraPose{1.0f, -0.5f, 2.0f, -35.0f, 150.0f, -60.0f}}) {
+        FlyCamera fly = flyFrom(pose);
+        if (pose.rz == 0.0f) {
+            EXPECT_EQ(fly.roll, 0.0);
+        }
+        CameraPose flown = flyPose(fly);
         const float a[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
         const float b[6] = {flown.shiftX, flown.shiftY, flown.shiftZ, flown.rx, flown.ry, flown.rz};
         for (int i = 0; i < 6; ++i)
@@ -494,9 +606,46 @@ TEST(FlownCamera, StartsFromTheTrackCamerasView)
     }
 }
 
+// Flying from a row between two rolled shots and storing without moving
+// gives the camera the row had (its roll too), and the shot is written
+// with "roll R"; rows after it keep theirs.
+TEST(FlownCamera, AShotStoredWithoutMovingKeepsTheView)
+{
+    const std::string text = "[camera]\n94   eye -0.420 2.160 0.150 at -1.700 2.488 1.260 roll 2.5 linear\n"
+                             "104  eye -0.420 2.160 0.150 at -1.700 1.986 1.260 roll 2.5 linear\n"
+                             "424  eye -0.3 2.4 0.8 at -1.1 1.0 0.5 roll -8 smooth\n";
+    for (int row : {100, 104, 300}) {
+        auto poseAt = [](const std::string& t, int r) {
+            std::vector<TrackText> tracks;
+            std::string why;
+            EXPECT_TRUE(parseTrackText(t, "t", tracks, why)) << why;
+            float values[6];
+            for (int i = 0; i < 6; ++i) {
+                Track track = trackOf(*findTrackKeys(tracks, trackName(CAMERA_TRACKS[i])));
+                values[i] = trackValue(&track, r);
+            }
+            return CameraPose{values[0], values[1], values[2], values[3], values[4], values[5]};
+        };
+        CameraPose before = poseAt(text, row);
+        FlyCamera fly = flyFrom(before);
+        EXPECT_NE(fly.roll, 0.0) << row;
+        std::string stored = text;
+        std::string why;
+        ASSERT_TRUE(setCameraShot(stored, row, fly.eye, flyTarget(fly), fly.roll, Linear, why)) << why;
+        EXPECT_NE(stored.find(" roll "), std::string::npos);
+        CameraPose after = poseAt(stored, row);
+        const float a[6] = {before.shiftX, before.shiftY, before.shiftZ, before.rx, before.ry, before.rz};
+        const float b[6] = {after.shiftX, after.shiftY, after.shiftZ, after.rx, after.ry, after.rz};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_NEAR(a[i], b[i], 1e-3) << trackName(CAMERA_TRACKS[i]) << " row " << row;
+        CameraPose later = poseAt(stored, 430), was = poseAt(text, 430);
+        EXPECT_EQ(std::memcmp(&later, &was, sizeof later), 0) << row;
+    }
+}
+
 TEST(FlownCamera, MovesAlongItsHeadingAndLooksWithinLimits)
 {
-    FlyCamera fly = {{0, 0, 0}, 0.0, 0.0};
+    FlyCamera fly = {{0, 0, 0}, 0.0, 0.0, 0.0};
     flyMove(fly, {true}, 1.0); // along -Z
     EXPECT_NEAR(fly.eye.z, -FLY_SPEED, 1e-12);
     flyMove(fly, {false, false, false, true, false, false, true}, 1.0); // right, fast
@@ -507,6 +656,17 @@ TEST(FlownCamera, MovesAlongItsHeadingAndLooksWithinLimits)
     EXPECT_EQ(fly.pitch, FLY_PITCH_LIMIT);
     flyLook(fly, int(90.0 / FLY_DEGREES_PER_PIXEL), 0);
     EXPECT_NEAR(fly.yaw, 90.0, 1e-9);
+    // Rolls: anticlockwise, then clockwise and fast, within a half turn.
+    FlyInput rollLeft, rollRight;
+    rollLeft.rollLeft = true;
+    rollRight.rollRight = true;
+    rollRight.fast = true;
+    flyMove(fly, rollLeft, 2.0);
+    EXPECT_NEAR(fly.roll, 2.0 * FLY_ROLL_SPEED, 1e-9);
+    flyMove(fly, rollRight, 1.0);
+    EXPECT_NEAR(fly.roll, (2.0 - FLY_FAST) * FLY_ROLL_SPEED, 1e-9);
+    flyMove(fly, rollRight, 10.0);
+    EXPECT_LE(std::fabs(fly.roll), 180.0);
 }
 
 } // namespace

@@ -24,7 +24,12 @@ preview runs on its own clock.
   DragAKeyInTheCurve  a key dragged in the curve view moves in row and value
                  in one write; one undo takes it back
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
-                 has its [camera] line and the track camera shows the shot
+                 has its [camera] line and the track camera shows the shot;
+  StoreARolledShot  a rolled shot stored without moving keeps its roll, and
+                 Z held rolls it further
+  ARepeatsKeyEdited  a step on a key of a repeat offers a choice: E writes
+                 it into the pattern, B breaks the repeat into plain keys;
+                 each one write and one undo step
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
                  a bookmark seek; Escape closes the prompt first
   SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
@@ -68,7 +73,7 @@ class Preview:
     """The program running in a directory of its own; stdout lines are
     collected as they come."""
 
-    def __init__(self, *args, music=False, show=False):
+    def __init__(self, *args, music=False, show=False, text=None):
         self.dir = tempfile.TemporaryDirectory()
         self.work = self.dir.name
         program = os.path.join(self.work, os.path.basename(PROGRAM))
@@ -83,7 +88,7 @@ class Preview:
             with open(SHOW_TIMELINE) as f:
                 self.save(f.read())
         else:
-            self.save(TIMELINE.format(left=0))
+            self.save(TIMELINE.format(left=0) if text is None else text)
         size = f"{SIZE[0]}x{SIZE[1]}"
         self.process = subprocess.Popen(WINE + [program, "--size", size, "--timeline", "show.tracks", *args],
                                         cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -575,6 +580,86 @@ class FlyAndStoreTheCamera(unittest.TestCase):
             tracks = window_shot(window)
             self.assertLess(mean_difference(tracks[32:-32], flown[32:-32]), 0.5)
             self.assertGreater(mean_difference(tracks[32:-32], still[32:-32]), 1.0)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+# Two rolled shots around row 1000, "left" keyed by a repeat from 1000.
+ROLLED = """[camera]
+0    eye 0.3 1.2 3.5 at 0 0.8 0 roll 10 linear
+2000 eye -0.3 1.0 3.0 at 0 0.8 0 roll 10 linear
+[scene]
+0 1 hold
+"""
+REPEATED = """[left]
+0 0 hold
+repeat 1000 until 1064 every 32   # twice
+0 0 hold
+end
+[scene]
+0 1 hold
+"""
+
+
+class StoreARolledShot(unittest.TestCase):
+    def test_a_rolled_shot_keeps_its_roll_and_z_rolls_it(self):
+        with Preview("--from", "1000", "--paused", text=ROLLED) as preview:
+            preview.wait_for(r"^ready ")
+            preview.window()
+            # Stored without moving: the roll of the shots around it.
+            preview.keys("f", "Return")
+            line = preview.wait_for(r"^edit camera 1000 eye ")
+            self.assertRegex(line, r" roll 10(\.0*\d*)? linear$")
+            self.assertRegex(preview.read_timeline(), r"\n1000 eye \S+ \S+ \S+ at \S+ \S+ \S+ roll \S+ linear\n")
+            # Z held rolls the camera on (30 degrees a second); stored again
+            # on the same row, the line holds the new roll.
+            xdotool(os.environ, "keydown", "z")
+            time.sleep(0.5)
+            xdotool(os.environ, "keyup", "z")
+            preview.keys("Return")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l.startswith("edit camera 1000 ")]) < 2:
+                self.assertLess(time.monotonic(), deadline, f"no second store; stdout {preview.lines}")
+                time.sleep(0.1)
+            roll = float(re.search(r"\n1000 eye .* roll (\S+) linear\n", preview.read_timeline()).group(1))
+            self.assertGreater(roll, 12.0)
+            self.assertLess(roll, 60.0)
+            preview.keys("Escape", "Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+class ARepeatsKeyEdited(unittest.TestCase):
+    def test_into_the_pattern_or_broken_each_one_write_and_one_undo(self):
+        with Preview("--from", "1000", "--paused", text=REPEATED) as preview:
+            preview.wait_for(r"^ready ")
+            preview.window()
+            # The cursor on "left"; a coarse step of the repeat's key asks.
+            preview.keys("shift+Tab", "shift+Tab", "shift+equal")
+            preview.wait_for(r"^choose left 1000 is the key on line 4 of the repeat on line 3 \(2 repetitions")
+            self.assertEqual(preview.read_timeline(), REPEATED)
+            preview.keys("e")
+            preview.wait_for(r"^edit set left 1000 0.5 hold in the repeat's pattern")
+            self.assertEqual(preview.read_timeline(), REPEATED.replace("32   # twice\n0 0 hold", "32   # twice\n0 0.5 hold"))
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertEqual(preview.read_timeline(), REPEATED)
+            # Broken: the repetition at 1000 becomes a plain key, the one
+            # after stays a repeat.
+            preview.keys("shift+equal")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l.startswith("choose ")]) < 2:
+                self.assertLess(time.monotonic(), deadline, f"no second choice; stdout {preview.lines}")
+                time.sleep(0.1)
+            preview.keys("b")
+            preview.wait_for(r"^edit set left 1000 0.5 hold as plain keys")
+            self.assertEqual(preview.read_timeline(), "[left]\n0 0 hold\n1000 0.5 hold\n"
+                             "repeat 1032 until 1064 every 32   # twice\n0 0 hold\nend\n[scene]\n0 1 hold\n")
+            preview.keys("ctrl+z")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l == "edit undo"]) < 2:
+                self.assertLess(time.monotonic(), deadline, f"no second undo; stdout {preview.lines}")
+                time.sleep(0.1)
+            self.assertEqual(preview.read_timeline(), REPEATED)
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

@@ -243,6 +243,35 @@ TEST(TrackerCells, KeysWithTheirShapeAndValuesBetween)
     }
 }
 
+// A key that a shorthand writes carries its mark; rows the origins do not
+// list, and no origins at all, are plain.
+TEST(TrackerCells, KeysMarkedByWhatWritesThem)
+{
+    Track track = trackOf("cam.x", {{0, 0.0f, Linear}, {64, 1.0f, SmoothStep}, {128, 2.5f, Hold}, {192, 3, Hold}});
+    const std::vector<TimelineKey> origins = {{0, 0, Linear, 3, KeySource::Plain},
+                                              {64, 1, SmoothStep, 9, KeySource::Repeat},
+                                              {128, 2.5f, Hold, 12, KeySource::Camera},
+                                              {192, 3, Hold, 14, KeySource::Page}};
+    struct Case {
+        const std::vector<TimelineKey>* origins;
+        int row;
+        KeySource source;
+        const char* text;
+    };
+    const Case cases[] = {
+        {&origins, 0, KeySource::Plain, "0 L"},     {&origins, 64, KeySource::Repeat, "1 Sr"},
+        {&origins, 128, KeySource::Camera, "2.5 Hc"}, {&origins, 192, KeySource::Page, "3 Hp"},
+        {&origins, 160, KeySource::Plain, "2.5"},   {nullptr, 64, KeySource::Plain, "1 S"},
+    };
+    for (const Case& c : cases) {
+        TrackerCell cell = trackerCell(&track, c.row);
+        if (cell.key)
+            cell.source = trackerKeySource(c.origins, c.row);
+        EXPECT_EQ(trackerKeySource(c.origins, c.row), c.source) << c.row;
+        EXPECT_EQ(trackerCellText(cell), c.text) << c.row;
+    }
+}
+
 TEST(Strip, RowsAlongTheWidthAndClicksBack)
 {
     StripLayout strip = layoutStrip(1000, 600);

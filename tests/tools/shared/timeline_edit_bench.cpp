@@ -93,6 +93,54 @@ void setCameraKeyAndParse(benchmark::State& state)
 }
 BENCHMARK(setCameraKeyAndParse)->Unit(benchmark::kMillisecond);
 
+// What a shorthand writes, broken into plain keys: the repeats of the first
+// track keyed by repeats at its middle repeat key, a page turn's slide in
+// the middle of the song, a shot in the middle of [camera]; and a shot
+// stored with a roll.
+enum class Break { Repeat, Slide, Shot, RolledShot };
+
+void shorthandEditAndParse(benchmark::State& state, Break kind)
+{
+    const std::string timeline = showTimeline();
+    std::vector<TrackText> tracks;
+    std::vector<CameraLine> shots;
+    std::string why;
+    if (!parseTrackText(timeline, "timeline", tracks, why, nullptr, {}, &shots) || shots.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    std::string track;
+    int row = shots[shots.size() / 2].row;
+    for (const TrackText& t : tracks) {
+        std::vector<int32_t> rows;
+        for (size_t k = 0; k < t.keys.size(); ++k) {
+            bool wanted = kind == Break::Repeat ? t.places[k].source == KeySource::Repeat
+                                                : kind == Break::Slide && t.name == "z" && t.places[k].source == KeySource::Page;
+            if (wanted)
+                rows.push_back(t.keys[k].row);
+        }
+        if (!rows.empty() && track.empty()) {
+            track = t.name;
+            row = rows[rows.size() / 2];
+        }
+    }
+    for (auto _ : state) {
+        std::string text = timeline;
+        bool done = kind == Break::Repeat ? breakRepeat(text, track, row, why)
+                    : kind == Break::Slide ? breakPageSlide(text, row, why)
+                    : kind == Break::Shot  ? breakCameraLine(text, row, why)
+                                           : setCameraShot(text, 1024, Point3{0.35, 0.28, 2.3},
+                                                           Point3{-0.3, 0.2, 1.25}, 12.5, Linear, why);
+        if (!done)
+            state.SkipWithError(why.c_str());
+        reparse(state, text);
+    }
+}
+BENCHMARK_CAPTURE(shorthandEditAndParse, breakRepeat, Break::Repeat)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shorthandEditAndParse, breakPageSlide, Break::Slide)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shorthandEditAndParse, breakCameraLine, Break::Shot)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(shorthandEditAndParse, setCameraShotRolled, Break::RolledShot)->Unit(benchmark::kMillisecond);
+
 // A key press as the preview handles it: the edit, the check that no editor
 // saved the file meanwhile, the atomic write (synced), then its undo.
 // Keys at the top and the bottom, 32 million blank lines between.
