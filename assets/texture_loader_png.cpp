@@ -1,5 +1,5 @@
 // Texture loading on Linux: libpng through png_decode, the shared upload,
-// and decode-ahead of the embedded set on one worker thread.
+// and decode-ahead of the embedded set and the pages on worker threads.
 //
 // No temporary file: libpng reads from memory, so the route through a file
 // that the Windows build keeps for the system codec has no purpose here. An
@@ -13,6 +13,7 @@
 #include "png_decode.h"
 #include "texture_upload.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -35,12 +36,29 @@ struct AheadSlot {
     bool ok;
     DecodedImage image;
     std::string failure; // the whole line after "assets: " when it failed
+    SpareBuffer buffer;  // where an embedded image is decoded, made on the main thread
 };
 
-// Pixel buffers of images already uploaded, handed back to the worker:
-// touching fresh memory the first time costs about as much as decoding into
-// it on these machines, so the worker decodes into these where they fit.
-constexpr int MAX_SPARES = 4;
+// The memory the driver fills with the textures. Touching fresh memory the
+// first time is dear on these machines (a fault and a cleared page each 4
+// KiB), and the driver (llvmpipe) takes each texture's storage from malloc
+// on the uploading thread. So every embedded image is decoded into a buffer
+// the main thread allocated (the main heap), freed there as soon as it is
+// uploaded, and the storage of the next texture is cut from it: the workers
+// have touched it already. The lead buffer, as large as the largest image
+// and touched by the first worker, is freed before the first upload, so
+// that there is always room for the next texture where the last one was.
+// Each buffer has SLACK bytes beyond its pixels for what the driver's
+// storage needs beyond them (alignment and the block's header).
+constexpr size_t SLACK = 4096;
+
+enum class LeadState { None, Made, Touching, Touched, Freed };
+
+struct LeadBuffer {
+    unsigned char* bytes;
+    size_t size;
+    LeadState state; // under the lock
+};
 
 // pthread objects with static initialisers. The worker may still be running
 // when the process ends (when start-up stops early), so the record is made
@@ -51,7 +69,7 @@ struct PngLoader {
     int workersRunning;          // under the lock
     bool decodingAhead;          // main thread only
     AheadSlot ahead[LAST_TEXT_PAGE + 1];
-    SpareBuffer spares[MAX_SPARES]; // under the lock
+    LeadBuffer lead;
 };
 
 PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}};
@@ -90,48 +108,7 @@ bool decodePageFile(TextureId id, const char* path, DecodedImage* image, std::st
     return true;
 }
 
-// The smallest spare that holds `size` bytes, out of the pool; an empty
-// buffer when none does. Under the lock.
-SpareBuffer takeSpare(size_t size)
-{
-    int best = -1;
-    for (int i = 0; i < MAX_SPARES; ++i) {
-        const SpareBuffer& s = loader.spares[i];
-        if (s.bytes && s.size >= size && (best < 0 || s.size < loader.spares[best].size))
-            best = i;
-    }
-    SpareBuffer taken = {};
-    if (best >= 0) {
-        taken = loader.spares[best];
-        loader.spares[best] = SpareBuffer{};
-    }
-    return taken;
-}
-
-// Puts a buffer in the pool, in place of the smallest one when it is full;
-// frees what is left out, and everything once the worker is done. Under the
-// lock.
-void keepSpare(SpareBuffer spare)
-{
-    if (!spare.bytes)
-        return;
-    if (loader.workersRunning == 0) {
-        free(spare.bytes);
-        return;
-    }
-    SpareBuffer* smallest = &loader.spares[0];
-    for (SpareBuffer& s : loader.spares)
-        if (!s.bytes || s.size < smallest->size)
-            smallest = &s;
-    if (smallest->bytes && smallest->size >= spare.size) {
-        free(spare.bytes);
-        return;
-    }
-    free(smallest->bytes);
-    *smallest = spare;
-}
-
-// Sizes are read from the header alone, for picking a spare; 0 when it is
+// Sizes are read from the header alone, for sizing a buffer; 0 when it is
 // not there (the decoder then says why).
 size_t pixelBytesDeclared(EmbeddedBlob blob)
 {
@@ -143,12 +120,84 @@ size_t pixelBytesDeclared(EmbeddedBlob blob)
     return width * height * 4;
 }
 
+// The main heap's blocks of up to 32 MiB (the most malloc allows here) come
+// from the heap rather than each from a mapping of its own, and what is
+// freed stays in the heap: a buffer freed after its upload is then where the
+// driver's next allocation is cut from. One heap for every thread, so that
+// the pages, whose sizes only the workers learn, are decoded into the same
+// heap. Called before any other thread allocates.
+void keepPixelMemoryInOneHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+}
+
+// Makes the lead buffer and one buffer per embedded image, in id order, so
+// that each freed buffer joins the room left before the next one. Main
+// thread, before the workers start.
+void allocateAheadBuffers()
+{
+    size_t largest = 0;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        size_t bytes = pixelBytesDeclared(loader.ahead[id].blob);
+        largest = bytes > largest ? bytes : largest;
+    }
+    loader.lead.size = largest + SLACK;
+    loader.lead.bytes = static_cast<unsigned char*>(malloc(loader.lead.size));
+    loader.lead.state = loader.lead.bytes ? LeadState::Made : LeadState::None;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        AheadSlot& slot = loader.ahead[id];
+        size_t bytes = pixelBytesDeclared(slot.blob);
+        // A buffer that cannot be made is no failure: the decoder then
+        // allocates its own.
+        if (bytes > 0)
+            slot.buffer = SpareBuffer{static_cast<unsigned char*>(malloc(bytes + SLACK)), bytes + SLACK};
+        if (!slot.buffer.bytes)
+            slot.buffer = SpareBuffer{};
+    }
+}
+
+// The first worker writes to every page of the lead buffer. Called and
+// returns with the lock held; drops it while writing.
+void touchLeadBuffer()
+{
+    LeadBuffer& lead = loader.lead;
+    if (lead.state != LeadState::Made)
+        return;
+    lead.state = LeadState::Touching;
+    pthread_mutex_unlock(&loader.lock);
+    volatile unsigned char* bytes = lead.bytes;
+    for (size_t at = 0; at < lead.size; at += 4096)
+        bytes[at] = 0;
+    pthread_mutex_lock(&loader.lock);
+    lead.state = LeadState::Touched;
+    pthread_cond_broadcast(&loader.slotDecoded);
+}
+
+// Frees the lead buffer before the first upload, waiting if a worker is
+// writing to it; a buffer no worker has reached yet is freed untouched.
+void freeLeadBuffer()
+{
+    LeadBuffer& lead = loader.lead;
+    pthread_mutex_lock(&loader.lock);
+    while (lead.state == LeadState::Touching)
+        pthread_cond_wait(&loader.slotDecoded, &loader.lock);
+    bool made = lead.state == LeadState::Made || lead.state == LeadState::Touched;
+    if (made)
+        lead.state = LeadState::Freed;
+    pthread_mutex_unlock(&loader.lock);
+    if (made)
+        free(lead.bytes);
+}
+
 // Decodes a slot claimed by the calling thread. Called and returns with the
 // lock held; drops it while decoding.
 void decodeClaimedSlot(AheadSlot& slot)
 {
     bool page = !slot.path.empty();
-    SpareBuffer spare = page ? SpareBuffer{} : takeSpare(pixelBytesDeclared(slot.blob));
+    SpareBuffer buffer = slot.buffer;
+    slot.buffer = SpareBuffer{};
     pthread_mutex_unlock(&loader.lock);
     DecodedImage image = {};
     std::string failure;
@@ -156,12 +205,13 @@ void decodeClaimedSlot(AheadSlot& slot)
     if (page) {
         ok = decodePageFile(TextureId(&slot - loader.ahead), slot.path.c_str(), &image, failure);
     } else {
-        ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &spare);
+        ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &buffer);
         if (!ok)
             failure = "cannot decode embedded image " + std::to_string(&slot - loader.ahead) + " (" + failure + ")";
     }
+    // Left over when the image did not fit it or could not be decoded.
+    free(buffer.bytes);
     pthread_mutex_lock(&loader.lock);
-    keepSpare(spare);
     slot.ok = ok;
     slot.image = image;
     slot.failure.swap(failure);
@@ -184,14 +234,10 @@ AheadSlot* claimNextSlot(TextureId id)
 void* decodeAheadWorker(void*)
 {
     pthread_mutex_lock(&loader.lock);
+    touchLeadBuffer();
     for (AheadSlot* slot; (slot = claimNextSlot(FIRST_EMBEDDED_TEXTURE - 1));)
         decodeClaimedSlot(*slot);
-    if (--loader.workersRunning == 0) {
-        for (SpareBuffer& s : loader.spares) {
-            free(s.bytes);
-            s = SpareBuffer{};
-        }
-    }
+    loader.workersRunning--;
     pthread_mutex_unlock(&loader.lock);
     return nullptr;
 }
@@ -209,6 +255,7 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
         return false;
     if (path ? slot.path != path : (!slot.path.empty() || slot.blob.bytes != bytes || slot.blob.length != length))
         return false;
+    freeLeadBuffer();
     pthread_mutex_lock(&loader.lock);
     // Rather than wait idle (the worker may be getting little of a busy
     // machine), the main thread decodes images further on meanwhile.
@@ -251,11 +298,15 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
     if (busy)
         return;
     // A set decoded before and never taken is dropped.
-    for (AheadSlot& slot : loader.ahead)
+    for (AheadSlot& slot : loader.ahead) {
         freeDecodedImage(&slot.image);
+        free(slot.buffer.bytes);
+    }
+    freeLeadBuffer();
     loader.decodingAhead = false;
     for (AheadSlot& slot : loader.ahead)
         slot = AheadSlot{};
+    loader.lead = LeadBuffer{};
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         loader.ahead[id].blob = blobOf(id);
         loader.ahead[id].used = true;
@@ -264,6 +315,8 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
         loader.ahead[TEXT_PAGE_OFFSET + page].path = pagePathOf(page);
         loader.ahead[TEXT_PAGE_OFFSET + page].used = true;
     }
+    keepPixelMemoryInOneHeap();
+    allocateAheadBuffers();
 
     int workers = decodeAheadWorkers(processorsForUs());
     pthread_mutex_lock(&loader.lock);
@@ -300,13 +353,7 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
         return;
     }
     uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
-    if (decodedAhead) {
-        pthread_mutex_lock(&loader.lock);
-        keepSpare({image.pixels, image.capacity});
-        pthread_mutex_unlock(&loader.lock);
-    } else {
-        freeDecodedImage(&image);
-    }
+    freeDecodedImage(&image);
 }
 
 void loadTextureFromFile(TextureId id, const char* path)
