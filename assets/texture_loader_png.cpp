@@ -108,28 +108,34 @@ bool decodePageFile(TextureId id, const char* path, DecodedImage* image, std::st
     return true;
 }
 
-// Sizes are read from the header alone, for sizing a buffer; 0 when it is
-// not there (the decoder then says why).
+// The bytes of pixels an embedded image declares in its header, for sizing
+// its buffer; 0 when the header cannot be read or the decoder would refuse
+// the size (the decoder then says why).
 size_t pixelBytesDeclared(EmbeddedBlob blob)
 {
-    if (blob.length < 24)
+    unsigned width, height;
+    if (!readPngSize(blob.bytes, blob.length, &width, &height) || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE
+        || (unsigned long long)width * height > MAX_IMAGE_PIXELS)
         return 0;
-    const unsigned char* p = blob.bytes + 16;
-    size_t width = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-    size_t height = size_t(p[4]) << 24 | size_t(p[5]) << 16 | size_t(p[6]) << 8 | p[7];
-    return width * height * 4;
+    return size_t(width) * height * 4;
 }
 
-// The main heap's blocks of up to 32 MiB (the most malloc allows here) come
-// from the heap rather than each from a mapping of its own, and what is
-// freed stays in the heap: a buffer freed after its upload is then where the
+// Blocks below this come from the heap (32 MiB, the most malloc takes on
+// 64-bit); larger ones are mappings of their own, which no later allocation
+// reuses.
+constexpr int HEAP_BLOCK_LIMIT = 32 << 20;
+
+// Blocks below HEAP_BLOCK_LIMIT come from the heap rather than each from a
+// mapping of its own (malloc's default from 128 KiB up), and what is freed
+// stays in the heap: a buffer freed after its upload is then where the
 // driver's next allocation is cut from. One heap for every thread, so that
-// the pages, whose sizes only the workers learn, are decoded into the same
-// heap. Called before any other thread allocates.
+// the pages, whose sizes only the workers learn, are decoded into it too.
+// Called before any other thread allocates; for the whole process (the show
+// keeps everything it loads until it ends anyway).
 void keepPixelMemoryInOneHeap()
 {
     mallopt(M_ARENA_MAX, 1);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
 }
 
@@ -143,8 +149,10 @@ void allocateAheadBuffers()
         size_t bytes = pixelBytesDeclared(loader.ahead[id].blob);
         largest = bytes > largest ? bytes : largest;
     }
-    loader.lead.size = largest + SLACK;
-    loader.lead.bytes = static_cast<unsigned char*>(malloc(loader.lead.size));
+    // Room for one texture's storage, kept in the heap (a larger texture's is
+    // a mapping of its own anyway).
+    loader.lead.size = largest + SLACK < size_t(HEAP_BLOCK_LIMIT) ? largest + SLACK : size_t(HEAP_BLOCK_LIMIT) - SLACK;
+    loader.lead.bytes = largest > 0 ? static_cast<unsigned char*>(malloc(loader.lead.size)) : nullptr;
     loader.lead.state = loader.lead.bytes ? LeadState::Made : LeadState::None;
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         AheadSlot& slot = loader.ahead[id];
