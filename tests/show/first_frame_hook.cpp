@@ -179,21 +179,6 @@ void* SDL_GL_CreateContext(void* window)
     return result;
 }
 
-// Some libraries start a helper program while the display is opened (D-Bus
-// looking for a session bus where none is set, as on a virtual display); the
-// fork's own cost grows with the memory the process has touched.
-pid_t fork()
-{
-    static auto real = nextDefinition<pid_t (*)()>("fork");
-    long long before = nowNanoseconds();
-    pid_t child = real();
-    if (child != 0) {
-        mark("fork-called", 1, before);
-        mark("fork-returned", 1, nowNanoseconds());
-    }
-    return child;
-}
-
 void glGenTextures(GLsizei count, GLuint* names)
 {
     static auto real = reinterpret_cast<void (*)(GLsizei, GLuint*)>(realDlsym()(RTLD_NEXT, "glGenTextures"));
