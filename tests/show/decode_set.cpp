@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,9 +58,9 @@ int main(int argc, char** argv)
         std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         writeImage(out, png.data(), png.size());
     }
-    TrackSet* set = createTrackSet(SHOW_TRACK_BASE);
+    std::unique_ptr<TrackSet> set(createTrackSet(SHOW_TRACK_BASE));
     for (const TrackRow& row : SHOW_TRACKS) {
-        float value = set ? trackValue(getTrack(set, row.name), 0.0) : 0.0f;
+        float value = set ? trackValue(getTrack(set.get(), row.name), 0.0) : 0.0f;
         out.write(reinterpret_cast<const char*>(&value), sizeof value);
     }
     out.close();
