@@ -338,8 +338,14 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
     bool started = loader.workersRunning > 0;
     pthread_mutex_unlock(&loader.lock);
     if (!started) {
-        // Not fatal: every image is then decoded when it is loaded.
+        // Not fatal: every image is then decoded when it is loaded, into
+        // memory of its own.
         fprintf(stderr, "assets: cannot start the decoding thread; decoding on load\n");
+        freeLeadBuffer();
+        for (AheadSlot& slot : loader.ahead) {
+            free(slot.buffer.bytes);
+            slot.buffer = SpareBuffer{};
+        }
         return;
     }
     loader.decodingAhead = true;
