@@ -70,9 +70,11 @@ struct PngLoader {
     bool decodingAhead;          // main thread only
     AheadSlot ahead[LAST_TEXT_PAGE + 1];
     LeadBuffer lead;
+    int slotsLeft;               // of the set, not taken yet (main thread only)
+    bool heapHeld;               // malloc set by keepPixelMemoryInOneHeap (main thread only)
 };
 
-PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}};
+PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}, 0, false};
 
 // Reads, checks and decodes a page file as loadTextureFromFile does; false
 // with the whole line to print (after "assets: ") when it cannot.
@@ -137,6 +139,24 @@ void keepPixelMemoryInOneHeap()
     mallopt(M_ARENA_MAX, 1);
     mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT);
     mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    loader.heapHeld = true;
+}
+
+// malloc's own starting values for both (glibc's documentation).
+constexpr int MALLOC_DEFAULT_THRESHOLD = 128 * 1024;
+
+// Once every image of the set has been handed over and uploaded, malloc goes
+// back to mapping blocks from 128 KiB on their own and to giving back what
+// is freed at the heap's top, so that a tool that runs on (the preview) does
+// not keep what it frees later. The one heap for every thread stays (malloc
+// fixes the number of heaps once).
+void releaseHeapAfterLastUpload()
+{
+    if (!loader.heapHeld || loader.slotsLeft > 0)
+        return;
+    mallopt(M_MMAP_THRESHOLD, MALLOC_DEFAULT_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, MALLOC_DEFAULT_THRESHOLD);
+    loader.heapHeld = false;
 }
 
 // Makes the lead buffer and one buffer per embedded image, in id order, so
@@ -279,6 +299,7 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     }
     pthread_mutex_unlock(&loader.lock);
     slot.taken = true;
+    loader.slotsLeft--;
     *ok = slot.ok;
     *image = slot.image;
     why = slot.failure;
@@ -323,6 +344,9 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
         loader.ahead[TEXT_PAGE_OFFSET + page].path = pagePathOf(page);
         loader.ahead[TEXT_PAGE_OFFSET + page].used = true;
     }
+    loader.slotsLeft = 0;
+    for (const AheadSlot& slot : loader.ahead)
+        loader.slotsLeft += slot.used;
     keepPixelMemoryInOneHeap();
     allocateAheadBuffers();
 
@@ -362,12 +386,13 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
         if (!ok)
             why = "cannot decode embedded image " + std::to_string(id) + " (" + why + ")";
     }
-    if (!ok) {
+    if (ok)
+        uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
+    else
         fprintf(stderr, "assets: %s\n", why.c_str());
-        return;
-    }
-    uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
     freeDecodedImage(&image);
+    if (decodedAhead)
+        releaseHeapAfterLastUpload();
 }
 
 void loadTextureFromFile(TextureId id, const char* path)
@@ -375,12 +400,14 @@ void loadTextureFromFile(TextureId id, const char* path)
     bool ok;
     DecodedImage image = {};
     std::string line;
-    if (!takeDecodedAhead(id, nullptr, 0, path, &ok, &image, line))
+    bool decodedAhead = takeDecodedAhead(id, nullptr, 0, path, &ok, &image, line);
+    if (!decodedAhead)
         ok = decodePageFile(id, path, &image, line);
-    if (!ok) {
+    if (ok)
+        uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);
+    else
         fprintf(stderr, "assets: %s\n", line.c_str());
-        return;
-    }
-    uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);
     freeDecodedImage(&image);
+    if (decodedAhead)
+        releaseHeapAfterLastUpload();
 }
