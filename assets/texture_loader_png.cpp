@@ -132,8 +132,9 @@ constexpr int HEAP_BLOCK_LIMIT = 32 << 20;
 // stays in the heap: a buffer freed after its upload is then where the
 // driver's next allocation is cut from. One heap for every thread, so that
 // the pages, whose sizes only the workers learn, are decoded into it too.
-// Called before any other thread allocates; for the whole process (the show
-// keeps everything it loads until it ends anyway).
+// Called before any other thread allocates; the limits hold until the last
+// upload of the set (releaseHeapAfterLastUpload), the one heap for the rest
+// of the process.
 void keepPixelMemoryInOneHeap()
 {
     mallopt(M_ARENA_MAX, 1);
