@@ -46,6 +46,13 @@ void loadTextureFromFile(TextureId id, const char* path);
 // exactly that id and path; what failed is said by the loader call, in its
 // order, with the same line as without decode-ahead. Pages are read when
 // the workers reach them.
+// Linux, for the whole process: malloc then keeps blocks below 32 MiB in
+// the heap and what is freed there until every image of the set has been
+// taken and uploaded, and in one heap for every thread from then on
+// (mallopt); each embedded image is decoded into a buffer made on the
+// calling thread and freed right after its upload, so that the driver cuts
+// the next texture's storage from memory a worker has already touched
+// (docs/assets.md). Call it before starting threads of your own.
 // Windows: the pages are read when they are loaded, as before. An image the
 // workers cannot decode from memory, or any image once the temporary-file
 // route has been taken, goes the specified way on the main thread, so the

@@ -1,5 +1,5 @@
 // Texture loading on Linux: libpng through png_decode, the shared upload,
-// and decode-ahead of the embedded set on one worker thread.
+// and decode-ahead of the embedded set and the pages on worker threads.
 //
 // No temporary file: libpng reads from memory, so the route through a file
 // that the Windows build keeps for the system codec has no purpose here. An
@@ -13,6 +13,7 @@
 #include "png_decode.h"
 #include "texture_upload.h"
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 
@@ -35,12 +36,29 @@ struct AheadSlot {
     bool ok;
     DecodedImage image;
     std::string failure; // the whole line after "assets: " when it failed
+    SpareBuffer buffer;  // where an embedded image is decoded, made on the main thread
 };
 
-// Pixel buffers of images already uploaded, handed back to the worker:
-// touching fresh memory the first time costs about as much as decoding into
-// it on these machines, so the worker decodes into these where they fit.
-constexpr int MAX_SPARES = 4;
+// The memory the driver fills with the textures. Touching fresh memory the
+// first time is dear on these machines (a fault and a cleared page each 4
+// KiB), and the driver (llvmpipe) takes each texture's storage from malloc
+// on the uploading thread. So every embedded image is decoded into a buffer
+// the main thread allocated (the main heap), freed there as soon as it is
+// uploaded, and the storage of the next texture is cut from it: the workers
+// have touched it already. The lead buffer, as large as the largest image
+// and touched by the first worker, is freed before the first upload, so
+// that there is always room for the next texture where the last one was.
+// Each buffer has SLACK bytes beyond its pixels for what the driver's
+// storage needs beyond them (alignment and the block's header).
+constexpr size_t SLACK = 4096;
+
+enum class LeadState { None, Made, Touching, Touched, Freed };
+
+struct LeadBuffer {
+    unsigned char* bytes;
+    size_t size;
+    LeadState state; // under the lock
+};
 
 // pthread objects with static initialisers. The worker may still be running
 // when the process ends (when start-up stops early), so the record is made
@@ -51,10 +69,12 @@ struct PngLoader {
     int workersRunning;          // under the lock
     bool decodingAhead;          // main thread only
     AheadSlot ahead[LAST_TEXT_PAGE + 1];
-    SpareBuffer spares[MAX_SPARES]; // under the lock
+    LeadBuffer lead;
+    int slotsLeft;               // of the set, not taken yet (main thread only)
+    bool heapHeld;               // malloc set by keepPixelMemoryInOneHeap (main thread only)
 };
 
-PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}};
+PngLoader& loader = *new PngLoader{PTHREAD_MUTEX_INITIALIZER, PTHREAD_COND_INITIALIZER, 0, false, {}, {}, 0, false};
 
 // Reads, checks and decodes a page file as loadTextureFromFile does; false
 // with the whole line to print (after "assets: ") when it cannot.
@@ -90,57 +110,114 @@ bool decodePageFile(TextureId id, const char* path, DecodedImage* image, std::st
     return true;
 }
 
-// The smallest spare that holds `size` bytes, out of the pool; an empty
-// buffer when none does. Under the lock.
-SpareBuffer takeSpare(size_t size)
-{
-    int best = -1;
-    for (int i = 0; i < MAX_SPARES; ++i) {
-        const SpareBuffer& s = loader.spares[i];
-        if (s.bytes && s.size >= size && (best < 0 || s.size < loader.spares[best].size))
-            best = i;
-    }
-    SpareBuffer taken = {};
-    if (best >= 0) {
-        taken = loader.spares[best];
-        loader.spares[best] = SpareBuffer{};
-    }
-    return taken;
-}
-
-// Puts a buffer in the pool, in place of the smallest one when it is full;
-// frees what is left out, and everything once the worker is done. Under the
-// lock.
-void keepSpare(SpareBuffer spare)
-{
-    if (!spare.bytes)
-        return;
-    if (loader.workersRunning == 0) {
-        free(spare.bytes);
-        return;
-    }
-    SpareBuffer* smallest = &loader.spares[0];
-    for (SpareBuffer& s : loader.spares)
-        if (!s.bytes || s.size < smallest->size)
-            smallest = &s;
-    if (smallest->bytes && smallest->size >= spare.size) {
-        free(spare.bytes);
-        return;
-    }
-    free(smallest->bytes);
-    *smallest = spare;
-}
-
-// Sizes are read from the header alone, for picking a spare; 0 when it is
-// not there (the decoder then says why).
+// The bytes of pixels an embedded image declares in its header, for sizing
+// its buffer; 0 when the header cannot be read or the decoder would refuse
+// the size (the decoder then says why).
 size_t pixelBytesDeclared(EmbeddedBlob blob)
 {
-    if (blob.length < 24)
+    unsigned width, height;
+    if (!readPngSize(blob.bytes, blob.length, &width, &height) || width > MAX_IMAGE_SIDE || height > MAX_IMAGE_SIDE
+        || (unsigned long long)width * height > MAX_IMAGE_PIXELS)
         return 0;
-    const unsigned char* p = blob.bytes + 16;
-    size_t width = size_t(p[0]) << 24 | size_t(p[1]) << 16 | size_t(p[2]) << 8 | p[3];
-    size_t height = size_t(p[4]) << 24 | size_t(p[5]) << 16 | size_t(p[6]) << 8 | p[7];
-    return width * height * 4;
+    return size_t(width) * height * 4;
+}
+
+// Blocks below this come from the heap (32 MiB, the most malloc takes on
+// 64-bit); larger ones are mappings of their own, which no later allocation
+// reuses.
+constexpr int HEAP_BLOCK_LIMIT = 32 << 20;
+
+// Blocks below HEAP_BLOCK_LIMIT come from the heap rather than each from a
+// mapping of its own (malloc's default from 128 KiB up), and what is freed
+// stays in the heap: a buffer freed after its upload is then where the
+// driver's next allocation is cut from. One heap for every thread, so that
+// the pages, whose sizes only the workers learn, are decoded into it too.
+// Called before any other thread allocates; the limits hold until the last
+// upload of the set (releaseHeapAfterLastUpload), the one heap for the rest
+// of the process.
+void keepPixelMemoryInOneHeap()
+{
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_MMAP_THRESHOLD, HEAP_BLOCK_LIMIT);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    loader.heapHeld = true;
+}
+
+// malloc's own starting values for both (glibc's documentation).
+constexpr int MALLOC_DEFAULT_THRESHOLD = 128 * 1024;
+
+// Once every image of the set has been handed over and uploaded, malloc goes
+// back to mapping blocks from 128 KiB on their own and to giving back what
+// is freed at the heap's top, so that a tool that runs on (the preview) does
+// not keep what it frees later. The one heap for every thread stays (malloc
+// fixes the number of heaps once).
+void releaseHeapAfterLastUpload()
+{
+    if (!loader.heapHeld || loader.slotsLeft > 0)
+        return;
+    mallopt(M_MMAP_THRESHOLD, MALLOC_DEFAULT_THRESHOLD);
+    mallopt(M_TRIM_THRESHOLD, MALLOC_DEFAULT_THRESHOLD);
+    loader.heapHeld = false;
+}
+
+// Makes the lead buffer and one buffer per embedded image, in id order, so
+// that each freed buffer joins the room left before the next one. Main
+// thread, before the workers start.
+void allocateAheadBuffers()
+{
+    size_t largest = 0;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        size_t bytes = pixelBytesDeclared(loader.ahead[id].blob);
+        largest = bytes > largest ? bytes : largest;
+    }
+    // Room for one texture's storage, kept in the heap (a larger texture's is
+    // a mapping of its own anyway).
+    loader.lead.size = largest + SLACK < size_t(HEAP_BLOCK_LIMIT) ? largest + SLACK : size_t(HEAP_BLOCK_LIMIT) - SLACK;
+    loader.lead.bytes = largest > 0 ? static_cast<unsigned char*>(malloc(loader.lead.size)) : nullptr;
+    loader.lead.state = loader.lead.bytes ? LeadState::Made : LeadState::None;
+    for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
+        AheadSlot& slot = loader.ahead[id];
+        size_t bytes = pixelBytesDeclared(slot.blob);
+        // A buffer that cannot be made is no failure: the decoder then
+        // allocates its own.
+        if (bytes > 0)
+            slot.buffer = SpareBuffer{static_cast<unsigned char*>(malloc(bytes + SLACK)), bytes + SLACK};
+        if (!slot.buffer.bytes)
+            slot.buffer = SpareBuffer{};
+    }
+}
+
+// The first worker writes to every page of the lead buffer. Called and
+// returns with the lock held; drops it while writing.
+void touchLeadBuffer()
+{
+    LeadBuffer& lead = loader.lead;
+    if (lead.state != LeadState::Made)
+        return;
+    lead.state = LeadState::Touching;
+    pthread_mutex_unlock(&loader.lock);
+    volatile unsigned char* bytes = lead.bytes;
+    for (size_t at = 0; at < lead.size; at += 4096)
+        bytes[at] = 0;
+    pthread_mutex_lock(&loader.lock);
+    lead.state = LeadState::Touched;
+    pthread_cond_broadcast(&loader.slotDecoded);
+}
+
+// Frees the lead buffer before the first upload, waiting if a worker is
+// writing to it; a buffer no worker has reached yet is freed untouched.
+void freeLeadBuffer()
+{
+    LeadBuffer& lead = loader.lead;
+    pthread_mutex_lock(&loader.lock);
+    while (lead.state == LeadState::Touching)
+        pthread_cond_wait(&loader.slotDecoded, &loader.lock);
+    bool made = lead.state == LeadState::Made || lead.state == LeadState::Touched;
+    if (made)
+        lead.state = LeadState::Freed;
+    pthread_mutex_unlock(&loader.lock);
+    if (made)
+        free(lead.bytes);
 }
 
 // Decodes a slot claimed by the calling thread. Called and returns with the
@@ -148,7 +225,8 @@ size_t pixelBytesDeclared(EmbeddedBlob blob)
 void decodeClaimedSlot(AheadSlot& slot)
 {
     bool page = !slot.path.empty();
-    SpareBuffer spare = page ? SpareBuffer{} : takeSpare(pixelBytesDeclared(slot.blob));
+    SpareBuffer buffer = slot.buffer;
+    slot.buffer = SpareBuffer{};
     pthread_mutex_unlock(&loader.lock);
     DecodedImage image = {};
     std::string failure;
@@ -156,12 +234,13 @@ void decodeClaimedSlot(AheadSlot& slot)
     if (page) {
         ok = decodePageFile(TextureId(&slot - loader.ahead), slot.path.c_str(), &image, failure);
     } else {
-        ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &spare);
+        ok = decodePng(slot.blob.bytes, slot.blob.length, &image, failure, &buffer);
         if (!ok)
             failure = "cannot decode embedded image " + std::to_string(&slot - loader.ahead) + " (" + failure + ")";
     }
+    // Left over when the image did not fit it or could not be decoded.
+    free(buffer.bytes);
     pthread_mutex_lock(&loader.lock);
-    keepSpare(spare);
     slot.ok = ok;
     slot.image = image;
     slot.failure.swap(failure);
@@ -184,14 +263,10 @@ AheadSlot* claimNextSlot(TextureId id)
 void* decodeAheadWorker(void*)
 {
     pthread_mutex_lock(&loader.lock);
+    touchLeadBuffer();
     for (AheadSlot* slot; (slot = claimNextSlot(FIRST_EMBEDDED_TEXTURE - 1));)
         decodeClaimedSlot(*slot);
-    if (--loader.workersRunning == 0) {
-        for (SpareBuffer& s : loader.spares) {
-            free(s.bytes);
-            s = SpareBuffer{};
-        }
-    }
+    loader.workersRunning--;
     pthread_mutex_unlock(&loader.lock);
     return nullptr;
 }
@@ -209,6 +284,7 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
         return false;
     if (path ? slot.path != path : (!slot.path.empty() || slot.blob.bytes != bytes || slot.blob.length != length))
         return false;
+    freeLeadBuffer();
     pthread_mutex_lock(&loader.lock);
     // Rather than wait idle (the worker may be getting little of a busy
     // machine), the main thread decodes images further on meanwhile.
@@ -224,6 +300,7 @@ bool takeDecodedAhead(TextureId id, const unsigned char* bytes, uint32_t length,
     }
     pthread_mutex_unlock(&loader.lock);
     slot.taken = true;
+    loader.slotsLeft--;
     *ok = slot.ok;
     *image = slot.image;
     why = slot.failure;
@@ -251,11 +328,15 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
     if (busy)
         return;
     // A set decoded before and never taken is dropped.
-    for (AheadSlot& slot : loader.ahead)
+    for (AheadSlot& slot : loader.ahead) {
         freeDecodedImage(&slot.image);
+        free(slot.buffer.bytes);
+    }
+    freeLeadBuffer();
     loader.decodingAhead = false;
     for (AheadSlot& slot : loader.ahead)
         slot = AheadSlot{};
+    loader.lead = LeadBuffer{};
     for (TextureId id = FIRST_EMBEDDED_TEXTURE; id <= LAST_EMBEDDED_TEXTURE; ++id) {
         loader.ahead[id].blob = blobOf(id);
         loader.ahead[id].used = true;
@@ -264,6 +345,11 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
         loader.ahead[TEXT_PAGE_OFFSET + page].path = pagePathOf(page);
         loader.ahead[TEXT_PAGE_OFFSET + page].used = true;
     }
+    loader.slotsLeft = 0;
+    for (const AheadSlot& slot : loader.ahead)
+        loader.slotsLeft += slot.used;
+    keepPixelMemoryInOneHeap();
+    allocateAheadBuffers();
 
     int workers = decodeAheadWorkers(processorsForUs());
     pthread_mutex_lock(&loader.lock);
@@ -277,8 +363,14 @@ void startDecodingAhead(EmbeddedBlob (*blobOf)(TextureId id), std::string (*page
     bool started = loader.workersRunning > 0;
     pthread_mutex_unlock(&loader.lock);
     if (!started) {
-        // Not fatal: every image is then decoded when it is loaded.
+        // Not fatal: every image is then decoded when it is loaded, into
+        // memory of its own.
         fprintf(stderr, "assets: cannot start the decoding thread; decoding on load\n");
+        freeLeadBuffer();
+        for (AheadSlot& slot : loader.ahead) {
+            free(slot.buffer.bytes);
+            slot.buffer = SpareBuffer{};
+        }
         return;
     }
     loader.decodingAhead = true;
@@ -295,18 +387,13 @@ void loadTextureFromMemory(TextureId id, const unsigned char* bytes, uint32_t le
         if (!ok)
             why = "cannot decode embedded image " + std::to_string(id) + " (" + why + ")";
     }
-    if (!ok) {
+    if (ok)
+        uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
+    else
         fprintf(stderr, "assets: %s\n", why.c_str());
-        return;
-    }
-    uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::ClampToBorder);
-    if (decodedAhead) {
-        pthread_mutex_lock(&loader.lock);
-        keepSpare({image.pixels, image.capacity});
-        pthread_mutex_unlock(&loader.lock);
-    } else {
-        freeDecodedImage(&image);
-    }
+    freeDecodedImage(&image);
+    if (decodedAhead)
+        releaseHeapAfterLastUpload();
 }
 
 void loadTextureFromFile(TextureId id, const char* path)
@@ -314,12 +401,14 @@ void loadTextureFromFile(TextureId id, const char* path)
     bool ok;
     DecodedImage image = {};
     std::string line;
-    if (!takeDecodedAhead(id, nullptr, 0, path, &ok, &image, line))
+    bool decodedAhead = takeDecodedAhead(id, nullptr, 0, path, &ok, &image, line);
+    if (!decodedAhead)
         ok = decodePageFile(id, path, &image, line);
-    if (!ok) {
+    if (ok)
+        uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);
+    else
         fprintf(stderr, "assets: %s\n", line.c_str());
-        return;
-    }
-    uploadTexture(id, image.width, image.height, image.pixels, TextureWrap::Repeat);
     freeDecodedImage(&image);
+    if (decodedAhead)
+        releaseHeapAfterLastUpload();
 }

@@ -2,16 +2,22 @@
 // floor program to embed: the 72 embedded images and the 12 text pages, in
 // id order, each as its width and height (32-bit, little-endian) and then
 // its premultiplied BGRA rows. An image that does not decode is written as
-// width and height 0.
+// width and height 0. Then the value of each of the show's tracks at row 0,
+// as 32-bit floats in the order of SHOW_TRACKS, read from the track files as
+// the show reads them (a missing file gives 0), so that the floor draws the
+// picture the show presents first.
 //
-// usage: decode_set OUT.bin RES_DIR
+// usage: decode_set OUT.bin RES_DIR   (run in the folder that holds res/)
 #include "asset_set.h"
 #include "png_decode.h"
+#include "track_table.h"
+#include "tracks.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,6 +57,11 @@ int main(int argc, char** argv)
         std::ifstream in(path, std::ios::binary);
         std::vector<unsigned char> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         writeImage(out, png.data(), png.size());
+    }
+    std::unique_ptr<TrackSet> set(createTrackSet(SHOW_TRACK_BASE));
+    for (const TrackRow& row : SHOW_TRACKS) {
+        float value = set ? trackValue(getTrack(set.get(), row.name), 0.0) : 0.0f;
+        out.write(reinterpret_cast<const char*>(&value), sizeof value);
     }
     out.close();
     if (!out) {

@@ -134,9 +134,50 @@ void* substitute(void* found, Proc* real, Proc hooked)
     return reinterpret_cast<void*>(hooked);
 }
 
+// The first moment this library runs: the program and its libraries are
+// loaded and linked (their own initialisers may follow).
+__attribute__((constructor)) void markEntry()
+{
+    mark("entry", 1, nowNanoseconds());
+}
+
+// The steps of making the window and context, timed on return. Called by
+// the program itself, so a definition here is the one its calls reach.
+template <typename Proc>
+Proc nextDefinition(const char* name)
+{
+    return reinterpret_cast<Proc>(realDlsym()(RTLD_NEXT, name));
+}
+
 } // namespace
 
 extern "C" {
+
+int SDL_Init(uint32_t flags)
+{
+    static auto real = nextDefinition<int (*)(uint32_t)>("SDL_Init");
+    int result = real(flags);
+    mark("sdl-init", 1, nowNanoseconds());
+    return result;
+}
+
+void* SDL_CreateWindow(const char* title, int x, int y, int w, int h, uint32_t flags)
+{
+    static auto real = nextDefinition<void* (*)(const char*, int, int, int, int, uint32_t)>("SDL_CreateWindow");
+    static int calls = 0;
+    void* result = real(title, x, y, w, h, flags);
+    mark("window", ++calls, nowNanoseconds());
+    return result;
+}
+
+void* SDL_GL_CreateContext(void* window)
+{
+    static auto real = nextDefinition<void* (*)(void*)>("SDL_GL_CreateContext");
+    static int calls = 0;
+    void* result = real(window);
+    mark("context", ++calls, nowNanoseconds());
+    return result;
+}
 
 void glGenTextures(GLsizei count, GLuint* names)
 {
