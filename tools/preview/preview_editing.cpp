@@ -504,6 +504,8 @@ void settleAtExit()
 void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks)
 {
+    // A fresh record each time, so that a test may start editing again.
+    editing = Editing{};
     editing.timeline = timeline;
     editing.tracks = tracks;
     editing.watch = watch;
@@ -514,7 +516,10 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
     editing.historyOpen = openTimelineHistory(editing.history, timeline, why);
     // The files the last writes displaced are looked at once more on the
     // way out (the window's loop ends the process with exit()).
-    std::atexit(settleAtExit);
+    static bool settlesAtExit = false;
+    if (!settlesAtExit)
+        std::atexit(settleAtExit);
+    settlesAtExit = true;
     if (!editing.historyOpen)
         std::fprintf(stderr, "preview: %s: keys cannot be written: %s\n", timeline.c_str(), why.c_str());
 }

@@ -4,7 +4,8 @@
 // bookmarks. Its state
 // is one record, private to preview_editing.cpp; the program hands it the
 // show's track records (one a row of SHOW_TRACKS), its track watch and two
-// hooks, and asks it what to show.
+// hooks, and asks it what to show. Library `preview_keys`: no window and no
+// OpenGL, so that unit tests drive it with key presses on small texts.
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
 // "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
@@ -25,7 +26,8 @@ struct EditingHooks {
 };
 
 // `timeline` empty: the preview watches res/, and every edit is refused
-// with a message. `tracks` are indexed by TrackId (showTrackHandles); the
+// with a message. Each call starts from a fresh state (cursor on the first
+// track, no history, no bookmarks). `tracks` are indexed by TrackId (showTrackHandles); the
 // free camera writes the camera's records, `watch` reloads them all.
 void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks);
