@@ -4,10 +4,12 @@
 #include "preview_editing.h"
 #include "temp_dir.h"
 #include "track_table.h"
+#include "track_text.h"
 #include "track_watch.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -34,6 +36,14 @@ void noteSeek(Row row)
     seekedTo = row;
 }
 
+// The clock of the block tests: where the last seek left it.
+Row clockNow = 0.0;
+
+void followSeek(Row row)
+{
+    clockNow = row;
+}
+
 void ignoreReload(bool) {}
 
 // The show's seventeen track records over one timeline file, with editing
@@ -45,7 +55,7 @@ struct KeysFixture {
     std::vector<Track*> tracks;
     TrackWatch watch;
 
-    explicit KeysFixture(const std::string& text)
+    explicit KeysFixture(const std::string& text, EditingHooks hooks = {noteSeek, ignoreReload})
     {
         path = (dir.path() / "timeline.tracks").string();
         writeFile(path, text);
@@ -57,12 +67,18 @@ struct KeysFixture {
         watch = startTrackWatch(tracks, SHOW_TRACK_BASE, path);
         reloadTracks(watch);
         seekedTo = -1.0;
-        startEditing(path, tracks, &watch, {noteSeek, ignoreReload});
+        startEditing(path, tracks, &watch, hooks);
     }
+
+    ~KeysFixture() { stopEditing(); }
 
     std::string text() const { return readFile(path); }
     const Track& track(TrackId id) const { return *tracks[size_t(id)]; }
 };
+
+// Stands for Escape in a list of presses (the window hands Escape to
+// editingEscape, not editingKey).
+constexpr WindowKey KEY_ESCAPE_FOR_TEST = KEY_OTHER;
 
 KeyPress key(WindowKey key, bool shift = false, bool ctrl = false)
 {
@@ -209,6 +225,189 @@ TEST(PreviewKeys, JumpsAndTheGoToPromptSeek)
     editingKey(key(KEY_COMMA), 400.0, 0.0);
     EXPECT_EQ(seekedTo, 300.0);
     EXPECT_EQ(editingBookmarks(), std::vector<int>{300});
+}
+
+// A key press on the clock's row, or first a seek to `row` (a transport
+// step the editing keys do not see).
+struct Step {
+    KeyPress press;
+    Row row = -1.0;
+};
+
+const char* BLOCK_TEXT = "[cam.x]\n"
+                         "0      1    linear  # start\n"
+                         "1:1    2    hold\n"
+                         "80     3    smooth  # from the left\n"
+                         "2:1-1  4    hold\n"
+                         "[cam.y]\n"
+                         "0      0.5  hold\n"
+                         "80     1    linear\n"
+                         "[scene]\n"
+                         "0      0    hold\n";
+
+TEST(PreviewKeys, BlocksAreOneWriteAndOneUndoStep)
+{
+    const KeyPress shiftDown = key(KEY_DOWN, true);
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"B, a row down, B fixes; Ctrl+C; Ctrl+V on cam.y at 200 with the comment (the key at 80 to 201)",
+         {{key(KEY_B), 79.0}, {shiftDown}, {key(KEY_B)}, {key(KEY_C, false, true)}, {key(KEY_TAB), 200.0},
+          {key(KEY_V, false, true)}},
+         "[cam.x]\n0      1    linear  # start\n1:1    2    hold\n80     3    smooth  # from the left\n"
+         "2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n80     1    linear\n201    3    smooth  # from the left\n"
+         "[scene]\n0      0    hold\n"},
+        {"a paste undone in one step",
+         {{key(KEY_B), 64.0}, {key(KEY_B), 80.0}, {key(KEY_C, false, true)}, {key(KEY_V, false, true), 300.0},
+          {key(KEY_Z, false, true)}},
+         BLOCK_TEXT},
+        {"a block of two tracks cut: keys of both go, the rows between on neither",
+         {{key(KEY_B), 64.0}, {key(KEY_TAB)}, {key(KEY_B), 80.0}, {key(KEY_X, false, true)}},
+         "[cam.x]\n0      1    linear  # start\n2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n[scene]\n"
+         "0      0    hold\n"},
+        {"Delete with a block deletes the block", {{key(KEY_B), 0.0}, {key(KEY_B), 64.0}, {key(KEY_DELETE)}},
+         "[cam.x]\n80     3    smooth  # from the left\n2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n"
+         "80     1    linear\n[scene]\n0      0    hold\n"},
+        {"Escape clears the block: Delete is the key on the row again",
+         {{key(KEY_B), 0.0}, {key(KEY_B), 64.0}, {key(KEY_ESCAPE_FOR_TEST)}, {key(KEY_DELETE)}},
+         "[cam.x]\n0      1    linear  # start\n80     3    smooth  # from the left\n2:1-1  4    hold\n"
+         "[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"Insert without a block: a row in the cursor's track", {{key(KEY_INSERT), 64.0}},
+         "[cam.x]\n0      1    linear  # start\n1:1+1  2    hold\n81     3    smooth  # from the left\n"
+         "2:1    4    hold\n[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"Shift+Insert a beat in the block's two tracks",
+         {{key(KEY_B), 70.0}, {key(KEY_TAB)}, {key(KEY_B)}, {key(KEY_INSERT, true)}},
+         "[cam.x]\n0      1    linear  # start\n1:1    2    hold\n96     3    smooth  # from the left\n"
+         "2:2-1  4    hold\n[cam.y]\n0      0.5  hold\n96     1    linear\n[scene]\n0      0    hold\n"},
+        {"Ctrl+Backspace removes the row with its key", {{key(KEY_BACKSPACE, false, true), 64.0}},
+         "[cam.x]\n0      1    linear  # start\n79     3    smooth  # from the left\n2:1-2  4    hold\n"
+         "[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"Ctrl+Down twice moves the block two rows later, the block with it",
+         {{key(KEY_B), 64.0}, {key(KEY_B), 80.0}, {key(KEY_DOWN, false, true)}, {key(KEY_DOWN, false, true)}},
+         "[cam.x]\n0      1    linear  # start\n1:1+2  2    hold\n82     3    smooth  # from the left\n"
+         "2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"Ctrl+] stretches the block twice as long", {{key(KEY_B), 64.0}, {key(KEY_B), 80.0},
+                                                      {key(KEY_RIGHT_BRACKET, false, true)}},
+         "[cam.x]\n0      1    linear  # start\n1:1    2    hold\n96     3    smooth  # from the left\n"
+         "2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"= with a block steps every key of it by its track's step",
+         {{key(KEY_B), 0.0}, {key(KEY_TAB)}, {key(KEY_B), 64.0}, {key(KEY_EQUALS)}},
+         "[cam.x]\n0      1.05 linear  # start\n1:1    2.05 hold\n80     3    smooth  # from the left\n"
+         "2:1-1  4    hold\n[cam.y]\n0      0.55 hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+        {"O types an offset for every key of the block",
+         {{key(KEY_B), 64.0}, {key(KEY_B), 127.0}, {key(KEY_O)}, {key(KEY_MINUS)}, {key(KEY_2)}, {key(KEY_ENTER)}},
+         "[cam.x]\n0      1    linear  # start\n1:1    0    hold\n80     1    smooth  # from the left\n"
+         "2:1-1  2    hold\n[cam.y]\n0      0.5  hold\n80     1    linear\n[scene]\n0      0    hold\n"},
+    };
+    for (const Case& c : cases) {
+        KeysFixture fixture(BLOCK_TEXT, {followSeek, ignoreReload});
+        cursorTo(TrackId::CamX);
+        clockNow = 0.0;
+        for (const Step& step : c.steps) {
+            if (step.row >= 0.0)
+                clockNow = step.row;
+            if (step.press.key == KEY_ESCAPE_FOR_TEST)
+                EXPECT_TRUE(editingEscape()) << c.what;
+            else
+                EXPECT_TRUE(editingKey(step.press, clockNow, 0.0)) << c.what;
+        }
+        EXPECT_EQ(fixture.text(), c.expected) << c.what;
+        EXPECT_EQ(editingError(), "") << c.what;
+    }
+}
+
+TEST(PreviewKeys, BlockKeysRefuseWhatTheyCannotDo)
+{
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"Ctrl+C without a block", {{key(KEY_C, false, true)}}, "no block"},
+        {"Ctrl+V with nothing copied", {{key(KEY_V, false, true)}}, "nothing copied"},
+        {"a camera block pasted onto the page track",
+         {{key(KEY_B), 0.0}, {key(KEY_B), 64.0}, {key(KEY_C, false, true)}, {key(KEY_TAB)}, {key(KEY_TAB)},
+          {key(KEY_TAB)}, {key(KEY_TAB)}, {key(KEY_TAB)}, {key(KEY_TAB)}, {key(KEY_TAB)},
+          {key(KEY_V, false, true)}},
+         "another kind of value"},
+        {"more tracks than fit after the cursor",
+         {{key(KEY_B), 0.0}, {key(KEY_TAB)}, {key(KEY_B)}, {key(KEY_C, false, true)}, {key(KEY_TAB, true)},
+          {key(KEY_TAB, true)}, {key(KEY_TAB, true)}, {key(KEY_TAB, true)}, {key(KEY_TAB, true)},
+          {key(KEY_V, false, true)}},
+         "do not fit"},
+        {"a block moved before row 0", {{key(KEY_B), 0.0}, {key(KEY_B)}, {key(KEY_UP, false, true)}}, "before row 0"},
+    };
+    for (const Case& c : cases) {
+        KeysFixture fixture(BLOCK_TEXT, {followSeek, ignoreReload});
+        cursorTo(TrackId::CamX);
+        clockNow = 0.0;
+        for (const Step& step : c.steps) {
+            if (step.row >= 0.0)
+                clockNow = step.row;
+            editingKey(step.press, clockNow, 0.0);
+        }
+        EXPECT_EQ(fixture.text(), BLOCK_TEXT) << c.what;
+        EXPECT_NE(editingError().find(c.error), std::string::npos) << c.what << ": " << editingError();
+    }
+}
+
+// Two shots of the six camera tracks, cut at 64; cam.z punches at 40.
+const char* SHOT_TEXT = "[cam.x]\n0 0.5 linear\n63 0.6 hold\n64 -1 hold\n"
+                        "[cam.y]\n0 -1 hold\n64 -2 hold\n"
+                        "[cam.z]\n0 -2 hold\n40 -2.5 hold\n64 -1 hold\n"
+                        "[cam.rx]\n0 10 hold\n64 20 hold\n"
+                        "[cam.ry]\n0 -30 linear\n63 -20 hold\n64 40 hold\n"
+                        "[cam.rz]\n0 0 hold\n";
+
+TEST(PreviewKeys, AFlownChangeMovesTheWholeShot)
+{
+    KeysFixture fixture(SHOT_TEXT);
+    const TrackId camera[6] = {TrackId::CamX, TrackId::CamY, TrackId::CamZ,
+                               TrackId::CamRx, TrackId::CamRy, TrackId::CamRz};
+    std::vector<TrackText> before;
+    std::string why;
+    ASSERT_TRUE(parseTrackText(SHOT_TEXT, "t", before, why)) << why;
+
+    // Fly from row 20 forward and up for a moment, then move the shot.
+    editingKey(key(KEY_F), 20.0, 0.0);
+    editingKey(key(KEY_W), 20.0, 0.0);
+    editingKey(key(KEY_E), 20.0, 0.0);
+    editingFrame(0.05, false);
+    editingFrame(0.1, false);
+    editingKeyUp(key(KEY_W));
+    editingKeyUp(key(KEY_E));
+    float flown[6], start[6];
+    for (int i = 0; i < 6; ++i) {
+        flown[i] = trackValue(&fixture.track(camera[i]), 20.0);
+        Track original;
+        if (const std::vector<TrackKey>* keys = findTrackKeys(before, trackName(camera[i])))
+            replaceTrackKeys(&original, keys->data(), int32_t(keys->size()));
+        start[i] = trackValue(&original, 20.0);
+    }
+    EXPECT_GT(std::fabs(flown[2] - start[2]), 0.01f) << "the camera flew";
+    ASSERT_TRUE(editingKey(key(KEY_ENTER, false, true), 20.0, 0.0));
+    EXPECT_EQ(editingError(), "");
+    editingKey(key(KEY_F), 20.0, 0.0);
+
+    // Every row of the first shot follows the change the flight made at row
+    // 20 (the flight drops the roll, which is 0 here); the second shot stays.
+    for (int i = 0; i < 6; ++i) {
+        const Track& moved = fixture.track(camera[i]);
+        Track original;
+        if (const std::vector<TrackKey>* keys = findTrackKeys(before, trackName(camera[i])))
+            replaceTrackKeys(&original, keys->data(), int32_t(keys->size()));
+        for (Row row : {0.0, 20.0, 39.0, 40.0, 63.0, 64.0, 100.0}) {
+            float change = row < 64.0 ? flown[i] - start[i] : 0.0f;
+            EXPECT_NEAR(trackValue(&moved, row), trackValue(&original, row) + change, 2e-3)
+                << trackName(camera[i]) << " at " << row;
+        }
+    }
+    editingKey(key(KEY_Z, false, true), 20.0, 0.0);
+    EXPECT_EQ(fixture.text(), SHOT_TEXT);
 }
 
 } // namespace
