@@ -25,6 +25,10 @@ preview runs on its own clock.
                  in one write; one undo takes it back
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
                  has its [camera] line and the track camera shows the shot
+  BlocksFromTheWindow  a block selected with keys, copied and pasted later is
+                 one write with its comment; one undo takes it back; a shot
+                 flown and moved whole offsets every key of it, the picture
+                 is the flown one
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
                  a bookmark seek; Escape closes the prompt first
   SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
@@ -68,7 +72,7 @@ class Preview:
     """The program running in a directory of its own; stdout lines are
     collected as they come."""
 
-    def __init__(self, *args, music=False, show=False):
+    def __init__(self, *args, music=False, show=False, text=None):
         self.dir = tempfile.TemporaryDirectory()
         self.work = self.dir.name
         program = os.path.join(self.work, os.path.basename(PROGRAM))
@@ -83,7 +87,7 @@ class Preview:
             with open(SHOW_TIMELINE) as f:
                 self.save(f.read())
         else:
-            self.save(TIMELINE.format(left=0))
+            self.save(TIMELINE.format(left=0) if text is None else text)
         size = f"{SIZE[0]}x{SIZE[1]}"
         self.process = subprocess.Popen(WINE + [program, "--size", size, "--timeline", "show.tracks", *args],
                                         cwd=self.work, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -575,6 +579,146 @@ class FlyAndStoreTheCamera(unittest.TestCase):
             tracks = window_shot(window)
             self.assertLess(mean_difference(tracks[32:-32], flown[32:-32]), 0.5)
             self.assertGreater(mean_difference(tracks[32:-32], still[32:-32]), 1.0)
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+
+def track_keys(text):
+    """{track: [(row, value, shape), ...]} of a text of plain keys."""
+    tracks, name = {}, None
+    for line in text.splitlines():
+        line = line.split("#")[0].strip()
+        if line.startswith("["):
+            name = line.strip("[]")
+            tracks[name] = []
+        elif line:
+            row, value, shape = line.split()
+            tracks[name].append((int(row), float(value), shape))
+    return tracks
+
+
+BLOCK_TIMELINE = """# a timeline for the test
+[left]
+0     0     hold
+1000  0.2   linear  # in
+1004  0.4   hold
+[scene]
+0 1 hold
+"""
+
+# One shot up to the cut at 1024 (cam.x, cam.z and cam.ry jump there) and
+# the next; cam.y and cam.rx have one key each.
+SHOT_TIMELINE = """# a timeline for the test
+[left]
+0 0 hold
+[scene]
+0 1 hold
+[cam.x]
+960   0.5   linear  # the first shot
+1023  0.6   hold
+1024  -1    hold    # the next
+[cam.y]
+960   -1.5  hold
+[cam.z]
+960   -2    linear
+1023  -2.5  hold
+1024  -1    hold
+[cam.rx]
+960   10    hold
+[cam.ry]
+960   -30   linear
+1023  -20   hold
+1024  40    hold
+"""
+
+
+class BlocksFromTheWindow(unittest.TestCase):
+    def test_a_block_copied_and_pasted_is_one_write_and_one_undo(self):
+        with Preview("--from", "1000", "--paused", text=BLOCK_TIMELINE) as preview:
+            preview.wait_for(r"^ready ")
+            # "left" (two tracks back from "glasses"); B, four rows down, B:
+            # rows 1000-1004; copied, then a beat on and pasted there.
+            preview.keys("shift+Tab", "shift+Tab", "b")
+            preview.wait_for(r"^block from row 1000 of left")
+            preview.keys("shift+Down", "shift+Down", "shift+Down", "shift+Down")
+            preview.wait_for(r"^seek 1004\.000 ")
+            preview.keys("b", "ctrl+c")
+            preview.wait_for(r"^block copied rows 1000-1004 of left \(2 keys\)$")
+            preview.keys("Right", "ctrl+v")
+            preview.wait_for(r"^edit paste rows 1020-1024 of left$")
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE.replace(
+                "1004  0.4   hold\n", "1004  0.4   hold\n1020  0.2   linear  # in\n1024  0.4   hold\n"))
+            preview.wait_for(r"^shown ")
+            # Cut out of the text again in one write; one undo brings it back,
+            # a second the text as it was.
+            preview.keys("Delete")
+            preview.wait_for(r"^edit delete rows 1020-1024 of left$")
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE)
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertIn("1020  0.2   linear  # in\n", preview.read_timeline())
+            preview.keys("ctrl+z")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l == "edit undo"]) < 2 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE)
+            self.assertEqual(len([l for l in preview.lines if l.startswith("edit ")]), 4, preview.lines)
+            # Escape clears the block first, then quits.
+            preview.keys("Escape")
+            preview.wait_for(r"^block cleared$")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+    def test_a_shot_flown_and_moved_moves_every_key_of_it(self):
+        with Preview("--from", "1000", "--paused", text=SHOT_TIMELINE) as preview:
+            preview.wait_for(r"^ready ")
+            window = preview.window()
+            preview.keys("h")
+            time.sleep(1.0)
+            still = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+            preview.keys("f")
+            xdotool(os.environ, "keydown", "s")
+            time.sleep(0.4)
+            xdotool(os.environ, "keyup", "s")
+            xdotool(os.environ, "mousedown", "1")
+            xdotool(os.environ, "mousemove_relative", "--", "30", "10")
+            xdotool(os.environ, "mouseup", "1")
+            time.sleep(1.0)
+            wait_for_shot(self, window, lambda shot: shot[32:-32] != still[32:-32], "the flown camera")
+            preview.keys("ctrl+Return")
+            line = preview.wait_for(r"^edit move shot at 1000 by ")
+            change = [float(v) for v in line.split()[6:]]
+            self.assertEqual(len(change), 6, line)
+            preview.wait_for(r"^shown ")
+            time.sleep(0.5)
+            flown = window_shot(window)
+
+            # Every key of the first shot moved by its track's change, the
+            # next shot's keys as they were, the comments kept.
+            before, after = track_keys(SHOT_TIMELINE), track_keys(preview.read_timeline())
+            for i, name in enumerate(["cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz"]):
+                if change[i] == 0.0:
+                    self.assertEqual(after.get(name), before.get(name), name)
+                    continue
+                self.assertEqual([k[0] for k in after[name]], [k[0] for k in before[name]], name)
+                for (row, old, shape), (_, new, new_shape) in zip(before[name], after[name]):
+                    self.assertEqual(new_shape, shape, name)
+                    self.assertAlmostEqual(new, old + (change[i] if row < 1024 else 0.0), places=4,
+                                           msg=f"{name} at {row}")
+            self.assertIn(" # the first shot\n", preview.read_timeline())
+            self.assertIn("  # the next\n", preview.read_timeline())
+            self.assertNotEqual(change[2], 0.0, "the camera flew back")
+
+            # Back on the track camera: at the row flown, the flown picture.
+            preview.keys("f")
+            time.sleep(1.0)
+            tracks = window_shot(window)
+            self.assertLess(mean_difference(tracks[32:-32], flown[32:-32]), 0.5)
+            self.assertGreater(mean_difference(tracks[32:-32], still[32:-32]), 1.0)
+            # One undo: the text as it was.
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertEqual(preview.read_timeline(), SHOT_TIMELINE)
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

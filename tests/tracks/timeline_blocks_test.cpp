@@ -129,6 +129,12 @@ TEST(TimelineBlocks, OffsetsChangeValuesInTheirLines)
          "# a small timeline\n[cam.x]\n# the first shot\n0      1    linear  # start\n1:1    2.5  hold\n"
          "# the second shot\n80     3.5  smooth  # from the left\n2:1-1  4    hold\n\n[cam.y]\n0      0.5  hold\n"
          "80     0    linear\n"},
+        {"a sum kept to a millionth", "[cam.x]\n0 0.6 hold\n",
+         [](std::string& t, std::string& w) { return offsetBlock(t, X, 0, 0, {-0.845684f}, w); },
+         "[cam.x]\n0 -0.245684 hold\n"},
+        {"an offset of 0 leaves every digit", "[cam.x]\n0 0.10000001 hold\n",
+         [](std::string& t, std::string& w) { return offsetBlock(t, X, 0, 0, {0.0f}, w); },
+         "[cam.x]\n0 0.10000001 hold\n"},
         {"an offset for each track", SMALL,
          [](std::string& t, std::string& w) { return offsetBlock(t, XY, 64, 80, {0.5f}, w); }, "",
          "an offset for each track"},

@@ -453,6 +453,16 @@ void dropRows(TrackPlan& plan, int64_t first, int64_t last)
                      plan.after.end());
 }
 
+// A value moved by an offset, kept to a millionth as the preview's value
+// keys keep it, so that it is written as the author would write it
+// (0.6 - 0.845684 is -0.245684, not -0.24568397); no offset, no change.
+float offsetValue(float value, float offset)
+{
+    if (offset == 0.0f)
+        return value;
+    return float(std::round((double(value) + double(offset)) * 1e6) / 1e6);
+}
+
 bool fitsRow(int64_t row, std::string& why)
 {
     if (row >= 0 && row <= INT32_MAX)
@@ -665,7 +675,7 @@ bool offsetBlock(std::string& text, const std::vector<std::string>& tracks, int3
     for (size_t t = 0; t < plans.size(); ++t)
         for (PlannedKey& planned : plans[t].after)
             if (inRows(planned.key.row, first, last)) {
-                planned.key.value += offsets[t];
+                planned.key.value = offsetValue(planned.key.value, offsets[t]);
                 if (!std::isfinite(planned.key.value)) {
                     why = "the offset takes " + plans[t].track + " beyond the float range";
                     return false;
@@ -793,7 +803,7 @@ bool moveShot(std::string& text, int32_t row, const float change[6], std::string
             plan.after.push_back(std::move(planned));
         for (PlannedKey& planned : plan.after)
             if (inRows(planned.key.row, shot.first, last)) {
-                planned.key.value += delta;
+                planned.key.value = offsetValue(planned.key.value, delta);
                 if (!std::isfinite(planned.key.value)) {
                     why = "the change takes " + plan.track + " beyond the float range";
                     return false;

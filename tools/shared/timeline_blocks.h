@@ -102,7 +102,9 @@ bool stretchBlock(std::string& text, const std::vector<std::string>& tracks, int
                   int32_t rows, std::string& why);
 
 // Adds offsets[i] to the value of every key of tracks[i] on rows first …
-// last (offsets as many as tracks).
+// last (offsets as many as tracks). A sum is kept to a millionth, as the
+// preview's value keys keep values (0.6 - 0.845684 is written -0.245684);
+// an offset of 0 changes nothing.
 bool offsetBlock(std::string& text, const std::vector<std::string>& tracks, int32_t first, int32_t last,
                  const std::vector<float>& offsets, std::string& why);
 
@@ -121,7 +123,8 @@ struct ShotRows {
 bool shotAt(const std::string& text, int32_t row, ShotRows& shot, std::string& why);
 
 // The shot that holds `row` moved by `change` (cam.x … cam.rz, added to
-// each key of the six camera tracks in the shot, the punches included), so
+// each key of the six camera tracks in the shot, the punches included, each
+// sum kept to a millionth as offsetBlock keeps it), so
 // that the whole shot follows a change flown at one of its rows. A track
 // whose value crosses into or out of the shot along a segment gets the keys
 // that hold it to the shot, where it has none: at the shot's first row (its
