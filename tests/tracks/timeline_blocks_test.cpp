@@ -165,6 +165,14 @@ TEST(TimelineBlocks, CopiedBlocksPasteIntoTracksOfTheSameKind)
          "# a small timeline\n[cam.x]\n# the first shot\n0      1    linear  # start\n1:1    2    hold\n"
          "# the second shot\n80     3    smooth  # from the left\n120    2    hold\n"
          "136    3    smooth  # from the left\n\n[cam.y]\n0      0.5  hold\n80     1    linear\n"},
+        {"after a BAR:BEAT key: in its columns and its row form", SMALL,
+         [&](std::string& t, std::string& w) { return pasteBlock(t, block, X, 144, w); },
+         "# a small timeline\n[cam.x]\n# the first shot\n0      1    linear  # start\n1:1    2    hold\n"
+         "# the second shot\n80     3    smooth  # from the left\n2:1-1  4    hold\n2:2    2    hold\n"
+         "2:3    3    smooth  # from the left\n\n[cam.y]\n0      0.5  hold\n80     1    linear\n"},
+        {"into a CRLF text: CRLF", "[cam.x]\r\n0 1 hold\r\n64 2 hold\r\n",
+         [&](std::string& t, std::string& w) { return pasteBlock(t, {1, {{"cam.x", {{0, 5.0f, Hold, "", 0}}}}}, X, 100, w); },
+         "[cam.x]\r\n0 1 hold\r\n64 2 hold\r\n100 5 hold\r\n"},
         {"a page into a colour scheme", SMALL,
          [&](std::string& t, std::string& w) { return pasteBlock(t, scene, {"rgbs"}, 0, w); }, "",
          "another kind of value"},

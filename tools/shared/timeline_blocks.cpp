@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -147,7 +148,9 @@ struct Change {
 
 std::string applyChanges(const std::string& text, std::vector<Change>& changes)
 {
-    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.from < b.from; });
+    // Stable: lines added after a line come before a removal that starts
+    // where they go.
+    std::stable_sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.from < b.from; });
     std::string result;
     size_t size = text.size();
     for (const Change& change : changes)
@@ -179,25 +182,70 @@ std::string rowText(int32_t row, const std::string& old)
     return parseRowField(text, check) && check == row ? text : std::to_string(row);
 }
 
-// The row field of a key or [camera] line rewritten to `row`, the columns
-// after it kept where the spaces allow.
-Change rowFieldChange(const std::string& text, const LineSpan& span, int32_t row)
+// The fields of a line before its comment: where each starts and ends.
+struct LineFields {
+    size_t start[4], end[4];
+    int count;       // up to 4 (more count as 4)
+    size_t restEnd;  // where the fields end: the comment's '#' or the body's end
+};
+
+LineFields fieldsOf(const std::string& text, const LineSpan& span)
 {
-    size_t field = span.start;
-    while (field < span.body && isBlank(text[field]))
-        ++field;
-    size_t fieldEnd = field;
-    while (fieldEnd < span.body && !isBlank(text[fieldEnd]) && text[fieldEnd] != '#')
-        ++fieldEnd;
-    size_t gapEnd = fieldEnd;
+    LineFields fields = {};
+    const void* hash = std::memchr(text.data() + span.start, '#', span.body - span.start);
+    fields.restEnd = hash ? size_t(static_cast<const char*>(hash) - text.data()) : span.body;
+    size_t at = span.start;
+    while (fields.count < 4) {
+        while (at < fields.restEnd && isBlank(text[at]))
+            ++at;
+        if (at >= fields.restEnd)
+            break;
+        fields.start[fields.count] = at;
+        while (at < fields.restEnd && !isBlank(text[at]))
+            ++at;
+        fields.end[fields.count++] = at;
+    }
+    return fields;
+}
+
+// Field `i` rewritten as `written`, the columns after it kept where the
+// spaces allow (at least one space stays).
+Change fieldChange(const std::string& text, const LineFields& fields, int i, const std::string& written)
+{
+    size_t field = fields.start[i], fieldEnd = fields.end[i];
+    size_t gapEnd = i + 1 < fields.count ? fields.start[i + 1] : fields.restEnd;
     bool spacesOnly = true;
-    while (gapEnd < span.body && isBlank(text[gapEnd]))
-        spacesOnly = spacesOnly && text[gapEnd++] == ' ';
-    std::string written = rowText(row, text.substr(field, fieldEnd - field));
-    if (!spacesOnly || gapEnd == fieldEnd || gapEnd == span.body)
+    for (size_t at = fieldEnd; at < gapEnd; ++at)
+        spacesOnly = spacesOnly && text[at] == ' ';
+    // The last field before the line's end keeps no gap to keep.
+    bool lastBeforeEnd = i + 1 >= fields.count && gapEnd == fieldEnd;
+    if (!spacesOnly || lastBeforeEnd || (i + 1 >= fields.count && text.compare(gapEnd, 1, "#") != 0))
         return {field, fieldEnd, written};
     long gap = long(gapEnd - fieldEnd) + long(fieldEnd - field) - long(written.size());
     return {field, gapEnd, written + std::string(size_t(std::max(1L, gap)), ' ')};
+}
+
+// A key line written in the columns of `model` (a key line of the same
+// section): the row in its form (BAR:BEAT where it is), each field padded
+// to where the next one starts there, the comment in its own column.
+std::string keyLine(const std::string& text, const LineSpan& model, const LineFields& fields, const TrackKey& key,
+                    const std::string& comment, int commentColumn)
+{
+    std::string line = text.substr(model.start, fields.start[0] - model.start);
+    auto pad = [&](const std::string& field, size_t column) {
+        line += field;
+        size_t width = std::max(line.size() + 1, column);
+        line.append(width - line.size(), ' ');
+    };
+    pad(rowText(key.row, text.substr(fields.start[0], fields.end[0] - fields.start[0])), fields.start[1] - model.start);
+    pad(formatFloat(key.value), fields.start[2] - model.start);
+    line += shapeName(key.shape);
+    if (!comment.empty()) {
+        size_t width = size_t(commentColumn) > line.size() + 1 ? size_t(commentColumn) : line.size() + 2;
+        line.append(width - line.size(), ' ');
+        line += comment;
+    }
+    return line;
 }
 
 bool sameKey(const TrackKey& a, const TrackKey& b)
@@ -219,58 +267,73 @@ bool holdsPlans(const std::vector<TrackText>& tracks, const std::vector<TrackPla
     return true;
 }
 
-// The keys only move in time, or go, and keep their order: each moved line
-// gets its new row in place and each line that goes is removed, so that
-// every comment stays where it stands. False (nothing written) when the
-// plans need more than that.
-bool retimeInPlace(const std::string& text, const std::vector<TrackText>& compiled,
-                   const std::vector<TrackPlan>& plans, std::string& result)
+// The keys keep their order and their lines: each line that stays gets its
+// new row, value and shape in place, each line that goes is removed, and
+// new keys are written on new lines after the key line before them, in its
+// columns; every comment line stays where it stands. False (nothing
+// written) when the plans need more than that (a key a shorthand writes
+// changed, a new key with no plain key line before it).
+bool editInPlace(const std::string& text, const std::vector<TrackText>& compiled, const std::vector<TrackPlan>& plans,
+                 std::string& result)
 {
     struct LineAction {
         bool drop;
-        int32_t row;
+        TrackKey key;   // what the line is to say (plain lines), or its row (camera lines)
         KeySource source;
-        int keys;
+        int keys;       // the keys of the line the plans touch
+        std::vector<const PlannedKey*> after; // new keys to write after it, in order
     };
     std::map<int, LineAction> actions;
-    auto act = [&](const KeyPlace& place, bool drop, int32_t row) {
+    auto act = [&](const KeyPlace& place, bool drop, const TrackKey& key, const TrackKey& old) {
+        if (place.source != KeySource::Plain && place.source != KeySource::Camera)
+            return false;
         auto found = actions.find(place.line);
         if (found == actions.end()) {
-            actions[place.line] = {drop, row, place.source, 1};
+            // A camera line can only move in time, or go.
+            if (place.source == KeySource::Camera && !drop && (key.value != old.value || key.shape != old.shape))
+                return false;
+            actions[place.line] = {drop, key, place.source, 1, {}};
             return true;
         }
         LineAction& action = found->second;
         ++action.keys;
-        return action.drop == drop && action.row == row;
+        return action.source == KeySource::Camera && action.drop == drop && action.key.row == key.row &&
+               (drop || (key.value == old.value && key.shape == old.shape));
     };
     for (const TrackPlan& plan : plans) {
         const std::vector<TrackKey>& before = keysOf(compiled, plan.compiled);
         std::vector<bool> kept(before.size(), false);
         int lastOrigin = -1;
+        int model = 0; // the line of the last key line kept, for the new keys after it
         for (const PlannedKey& planned : plan.after) {
+            if (planned.origin < 0) {
+                if (model == 0)
+                    return false;
+                auto found = actions.find(model);
+                if (found == actions.end())
+                    actions[model] = {false, {}, KeySource::Plain, 0, {}};
+                actions[model].after.push_back(&planned);
+                continue;
+            }
             if (planned.origin <= lastOrigin)
-                return false; // new, or out of order
+                return false; // out of order
             lastOrigin = planned.origin;
             const TrackKey& old = before[size_t(planned.origin)];
-            if (old.value != planned.key.value || old.shape != planned.key.shape)
-                return false;
+            const KeyPlace& place = compiled[size_t(plan.compiled)].places[size_t(planned.origin)];
             kept[size_t(planned.origin)] = true;
-            if (old.row != planned.key.row &&
-                !act(compiled[size_t(plan.compiled)].places[size_t(planned.origin)], false, planned.key.row))
+            model = place.source == KeySource::Plain ? place.line : 0;
+            if (!sameKey(old, planned.key) && !act(place, false, planned.key, old))
                 return false;
         }
         for (size_t i = 0; i < before.size(); ++i)
-            if (!kept[i] && !act(compiled[size_t(plan.compiled)].places[i], true, 0))
+            if (!kept[i] && !act(compiled[size_t(plan.compiled)].places[i], true, before[i], before[i]))
                 return false;
     }
     std::vector<int> lines;
     for (const auto& [line, action] : actions) {
         // A camera line writes the six camera tracks' keys: it moves or
         // goes as a whole, or not at all.
-        bool whole = action.source == KeySource::Plain ? action.keys == 1
-                     : action.source == KeySource::Camera ? action.keys == 6
-                                                          : false;
-        if (!whole)
+        if (action.source == KeySource::Camera && action.keys != 6)
             return false;
         lines.push_back(line);
     }
@@ -279,10 +342,40 @@ bool retimeInPlace(const std::string& text, const std::vector<TrackText>& compil
     size_t i = 0;
     for (const auto& [line, action] : actions) {
         const LineSpan& span = spans[i++];
-        if (action.drop)
+        LineFields fields = fieldsOf(text, span);
+        bool plainLine = action.source == KeySource::Plain;
+        if ((plainLine && fields.count != 3) || (!plainLine && fields.count < 2))
+            return false;
+        if (action.keys > 0 && action.drop) {
             changes.push_back({span.start, span.next, ""});
-        else
-            changes.push_back(rowFieldChange(text, span, action.row));
+        } else if (action.keys > 0) {
+            // The row, and on a plain line the value and the shape, each
+            // rewritten only when it changes, so that what stays reads as
+            // the author wrote it.
+            int32_t row = 0;
+            std::string rowField = text.substr(fields.start[0], fields.end[0] - fields.start[0]);
+            if (!parseRowField(rowField, row))
+                return false;
+            if (row != action.key.row)
+                changes.push_back(fieldChange(text, fields, 0, rowText(action.key.row, rowField)));
+            if (plainLine) {
+                float value = std::strtof(text.substr(fields.start[1], fields.end[1] - fields.start[1]).c_str(),
+                                          nullptr);
+                if (value != action.key.value)
+                    changes.push_back(fieldChange(text, fields, 1, formatFloat(action.key.value)));
+                if (shapeName(action.key.shape) != text.substr(fields.start[2], fields.end[2] - fields.start[2]))
+                    changes.push_back(fieldChange(text, fields, 2, shapeName(action.key.shape)));
+            }
+        }
+        if (!action.after.empty()) {
+            if (span.next == span.body)
+                return false; // the last line has no line end to follow
+            std::string lineEnd = text.substr(span.body, span.next - span.body);
+            std::string added;
+            for (const PlannedKey* planned : action.after)
+                added += keyLine(text, span, fields, planned->key, planned->comment, planned->commentColumn) + lineEnd;
+            changes.push_back({span.next, span.next, std::move(added)});
+        }
     }
     result = applyChanges(text, changes);
     return true;
@@ -407,7 +500,7 @@ bool applyPlans(std::string& text, const std::vector<TrackText>& compiled, std::
             }
     std::vector<TrackText> tracks;
     std::string result;
-    if (retimeInPlace(text, compiled, plans, result) && parse(result, tracks, why) && holdsPlans(tracks, plans)) {
+    if (editInPlace(text, compiled, plans, result) && parse(result, tracks, why) && holdsPlans(tracks, plans)) {
         text = std::move(result);
         return true;
     }

@@ -7,19 +7,26 @@
 // What an operation keeps:
 // - Every line it does not touch stays byte for byte (timeline_edit.h's
 //   rules: columns, comments, blank lines, line ends).
-// - A key that only moves in time keeps its line: the row field is
-//   rewritten in place (written as the old one was, BAR:BEAT where it was
-//   BAR:BEAT and the new row has that form), its value, shape and trailing
-//   comment stay, and the comment lines around it stay where they are. Where
-//   a key moves past keys that stay (a block moved further than its length)
-//   its line goes and a new one is written in row order (setTrackKeys), and
-//   the key's trailing comment is written after it in its old column.
-// - A key whose value changes (an offset, a moved shot) is changed in its
-//   line (setKey's rule: the row as written, the comment in its column).
+// - A key that stays in row order keeps its line: what changes of its row,
+//   value and shape is rewritten in place (the row in its old form,
+//   BAR:BEAT where it was BAR:BEAT and the new row has that form; the
+//   columns after it kept where the spaces allow), its trailing comment
+//   stays, and the comment lines around it stay where they are.
+// - A new key (pasted, or added to hold a moved shot) goes on a new line
+//   after the key line before it, in that line's columns and row form,
+//   with the comment it carries.
+// - Where that cannot be (a key moved past keys that stay, a new key with
+//   no plain key line before it), the keys that go or move are deleted and
+//   the new, moved or changed ones set through setTrackKeys, and a moved
+//   key's trailing comment is written after it in its old column.
 // - Pasted keys carry the comments of the lines they were copied from.
-// - A [camera] line moves in time as a whole when all six camera tracks are
-//   in the block (its row field rewritten); a key that a shorthand writes is
-//   otherwise refused as timeline_edit.h refuses it, naming the line to edit.
+// - A [camera] line moves in time, or goes, as a whole when all six camera
+//   tracks are in the block (its row field rewritten); a key that a
+//   shorthand writes is otherwise refused as timeline_edit.h refuses it,
+//   naming the line to edit.
+// Either way the new text is parsed and must hold exactly the keys planned.
+// An operation on every key of the show's camera costs about a millisecond
+// (docs/performance.md).
 //
 // Rows are whole rows; a block is `first` … `last`, both included. Tracks
 // are named as in the text; a block's tracks are distinct. Failures return
