@@ -72,7 +72,7 @@ double processMilliseconds()
 void printFigures(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.2f ms   worst %7.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(), ms.size());
+    std::printf("%-58s median %7.2f ms   worst %7.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(), ms.size());
 }
 
 struct Records {
