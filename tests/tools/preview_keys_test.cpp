@@ -319,6 +319,25 @@ TEST(PreviewKeys, BlocksAreOneWriteAndOneUndoStep)
     }
 }
 
+// A block chosen with the mouse: the corners either way round, fixed.
+TEST(PreviewKeys, ABlockFromTheMouseIsTheCellsBetween)
+{
+    KeysFixture fixture(BLOCK_TEXT, {followSeek, ignoreReload});
+    selectBlock(80, int(TrackId::CamY), 64, int(TrackId::CamX));
+    int firstRow = 0, lastRow = 0, firstTrack = 0, lastTrack = 0;
+    ASSERT_TRUE(editingBlock(500.0, firstRow, lastRow, firstTrack, lastTrack));
+    EXPECT_EQ(firstRow, 64);
+    EXPECT_EQ(lastRow, 80);
+    EXPECT_EQ(firstTrack, int(TrackId::CamX));
+    EXPECT_EQ(lastTrack, int(TrackId::CamY));
+    editingKey(key(KEY_X, false, true), 500.0, 0.0);
+    EXPECT_EQ(fixture.text(), "[cam.x]\n0      1    linear  # start\n2:1-1  4    hold\n[cam.y]\n0      0.5  hold\n"
+                              "[scene]\n0      0    hold\n");
+    EXPECT_TRUE(editingEscape());
+    EXPECT_FALSE(editingBlock(500.0, firstRow, lastRow, firstTrack, lastTrack));
+    EXPECT_FALSE(editingEscape()) << "nothing left to close: Escape quits";
+}
+
 TEST(PreviewKeys, BlockKeysRefuseWhatTheyCannotDo)
 {
     struct Case {
