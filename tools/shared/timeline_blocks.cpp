@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 
@@ -279,6 +278,7 @@ bool editInPlace(const std::string& text, const std::vector<TrackText>& compiled
     struct LineAction {
         bool drop;
         TrackKey key;   // what the line is to say (plain lines), or its row (camera lines)
+        TrackKey old;   // what it says now
         KeySource source;
         int keys;       // the keys of the line the plans touch
         std::vector<const PlannedKey*> after; // new keys to write after it, in order
@@ -292,7 +292,7 @@ bool editInPlace(const std::string& text, const std::vector<TrackText>& compiled
             // A camera line can only move in time, or go.
             if (place.source == KeySource::Camera && !drop && (key.value != old.value || key.shape != old.shape))
                 return false;
-            actions[place.line] = {drop, key, place.source, 1, {}};
+            actions[place.line] = {drop, key, old, place.source, 1, {}};
             return true;
         }
         LineAction& action = found->second;
@@ -311,7 +311,7 @@ bool editInPlace(const std::string& text, const std::vector<TrackText>& compiled
                     return false;
                 auto found = actions.find(model);
                 if (found == actions.end())
-                    actions[model] = {false, {}, KeySource::Plain, 0, {}};
+                    actions[model] = {false, {}, {}, KeySource::Plain, 0, {}};
                 actions[model].after.push_back(&planned);
                 continue;
             }
@@ -352,20 +352,14 @@ bool editInPlace(const std::string& text, const std::vector<TrackText>& compiled
             // The row, and on a plain line the value and the shape, each
             // rewritten only when it changes, so that what stays reads as
             // the author wrote it.
-            int32_t row = 0;
-            std::string rowField = text.substr(fields.start[0], fields.end[0] - fields.start[0]);
-            if (!parseRowField(rowField, row))
-                return false;
-            if (row != action.key.row)
+            if (action.key.row != action.old.row) {
+                std::string rowField = text.substr(fields.start[0], fields.end[0] - fields.start[0]);
                 changes.push_back(fieldChange(text, fields, 0, rowText(action.key.row, rowField)));
-            if (plainLine) {
-                float value = std::strtof(text.substr(fields.start[1], fields.end[1] - fields.start[1]).c_str(),
-                                          nullptr);
-                if (value != action.key.value)
-                    changes.push_back(fieldChange(text, fields, 1, formatFloat(action.key.value)));
-                if (shapeName(action.key.shape) != text.substr(fields.start[2], fields.end[2] - fields.start[2]))
-                    changes.push_back(fieldChange(text, fields, 2, shapeName(action.key.shape)));
             }
+            if (plainLine && action.key.value != action.old.value)
+                changes.push_back(fieldChange(text, fields, 1, formatFloat(action.key.value)));
+            if (plainLine && action.key.shape != action.old.shape)
+                changes.push_back(fieldChange(text, fields, 2, shapeName(action.key.shape)));
         }
         if (!action.after.empty()) {
             if (span.next == span.body)
