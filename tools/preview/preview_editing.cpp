@@ -775,7 +775,8 @@ void moveFlownShot(double pressedAt)
         if (i >= 3)
             delta = std::remainder(delta, 360.0);
         change[i] = float(std::round(delta * 1e6) / 1e6);
-        what += " " + formatFloat(change[i]);
+        what += ' ';
+        what += formatFloat(change[i]);
     }
     if (editText(what, pressedAt, [&](std::string& text, std::string& why) {
             return moveShot(text, editing.flownFromRow, change, why);
