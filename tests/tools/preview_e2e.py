@@ -26,7 +26,8 @@ preview runs on its own clock.
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
                  has its [camera] line and the track camera shows the shot
   BlocksFromTheWindow  a block selected with keys, copied and pasted later is
-                 one write with its comment; one undo takes it back; a shot
+                 one write with its comment; one undo takes it back; a block
+                 dragged in the tracker view holds the rows dragged over; a shot
                  flown and moved whole offsets every key of it, the picture
                  is the flown one
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
@@ -663,6 +664,27 @@ class BlocksFromTheWindow(unittest.TestCase):
                 time.sleep(0.1)
             self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE)
             self.assertEqual(len([l for l in preview.lines if l.startswith("edit ")]), 4, preview.lines)
+
+            # A block dragged in the tracker view: pressed in its last column
+            # half way down, dragged three rows (16 pixels each) lower.
+            preview.keys("t")
+            time.sleep(1.0)
+            width, height, wx, wy = preview.window()
+            x, y = wx + width - 30, wy + height // 2
+            xdotool(os.environ, "mousemove", str(x), str(y))
+            xdotool(os.environ, "mousedown", "1")
+            for step in range(1, 4):
+                xdotool(os.environ, "mousemove", str(x), str(y + 16 * step))
+            xdotool(os.environ, "mouseup", "1")
+            preview.keys("ctrl+c")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l.startswith("block copied")]) < 2:
+                self.assertLess(time.monotonic(), deadline, preview.lines)
+                time.sleep(0.1)
+            dragged = [l for l in preview.lines if l.startswith("block copied")][1]
+            first, last = (int(r) for r in re.match(r"block copied rows (\d+)-(\d+) of [a-z.]+ \(", dragged).groups())
+            self.assertEqual(last - first, 3, dragged)
+
             # Escape clears the block first, then quits.
             preview.keys("Escape")
             preview.wait_for(r"^block cleared$")
