@@ -16,7 +16,8 @@
 // frame and the milliseconds since the seek, "edit WHAT" after each write
 // into the timeline (also "undo", "redo"), "unchanged WHAT" for an edit
 // that changes nothing, "refused WHY" for an edit not
-// written, and "shown MS" once the frame after a write is presented, with
+// written, "block WHAT" when a block of keys is started, fixed, copied or
+// cleared, and "shown MS" once the frame after a write is presented, with
 // the milliseconds from the key press; stderr gets one line per failed
 // reload.
 #include "asset_set.h"
