@@ -8,17 +8,17 @@
 // - `display.desktopWidth` and `desktopHeight` hold the window's drawable
 //   size, not the desktop's, and follow every resize: setViewport(0, 0) then
 //   fills the window, and a font built at start is sized for the window.
-// - Key presses other than Escape and V reach `windowSetup.onKey`, key
-//   releases `onKeyUp`, the mouse `onMouse`, and size changes
-//   `windowSetup.onResize` (once before the init callback with the first
-//   size, then before the first frame after each change), all on the main
-//   thread with the context current.
+// - Key presses other than Escape and V (Ctrl+V is passed on) reach
+//   `windowSetup.onKey`, key releases `onKeyUp`, the mouse `onMouse`, and
+//   size changes `windowSetup.onResize` (once before the init callback with
+//   the first size, then before the first frame after each change), all on
+//   the main thread with the context current.
 // - Escape asks `onEscape` first: when it returns true the tool used the
 //   press (it closed a prompt or a mode). Otherwise Escape, Alt+F4, the
 //   window manager's close and the window destroyed from outside end the
-//   process with exit code 0; V toggles the swap interval; a right click
-//   does nothing. Where SDL finds no display it would show nothing on: one
-//   line, exit code 1.
+//   process with exit code 0; V (without Ctrl) toggles the swap interval; a
+//   right click does nothing. Where SDL finds no display it would show
+//   nothing on: one line, exit code 1.
 #pragma once
 
 // The keys tools react to; every other key arrives as KEY_OTHER.
@@ -58,6 +58,7 @@ enum WindowKey {
     KEY_PERIOD,
     KEY_SEMICOLON, // the key with ';' and ':'
     KEY_SLASH,
+    KEY_INSERT,
 };
 
 struct KeyPress {

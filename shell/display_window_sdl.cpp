@@ -56,6 +56,7 @@ WindowKey windowKey(SDL_Keycode code)
     case SDLK_KP_ENTER: return KEY_ENTER;
     case SDLK_BACKSPACE: return KEY_BACKSPACE;
     case SDLK_DELETE: return KEY_DELETE;
+    case SDLK_INSERT: return KEY_INSERT;
     case SDLK_MINUS:
     case SDLK_KP_MINUS: return KEY_MINUS;
     case SDLK_EQUALS:
@@ -152,7 +153,7 @@ bool handleEvent(const SDL_Event& event)
     case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE)
             return windowSetup.onEscape == nullptr || !windowSetup.onEscape();
-        if (event.key.keysym.sym == SDLK_v) {
+        if (event.key.keysym.sym == SDLK_v && (event.key.keysym.mod & KMOD_CTRL) == 0) {
             toggleSwapInterval();
         } else if (windowSetup.onKey != nullptr) {
             windowSetup.onKey(keyPress(event.key));

@@ -60,6 +60,7 @@ WindowKey windowKey(WPARAM code)
     case VK_RETURN: return KEY_ENTER;
     case VK_BACK: return KEY_BACKSPACE;
     case VK_DELETE: return KEY_DELETE;
+    case VK_INSERT: return KEY_INSERT;
     case VK_OEM_MINUS:
     case VK_SUBTRACT: return KEY_MINUS;
     case VK_OEM_PLUS:
@@ -123,7 +124,7 @@ LRESULT CALLBACK windowProcedure(HWND window, UINT message, WPARAM wParam, LPARA
         if (wParam == VK_ESCAPE) {
             if (windowSetup.onEscape == nullptr || !windowSetup.onEscape())
                 PostQuitMessage(0);
-        } else if (wParam == KEY_V_CODE) {
+        } else if (wParam == KEY_V_CODE && GetKeyState(VK_CONTROL) >= 0) {
             toggleSwapInterval();
         } else if (windowSetup.onKey != nullptr) {
             windowSetup.onKey(keyPress(wParam, lParam));

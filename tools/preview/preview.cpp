@@ -17,6 +17,7 @@
 // into the timeline (also "undo", "redo"), "unchanged WHAT" for an edit
 // that changes nothing, "refused WHY" for an edit not written, "choose WHAT"
 // when an edit of a key a shorthand writes waits for the author's choice,
+// "block WHAT" when a block of keys is started, fixed, copied or cleared,
 // and "shown MS" once the frame after a write is presented, with the
 // milliseconds from the key press; stderr gets one line per failed
 // reload.
@@ -89,6 +90,8 @@ struct Preview {
     unsigned waveformTexture;
     bool waveformAsked;       // the music is being (or was) decoded for it
     bool draggingStrip;
+    bool draggingBlock;       // a block being chosen in the tracker view
+    int blockAnchorRow, blockAnchorTrack;
 
     // The curve view and a key dragged in it.
     bool curveShown;
@@ -239,9 +242,40 @@ bool curveMouse(const MouseEvent& event)
     return true;
 }
 
+// A block chosen in the tracker view: from the cell pressed to the cell
+// under the pointer while the left button is held. True when the event was
+// the tracker view's.
+bool trackerMouse(const MouseEvent& event)
+{
+    if (!preview.trackerShown || !preview.hudShown) {
+        preview.draggingBlock = false;
+        return false;
+    }
+    TrackerLayout layout = layoutTracker(preview.width, preview.height, clockRow(), editingCursor(),
+                                         int(preview.tracks.size()), trackerColumnWidth(preview.atlas, preview.tracks));
+    int row = 0, track = 0;
+    bool onCell = trackerCellAt(layout, event.x, event.y, row, track);
+    if (event.action == MOUSE_PRESS && event.button == 1) {
+        if (!onCell)
+            return false;
+        preview.draggingBlock = true;
+        preview.blockAnchorRow = row;
+        preview.blockAnchorTrack = track;
+        selectBlock(row, track, row, track);
+        return true;
+    }
+    if (!preview.draggingBlock)
+        return false;
+    if (onCell && (event.action == MOUSE_MOVE || event.action == MOUSE_RELEASE))
+        selectBlock(preview.blockAnchorRow, preview.blockAnchorTrack, row, track);
+    if (event.action == MOUSE_RELEASE && event.button == 1)
+        preview.draggingBlock = false;
+    return true;
+}
+
 void onMouse(const MouseEvent& event)
 {
-    if (editingMouse(event) || curveMouse(event))
+    if (editingMouse(event) || curveMouse(event) || trackerMouse(event))
         return;
     StripLayout strip = layoutStrip(preview.width, preview.height);
     bool stripOnScreen = preview.stripShown && preview.hudShown;
@@ -361,9 +395,14 @@ void drawPanels(Row row)
         if (Waveform* waveform = decodedWaveform.load())
             preview.waveformTexture = uploadWaveform(*waveform);
     }
-    if (preview.trackerShown)
+    int firstRow = 0, lastRow = 0, firstTrack = 0, lastTrack = 0;
+    if (preview.trackerShown) {
         drawTracker(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height,
                     &editingKeyOrigins());
+        if (editingBlock(row, firstRow, lastRow, firstTrack, lastTrack))
+            drawTrackerBlock(preview.atlas, preview.tracks, editingCursor(), row, preview.width, preview.height,
+                             firstRow, lastRow, firstTrack, lastTrack);
+    }
     if (preview.curveShown)
         drawCurve(preview.hudFont, curveLayout(row), preview.tracks[size_t(editingCursor())], preview.draggingKey,
                   preview.drop, preview.width, preview.height);

@@ -236,6 +236,11 @@ bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& 
     return edited && showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
 }
 
+bool writeEditedText(TimelineHistory& history, std::string text, std::string& why)
+{
+    return showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
+}
+
 namespace {
 
 std::string viaText(const TimelineEdit& edit)

@@ -119,6 +119,11 @@ bool nearestShotRow(const std::vector<TimelineKey>& cameraKeys, int row, int& fo
 // holds another key of the track is refused.
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why);
 
+// A new text made from the history's (a block of keys: timeline_blocks.h)
+// written as writeEdit writes an edit: refused, the file untouched, when it
+// would hold a value the show cannot show or the write fails.
+bool writeEditedText(TimelineHistory& history, std::string text, std::string& why);
+
 // "set cam.x 1024 0.5 smooth" and the like, for the screen and stdout.
 std::string describeEdit(const TimelineEdit& edit);
 

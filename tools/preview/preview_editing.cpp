@@ -4,6 +4,7 @@
 #include "preview_authoring.h"
 #include "preview_fly.h"
 #include "texture_ids.h"
+#include "timeline_blocks.h"
 #include "track_table.h"
 
 #include <algorithm>
@@ -35,8 +36,21 @@ struct Editing {
     double flyMovedAt;
     std::vector<std::vector<TrackKey>> cameraKeys; // the six camera tracks' own keys while flying
 
+    // The block the block keys work on: rows × tracks from its anchor to
+    // its other corner, which follows the cursor (the clock's row, the
+    // cursor's track) until B fixes it; a drag in the tracker view sets it
+    // fixed.
+    bool blockOpen;
+    bool blockFollows;
+    int blockAnchorRow, blockAnchorTrack;
+    int blockEndRow, blockEndTrack;
+    KeyBlock copied;      // the last block copied or cut
+    int flownFromRow;     // the row flying started on: Ctrl+Enter moves its shot
+    CameraPose flownFrom; // the free camera's pose the shot's change is measured from
+
     bool prompting;
     bool typingValue; // the prompt types the value of the key on valueRow, else a row to go to
+    bool typingOffset; // the prompt types an offset for every key of the block
     int valueRow;
     std::string promptText;
     std::vector<int> bookmarks;
@@ -283,6 +297,367 @@ void repaceKey(double pressedAt)
     sayShortfalls(shortfalls);
 }
 
+// Block keys: a block of rows × tracks copied, cut, pasted, deleted,
+// shifted, stretched and offset, each one write and one undo step.
+
+// A new text from the history's, written once (timeline_blocks.h).
+template <typename Operation> bool editText(const std::string& what, double pressedAt, Operation operation)
+{
+    if (!canWrite())
+        return false;
+    std::string text = editing.history.text;
+    std::string why;
+    uint64_t writes = editing.history.writes;
+    if (!operation(text, why) || !writeEditedText(editing.history, std::move(text), why)) {
+        refuse(why);
+        return false;
+    }
+    if (editing.history.writes == writes)
+        unchanged(what);
+    else
+        afterWrite(what, pressedAt);
+    return true;
+}
+
+struct BlockSpan {
+    int firstRow, lastRow, firstTrack, lastTrack;
+};
+
+bool blockSpan(Row now, BlockSpan& span)
+{
+    if (!editing.blockOpen)
+        return false;
+    int endRow = editing.blockFollows ? snappedRow(now, false) : editing.blockEndRow;
+    int endTrack = editing.blockFollows ? editing.cursorTrack : editing.blockEndTrack;
+    span = {std::min(editing.blockAnchorRow, endRow), std::max(editing.blockAnchorRow, endRow),
+            std::min(editing.blockAnchorTrack, endTrack), std::max(editing.blockAnchorTrack, endTrack)};
+    return true;
+}
+
+std::vector<std::string> trackNames(int first, int last)
+{
+    std::vector<std::string> names;
+    for (int t = first; t <= last; ++t)
+        names.push_back(editing.tracks[size_t(t)]->name);
+    return names;
+}
+
+std::string spanText(const BlockSpan& span)
+{
+    std::string tracks = editing.tracks[size_t(span.firstTrack)]->name;
+    if (span.lastTrack > span.firstTrack)
+        tracks += ".." + editing.tracks[size_t(span.lastTrack)]->name;
+    return "rows " + std::to_string(span.firstRow) + "-" + std::to_string(span.lastRow) + " of " + tracks;
+}
+
+// The block keys other than paste and insert need a block.
+bool needBlock(Row now, BlockSpan& span)
+{
+    if (blockSpan(now, span))
+        return true;
+    refuse("no block: B starts one at the cursor, Shift+Up/Down selects rows, or drag in the tracker view");
+    return false;
+}
+
+void fixBlock(const BlockSpan& span)
+{
+    editing.blockOpen = true;
+    editing.blockFollows = false;
+    editing.blockAnchorRow = span.firstRow;
+    editing.blockAnchorTrack = span.firstTrack;
+    editing.blockEndRow = span.lastRow;
+    editing.blockEndTrack = span.lastTrack;
+}
+
+void sayBlock(const std::string& what)
+{
+    editing.editError.clear();
+    editing.status = what;
+    ++editing.messages;
+    report("block " + what);
+}
+
+// B: a block starts at the cursor and follows it; B again fixes it there;
+// once more starts a new one.
+void markBlock(Row now)
+{
+    BlockSpan span = {};
+    if (editing.blockOpen && editing.blockFollows && blockSpan(now, span)) {
+        editing.blockFollows = false;
+        editing.blockEndRow = snappedRow(now, false);
+        editing.blockEndTrack = editing.cursorTrack;
+        sayBlock(spanText(span));
+        return;
+    }
+    editing.blockOpen = true;
+    editing.blockFollows = true;
+    editing.blockAnchorRow = snappedRow(now, false);
+    editing.blockAnchorTrack = editing.cursorTrack;
+    sayBlock("from row " + std::to_string(editing.blockAnchorRow) + " of " +
+             editing.tracks[size_t(editing.cursorTrack)]->name + ": move to its other corner, B fixes it");
+}
+
+// Shift+Down / Shift+Up: the block's moving corner a row later / earlier
+// (down and up as the tracker view shows rows), and the clock with it.
+void extendBlock(Row now, int rows)
+{
+    if (!editing.blockOpen) {
+        editing.blockOpen = true;
+        editing.blockAnchorRow = snappedRow(now, false);
+        editing.blockAnchorTrack = editing.cursorTrack;
+    } else if (!editing.blockFollows) {
+        now = editing.blockEndRow;
+        editing.cursorTrack = editing.blockEndTrack;
+    }
+    editing.blockFollows = true;
+    seekTo(std::max(0, snappedRow(now, false) + rows));
+}
+
+void copyKey(Row now)
+{
+    BlockSpan span = {};
+    if (!needBlock(now, span))
+        return;
+    std::string why;
+    KeyBlock block;
+    if (!copyBlock(editing.history.text, trackNames(span.firstTrack, span.lastTrack), span.firstRow, span.lastRow,
+                   block, why)) {
+        refuse(why);
+        return;
+    }
+    size_t keys = 0;
+    for (const BlockTrack& track : block.tracks)
+        keys += track.keys.size();
+    editing.copied = std::move(block);
+    fixBlock(span);
+    sayBlock("copied " + spanText(span) + " (" + std::to_string(keys) + " keys)");
+}
+
+void cutKey(Row now, double pressedAt)
+{
+    BlockSpan span = {};
+    if (!needBlock(now, span))
+        return;
+    KeyBlock block;
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    fixBlock(span);
+    if (editText("cut " + spanText(span), pressedAt, [&](std::string& text, std::string& why) {
+            return copyBlock(text, tracks, span.firstRow, span.lastRow, block, why) &&
+                   deleteBlock(text, tracks, span.firstRow, span.lastRow, why);
+        }))
+        editing.copied = std::move(block);
+}
+
+// Ctrl+V: the copied block with its first row on the row and its first
+// track on the cursor's, the others in the columns after it; the pasted
+// rows become the block.
+void pasteKey(int row, double pressedAt)
+{
+    const KeyBlock& block = editing.copied;
+    if (block.tracks.empty()) {
+        refuse("nothing copied: Ctrl+C copies the block");
+        return;
+    }
+    int first = editing.cursorTrack;
+    int last = first + int(block.tracks.size()) - 1;
+    if (last >= int(editing.tracks.size())) {
+        refuse("the block's " + std::to_string(block.tracks.size()) + " tracks do not fit from " +
+               editing.tracks[size_t(first)]->name);
+        return;
+    }
+    BlockSpan span = {row, row + block.rows - 1, first, last};
+    std::vector<std::string> into = trackNames(first, last);
+    if (editText("paste " + spanText(span), pressedAt,
+                 [&](std::string& text, std::string& why) { return pasteBlock(text, block, into, row, why); }))
+        fixBlock(span);
+}
+
+void deleteBlockKey(Row now, double pressedAt)
+{
+    BlockSpan span = {};
+    if (!needBlock(now, span))
+        return;
+    fixBlock(span);
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    editText("delete " + spanText(span), pressedAt, [&](std::string& text, std::string& why) {
+        return deleteBlock(text, tracks, span.firstRow, span.lastRow, why);
+    });
+}
+
+// Insert / Ctrl+Backspace: rows inserted or removed at the row, in the
+// block's tracks or the cursor's.
+void shiftKey(Row now, int rows, double pressedAt)
+{
+    BlockSpan span = {};
+    if (!blockSpan(now, span))
+        span.firstTrack = span.lastTrack = editing.cursorTrack;
+    int row = snappedRow(now, false);
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    std::string what = (rows > 0 ? "insert " : "remove ") + std::to_string(std::abs(rows)) + " rows at " +
+                       std::to_string(row) + " in " + tracks.front() +
+                       (tracks.size() > 1 ? ".." + tracks.back() : std::string());
+    editText(what, pressedAt,
+             [&](std::string& text, std::string& why) { return shiftRows(text, tracks, row, rows, why); });
+}
+
+// Ctrl+Down / Ctrl+Up: the block later / earlier; the block moves with it.
+void moveBlockKey(Row now, int by, double pressedAt)
+{
+    BlockSpan span = {};
+    if (!needBlock(now, span))
+        return;
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    fixBlock(span);
+    BlockSpan moved = {span.firstRow + by, span.lastRow + by, span.firstTrack, span.lastTrack};
+    if (editText("move " + spanText(span) + " by " + std::to_string(by), pressedAt,
+                 [&](std::string& text, std::string& why) {
+                     return moveBlock(text, tracks, span.firstRow, span.lastRow, by, why);
+                 }))
+        fixBlock(moved);
+}
+
+// Ctrl+] / Ctrl+[: the block twice as long / half as long.
+void stretchKey(Row now, bool longer, double pressedAt)
+{
+    BlockSpan span = {};
+    if (!needBlock(now, span))
+        return;
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    int length = span.lastRow - span.firstRow + 1;
+    int rows = longer ? length * 2 : std::max(1, length / 2);
+    fixBlock(span);
+    BlockSpan stretched = {span.firstRow, span.firstRow + rows - 1, span.firstTrack, span.lastTrack};
+    if (editText("stretch " + spanText(span) + " to " + std::to_string(rows) + " rows", pressedAt,
+                 [&](std::string& text, std::string& why) {
+                     return stretchBlock(text, tracks, span.firstRow, span.lastRow, rows, why);
+                 }))
+        fixBlock(stretched);
+}
+
+// = / - with a block: every key of it up or down by its track's step.
+void stepBlockKey(Row now, int direction, bool coarse, double pressedAt)
+{
+    BlockSpan span = {};
+    blockSpan(now, span);
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    std::vector<float> offsets;
+    for (const std::string& name : tracks) {
+        ValueSteps steps = valueSteps(name);
+        offsets.push_back(float(direction * (coarse ? steps.coarse : steps.fine)));
+    }
+    fixBlock(span);
+    editText(std::string(direction > 0 ? "step up " : "step down ") + spanText(span), pressedAt,
+             [&](std::string& text, std::string& why) {
+                 return offsetBlock(text, tracks, span.firstRow, span.lastRow, offsets, why);
+             });
+}
+
+// Enter in the offset prompt: the typed offset added to every key of the
+// block.
+void offsetTyped(double pressedAt)
+{
+    BlockSpan span = {};
+    std::string why;
+    float offset = 0.0f;
+    // A name the show does not read: any finite decimal.
+    if (!blockSpan(0.0, span) || !parseTypedValue(editing.promptText, "", offset, why)) {
+        refuse(why.empty() ? "the block is gone" : why);
+        return;
+    }
+    std::vector<std::string> tracks = trackNames(span.firstTrack, span.lastTrack);
+    std::vector<float> offsets(tracks.size(), offset);
+    if (editText("offset " + spanText(span) + " by " + editing.promptText, pressedAt,
+                 [&](std::string& text, std::string& why) {
+                     return offsetBlock(text, tracks, span.firstRow, span.lastRow, offsets, why);
+                 })) {
+        editing.prompting = false;
+        editing.typingOffset = false;
+    }
+}
+
+bool blockKey(KeyPress press, Row now, double pressedAt)
+{
+    bool ctrl = press.ctrl;
+    switch (press.key) {
+    case KEY_B:
+        if (ctrl)
+            return false;
+        if (!press.repeat)
+            markBlock(now);
+        return true;
+    case KEY_UP:
+    case KEY_DOWN: {
+        int direction = press.key == KEY_DOWN ? 1 : -1;
+        if (ctrl)
+            moveBlockKey(now, direction * (press.shift ? ROWS_PER_BEAT : 1), pressedAt);
+        else if (press.shift)
+            extendBlock(now, direction);
+        else
+            return false;
+        return true;
+    }
+    case KEY_C:
+        if (!ctrl)
+            return false;
+        if (!press.repeat)
+            copyKey(now);
+        return true;
+    case KEY_X:
+        if (!ctrl)
+            return false;
+        if (!press.repeat)
+            cutKey(now, pressedAt);
+        return true;
+    case KEY_V:
+        if (!ctrl)
+            return false;
+        pasteKey(snappedRow(now, false), pressedAt);
+        return true;
+    case KEY_INSERT:
+        shiftKey(now, press.shift ? ROWS_PER_BEAT : 1, pressedAt);
+        return true;
+    case KEY_BACKSPACE:
+        if (ctrl) {
+            shiftKey(now, press.shift ? -ROWS_PER_BEAT : -1, pressedAt);
+            return true;
+        }
+        [[fallthrough]];
+    case KEY_DELETE:
+        if (ctrl || !editing.blockOpen)
+            return false;
+        deleteBlockKey(now, pressedAt);
+        return true;
+    case KEY_LEFT_BRACKET:
+    case KEY_RIGHT_BRACKET:
+        if (!ctrl)
+            return false;
+        if (!press.repeat)
+            stretchKey(now, press.key == KEY_RIGHT_BRACKET, pressedAt);
+        return true;
+    case KEY_EQUALS:
+    case KEY_MINUS:
+        if (ctrl || !editing.blockOpen)
+            return false;
+        stepBlockKey(now, press.key == KEY_EQUALS ? 1 : -1, press.shift, pressedAt);
+        return true;
+    case KEY_O: {
+        BlockSpan span = {};
+        if (ctrl || press.repeat)
+            return !ctrl;
+        if (needBlock(now, span) && canWrite()) {
+            fixBlock(span);
+            editing.prompting = true;
+            editing.typingOffset = true;
+            editing.typingValue = false;
+            editing.promptText.clear();
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 // Keys for the track cursor and the keys under it. True when used.
 bool authoringKey(KeyPress press, Row now, double pressedAt)
 {
@@ -407,6 +782,8 @@ void startFlying(Row now, double startedAt)
     editing.cameraKeys.assign(6, {});
     holdFlownCamera();
     editing.fly = flyFrom(pose);
+    editing.flownFromRow = snappedRow(now, false);
+    editing.flownFrom = flyPose(editing.fly);
     editing.flyInput = {};
     editing.flyMovedAt = startedAt;
     editing.flying = true;
@@ -440,6 +817,31 @@ void storeFlownCamera(Row now, bool toBeat, double pressedAt)
         if (key.row <= change.row)
             change.shape = key.shape;
     edit(change, pressedAt);
+}
+
+// Ctrl+Enter while flying: the shot flying started in moves by the change
+// flown since (or since the last move), every key of its camera tracks.
+void moveFlownShot(double pressedAt)
+{
+    CameraPose pose = flyPose(editing.fly);
+    const float now[6] = {pose.shiftX, pose.shiftY, pose.shiftZ, pose.rx, pose.ry, pose.rz};
+    const CameraPose& from = editing.flownFrom;
+    const float then[6] = {from.shiftX, from.shiftY, from.shiftZ, from.rx, from.ry, from.rz};
+    float change[6];
+    std::string what = "move shot at " + std::to_string(editing.flownFromRow) + " by";
+    for (int i = 0; i < 6; ++i) {
+        double delta = double(now[i]) - double(then[i]);
+        // Turns the short way round.
+        if (i >= 3)
+            delta = std::remainder(delta, 360.0);
+        change[i] = float(std::round(delta * 1e6) / 1e6);
+        what += ' ';
+        what += formatFloat(change[i]);
+    }
+    if (editText(what, pressedAt, [&](std::string& text, std::string& why) {
+            return moveShot(text, editing.flownFromRow, change, why);
+        }))
+        editing.flownFrom = pose;
 }
 
 void setFlyKey(WindowKey key, bool down)
@@ -479,7 +881,10 @@ bool flyingKey(KeyPress press, Row now, double pressedAt)
         setFlyKey(press.key, true);
         return true;
     case KEY_ENTER:
-        storeFlownCamera(now, press.shift, pressedAt);
+        if (press.ctrl)
+            moveFlownShot(pressedAt);
+        else
+            storeFlownCamera(now, press.shift, pressedAt);
         return true;
     case KEY_F:
         if (!press.repeat)
@@ -535,6 +940,8 @@ void promptKey(KeyPress press, double pressedAt)
         editing.promptText.pop_back();
     else if (press.key == KEY_ENTER && editing.typingValue)
         setTypedValue(pressedAt);
+    else if (press.key == KEY_ENTER && editing.typingOffset)
+        offsetTyped(pressedAt);
     else if (press.key == KEY_ENTER) {
         Row row = 0.0;
         if (parseGoTo(editing.promptText, row)) {
@@ -558,10 +965,16 @@ bool escapeFromEditing()
     if (editing.prompting) {
         editing.prompting = false;
         editing.typingValue = false;
+        editing.typingOffset = false;
         return true;
     }
     if (editing.flying) {
         stopFlying();
+        return true;
+    }
+    if (editing.blockOpen) {
+        editing.blockOpen = false;
+        sayBlock("cleared");
         return true;
     }
     return false;
@@ -579,6 +992,8 @@ void settleAtExit()
 void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks)
 {
+    // A fresh record each time, so that a test may start editing again.
+    editing = Editing{};
     editing.timeline = timeline;
     editing.tracks = tracks;
     editing.watch = watch;
@@ -590,9 +1005,18 @@ void startEditing(const std::string& timeline, const std::vector<Track*>& tracks
     editing.originsStale = true;
     // The files the last writes displaced are looked at once more on the
     // way out (the window's loop ends the process with exit()).
-    std::atexit(settleAtExit);
+    static bool settlesAtExit = false;
+    if (!settlesAtExit)
+        std::atexit(settleAtExit);
+    settlesAtExit = true;
     if (!editing.historyOpen)
         std::fprintf(stderr, "preview: %s: keys cannot be written: %s\n", timeline.c_str(), why.c_str());
+}
+
+void stopEditing()
+{
+    settleAtExit();
+    editing.historyOpen = false;
 }
 
 bool editingKey(KeyPress press, Row now, double pressedAt)
@@ -617,6 +1041,8 @@ bool editingKey(KeyPress press, Row now, double pressedAt)
         ++editing.messages;
     }
     if (editing.flying && flyingKey(press, now, pressedAt))
+        return true;
+    if (blockKey(press, now, pressedAt))
         return true;
     if (authoringKey(press, now, pressedAt))
         return true;
@@ -756,6 +1182,8 @@ int editingCursor()
 
 std::string editingStatus()
 {
+    if (editing.prompting && editing.typingOffset)
+        return "offset for every key of the block: " + editing.promptText + "_";
     if (editing.prompting && editing.typingValue)
         return "value of " + editing.tracks[size_t(editing.cursorTrack)]->name + " at row " +
                std::to_string(editing.valueRow) + ": " + editing.promptText + "_";
@@ -791,4 +1219,26 @@ bool takeEditToShow(double& pressedAt)
     editing.editShownPending = false;
     pressedAt = editing.editAt;
     return true;
+}
+
+bool editingBlock(Row now, int& firstRow, int& lastRow, int& firstTrack, int& lastTrack)
+{
+    BlockSpan span = {};
+    if (!blockSpan(now, span))
+        return false;
+    firstRow = span.firstRow;
+    lastRow = span.lastRow;
+    firstTrack = span.firstTrack;
+    lastTrack = span.lastTrack;
+    return true;
+}
+
+void selectBlock(int anchorRow, int anchorTrack, int endRow, int endTrack)
+{
+    editing.blockOpen = true;
+    editing.blockFollows = false;
+    editing.blockAnchorRow = std::max(0, anchorRow);
+    editing.blockAnchorTrack = std::clamp(anchorTrack, 0, int(editing.tracks.size()) - 1);
+    editing.blockEndRow = std::max(0, endRow);
+    editing.blockEndTrack = std::clamp(endTrack, 0, int(editing.tracks.size()) - 1);
 }

@@ -1,16 +1,19 @@
 // The preview's editing: keys from the window into the timeline text (the
-// track cursor, set, step, shape, delete, jump, undo, redo), the free camera
-// (fly, store the shot, return), the go-to prompt, the value prompt and
-// bookmarks. Its state
+// track cursor, set, step, shape, delete, jump, undo, redo), blocks of keys
+// (select, copy, cut, paste, delete, shift, stretch, offset), the free
+// camera (fly, store the shot, move the whole shot, return), the go-to
+// prompt, the value and offset prompts and bookmarks. Its state
 // is one record, private to preview_editing.cpp; the program hands it the
 // show's track records (one a row of SHOW_TRACKS), its track watch and two
-// hooks, and asks it what to show.
+// hooks, and asks it what to show. Library `preview_keys`: no window and no
+// OpenGL, so that unit tests drive it with key presses on small texts.
 //
 // stdout gets "edit WHAT" after each write ("edit set left 1000 0.5 hold",
 // "edit undo"), "unchanged WHAT" for an edit that leaves the text as it was,
 // "refused WHY" for an edit not written, "choose WHAT" when an edit of a
 // key that a repeat or a page turn's slide writes waits for E or B
-// (routeEdit). Main thread, with the
+// (routeEdit), "block WHAT" when a block is started, fixed, copied or
+// cleared. Main thread, with the
 // context current (flying writes the camera records).
 #pragma once
 
@@ -28,10 +31,16 @@ struct EditingHooks {
 };
 
 // `timeline` empty: the preview watches res/, and every edit is refused
-// with a message. `tracks` are indexed by TrackId (showTrackHandles); the
+// with a message. Each call starts from a fresh state (cursor on the first
+// track, no history, no bookmarks). `tracks` are indexed by TrackId (showTrackHandles); the
 // free camera writes the camera's records, `watch` reloads them all.
 void startEditing(const std::string& timeline, const std::vector<Track*>& tracks, TrackWatch* watch,
                   EditingHooks hooks);
+
+// The files the last writes displaced looked at once more now, and the
+// timeline closed for writing (the preview does this on its way out; a
+// test before its folder goes).
+void stopEditing();
 
 // A key pressed at `pressedAt` (seconds, monotonic) while the clock shows
 // `now`. True when editing used it; other keys are the transport's.
@@ -52,6 +61,15 @@ bool editingEscape();
 // Once a frame before drawing: `swapped` when the watch swapped in a save
 // this frame (an outside save: the undo steps go); the free camera moves.
 void editingFrame(double now, bool swapped);
+
+// The block the block keys work on (rows and tracks, both included), for
+// the tracker view to mark: false when there is none. While it follows the
+// cursor its moving corner is the row `now` shows.
+bool editingBlock(Row now, int& firstRow, int& lastRow, int& firstTrack, int& lastTrack);
+
+// A block chosen with the mouse in the tracker view, from the cell pressed
+// to the cell under the pointer; fixed (it does not follow the cursor).
+void selectBlock(int anchorRow, int anchorTrack, int endRow, int endTrack);
 
 // What the window shows of it.
 int editingCursor();                            // index into the tracks

@@ -27,6 +27,7 @@ constexpr Colour BAR_LINE = {0.55f, 0.55f, 0.65f, 0.55f};
 constexpr Colour BEAT_LINE = {0.45f, 0.45f, 0.5f, 0.3f};
 constexpr Colour CURRENT = {0.25f, 0.4f, 0.8f, 0.45f};
 constexpr Colour CURSOR = {1.0f, 1.0f, 1.0f, 0.08f};
+constexpr Colour BLOCK = {1.0f, 0.75f, 0.2f, 0.3f};
 constexpr Colour KEY_TEXT = {1.0f, 1.0f, 1.0f, 1.0f};
 constexpr Colour BETWEEN_TEXT = {0.55f, 0.6f, 0.7f, 1.0f};
 // Keys that a shorthand writes: a repeat's, a [pages] line's, a [camera] line's.
@@ -239,6 +240,30 @@ void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& track
     glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
     drawBatch(flat, 0);
     drawBatch(text, atlas.texture);
+    glPopClientAttrib();
+    endHudDrawing();
+}
+
+void drawTrackerBlock(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
+                      int width, int height, int firstRow, int lastRow, int firstTrack, int lastTrack)
+{
+    TrackerLayout layout = layoutTracker(width, height, now, cursorTrack, int(tracks.size()),
+                                         trackerColumnWidth(atlas, tracks));
+    if (!layout.shown)
+        return;
+    int top = std::max(firstRow, layout.firstRow);
+    int bottom = std::min(lastRow, layout.firstRow + layout.rowCount - 1);
+    int left = std::max(firstTrack, layout.firstTrack);
+    int right = std::min(lastTrack, layout.firstTrack + layout.trackColumns - 1);
+    if (top > bottom || left > right)
+        return;
+    TrackerBox topLeft = trackerCellBox(layout, top, left);
+    TrackerBox bottomRight = trackerCellBox(layout, bottom, right);
+    QuadBatch flat;
+    flat.rect(float(topLeft.x0), float(bottomRight.y0), float(bottomRight.x1), float(topLeft.y1), BLOCK);
+    beginHudDrawing(width, height);
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    drawBatch(flat, 0);
     glPopClientAttrib();
     endHudDrawing();
 }

@@ -51,6 +51,17 @@ TrackerLayout layoutTracker(int width, int height, Row now, int cursorTrack, int
 // Baseline of the tracker line for `row`.
 int trackerLineY(const TrackerLayout& layout, int row);
 
+// A cell of the tracker view on the window: left, bottom, right, top
+// (pixels, y up), as the cursor's column and the row's line are drawn.
+struct TrackerBox {
+    int x0, y0, x1, y1;
+};
+TrackerBox trackerCellBox(const TrackerLayout& layout, int row, int track);
+
+// The row and track of the cell under a point of the window; false outside
+// the columns and rows shown.
+bool trackerCellAt(const TrackerLayout& layout, int x, int y, int& row, int& track);
+
 // What a row's line starts with.
 enum class RowMark {
     Plain,
@@ -208,6 +219,11 @@ int trackerColumnWidth(const GlyphAtlas& atlas, const std::vector<const Track*>&
 // TrackId; none: plain).
 void drawTracker(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
                  int width, int height, const std::vector<std::vector<TimelineKey>>* origins = nullptr);
+
+// Marks a block of rows × tracks (both included) over the tracker view as
+// drawTracker lays it out with the same arguments; the part of it shown.
+void drawTrackerBlock(const GlyphAtlas& atlas, const std::vector<const Track*>& tracks, int cursorTrack, Row now,
+                      int width, int height, int firstRow, int lastRow, int firstTrack, int lastTrack);
 
 // The waveform as a texture, made once (0 for an empty waveform).
 unsigned uploadWaveform(const Waveform& waveform);

@@ -317,3 +317,28 @@ Waveform reduceWaveform(const int16_t* samples, int64_t frames, int columns)
     }
     return wave;
 }
+
+TrackerBox trackerCellBox(const TrackerLayout& layout, int row, int track)
+{
+    // The cursor's column and the current row's band, as drawTracker draws them.
+    int columnsX = layout.x + HUD_PADDING + TRACKER_ROW_LABEL_PIXELS;
+    int x = columnsX + (track - layout.firstTrack) * layout.columnWidth;
+    int y = trackerLineY(layout, row) - DESCENT;
+    return {x - 3, y, x + layout.columnWidth - 3, y + TRACKER_ROW_PIXELS};
+}
+
+bool trackerCellAt(const TrackerLayout& layout, int x, int y, int& row, int& track)
+{
+    if (!layout.shown || layout.columnWidth < 1)
+        return false;
+    TrackerBox first = trackerCellBox(layout, layout.firstRow, layout.firstTrack);
+    if (x < first.x0 || y >= first.y1)
+        return false;
+    int column = (x - first.x0) / layout.columnWidth;
+    int line = (first.y1 - 1 - y) / TRACKER_ROW_PIXELS;
+    if (column >= layout.trackColumns || line >= layout.rowCount)
+        return false;
+    row = layout.firstRow + line;
+    track = layout.firstTrack + column;
+    return true;
+}

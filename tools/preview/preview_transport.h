@@ -10,6 +10,8 @@
 // marks the bar the clock is in as one end of a loop, a second L the other
 // end (the loop runs from the first bar's start to the end of the later
 // bar), a third L clears it. Every target is clamped to 0 .. endRow.
+// (The preview's editing takes Shift+Up/Down and Ctrl+Up/Down for blocks
+// before the transport sees them.)
 #pragma once
 
 #include "display_window.h"

@@ -5,6 +5,11 @@
 //   back and compiled by the track watch, the keys swapped into the
 //   seventeen records; the same for an undo. Wall milliseconds, median and
 //   worst of N.
+// - block operations on the whole show's camera (its six tracks, every
+//   key from bar 16, where the [camera] lines end), the same way from the
+//   key to swapped-in tracks: every key offset, a shot moved, the camera
+//   copied and pasted a bar later, a beat inserted at row 0 (the [camera]
+//   lines too); and the text operation alone.
 // - the tracker view and the strip drawn at 1280 × 720 off screen over a
 //   stand-in picture: processor time a frame beyond the picture alone, of
 //   the main thread (our code and the driver's front end) and of the whole
@@ -21,6 +26,7 @@
 #include "preview_hud.h"
 #include "preview_tracker.h"
 #include "temp_dir.h"
+#include "timeline_blocks.h"
 #include "track_table.h"
 #include "track_watch.h"
 
@@ -66,7 +72,7 @@ double processMilliseconds()
 void printFigures(const char* what, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-44s median %7.2f ms   worst %7.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(), ms.size());
+    std::printf("%-58s median %7.2f ms   worst %7.2f ms   (%zu)\n", what, ms[ms.size() / 2], ms.back(), ms.size());
 }
 
 struct Records {
@@ -84,6 +90,77 @@ Records showRecords()
         records.tracks.push_back(records.owned.back().get());
     }
     return records;
+}
+
+const std::vector<std::string> CAMERA = {"cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz"};
+
+// The show's first shots are [camera] lines, which offsets and pastes do
+// not write; from bar 16 on every shot is plain keys.
+constexpr int32_t PLAIN_CAMERA = 16 * ROWS_PER_BAR;
+
+// One block operation on the history's text: the new text made, then
+// written, read back and swapped in. Adds the milliseconds of each part.
+template <typename Operation>
+void timeBlock(TimelineHistory& history, TrackWatch& watch, Operation operation, std::vector<double>& text,
+               std::vector<double>& whole)
+{
+    std::string why;
+    double start = wallMilliseconds();
+    std::string edited = history.text;
+    if (!operation(edited, why)) {
+        std::fprintf(stderr, "preview_bench: a block operation: %s\n", why.c_str());
+        std::exit(1);
+    }
+    double made = wallMilliseconds();
+    if (!writeEditedText(history, std::move(edited), why) || !reloadTracks(watch)) {
+        std::fprintf(stderr, "preview_bench: %s%s\n", why.c_str(), watch.error.c_str());
+        std::exit(1);
+    }
+    text.push_back(made - start);
+    whole.push_back(wallMilliseconds() - start);
+}
+
+void measureBlocks(TimelineHistory& history, TrackWatch& watch)
+{
+    struct Figures {
+        const char* what;
+        std::vector<double> text, whole;
+    };
+    Figures shift = {"camera: a beat inserted at row 0", {}, {}};
+    Figures offset = {"camera from 16:1: every key offset", {}, {}};
+    Figures shot = {"camera: the shot at 24:1 moved", {}, {}};
+    Figures paste = {"camera from 16:1: pasted a bar later", {}, {}};
+    const float change[6] = {0.01f, 0.0f, -0.01f, 0.5f, -0.5f, 0.0f};
+    KeyBlock block;
+    std::string why;
+    for (int i = 0; i < bench.count; ++i) {
+        timeBlock(history, watch, [&](std::string& t, std::string& w) {
+            return offsetBlock(t, CAMERA, PLAIN_CAMERA, SONG_ROWS, std::vector<float>(6, 0.01f), w);
+        }, offset.text, offset.whole);
+        timeBlock(history, watch, [&](std::string& t, std::string& w) { return moveShot(t, 24 * 64, change, w); },
+                  shot.text, shot.whole);
+        timeBlock(history, watch, [&](std::string& t, std::string& w) {
+            return copyBlock(t, CAMERA, PLAIN_CAMERA, SONG_ROWS - 1, block, w) &&
+                   pasteBlock(t, block, CAMERA, PLAIN_CAMERA + ROWS_PER_BAR, w);
+        }, paste.text, paste.whole);
+        timeBlock(history, watch,
+                  [&](std::string& t, std::string& w) { return shiftRows(t, CAMERA, 0, ROWS_PER_BEAT, w); },
+                  shift.text, shift.whole);
+        // Back to the show's own text for the next round.
+        for (int undo = 0; undo < 4; ++undo)
+            if (!undoTimeline(history, why) || !reloadTracks(watch)) {
+                std::fprintf(stderr, "preview_bench: %s%s\n", why.c_str(), watch.error.c_str());
+                std::exit(1);
+            }
+    }
+    size_t keys = 0;
+    for (const BlockTrack& track : block.tracks)
+        keys += track.keys.size();
+    std::printf("block operations on the show's camera (six tracks; %zu keys from 16:1):\n", keys);
+    for (Figures* f : {&offset, &shot, &paste, &shift}) {
+        printFigures((std::string(f->what) + ": the new text").c_str(), f->text);
+        printFigures((std::string(f->what) + ": and swapped in").c_str(), f->whole);
+    }
 }
 
 // Keys set, changed and undone in the show's own timeline, each read back.
@@ -120,6 +197,7 @@ void measureEdits(Records& records)
     }
     printFigures("key set: written, read back, swapped in", sets);
     printFigures("undo: written, read back, swapped in", undos);
+    measureBlocks(history, watch);
 }
 
 double threadMilliseconds()

@@ -24,12 +24,17 @@ preview runs on its own clock.
   DragAKeyInTheCurve  a key dragged in the curve view moves in row and value
                  in one write; one undo takes it back
   FlyAndStoreTheCamera  fly from the track camera, store the shot: the text
-                 has its [camera] line and the track camera shows the shot;
+                 has its [camera] line and the track camera shows the shot
   StoreARolledShot  a rolled shot stored without moving keeps its roll, and
                  Z held rolls it further
   ARepeatsKeyEdited  a step on a key of a repeat offers a choice: E writes
                  it into the pattern, B breaks the repeat into plain keys;
                  each one write and one undo step
+  BlocksFromTheWindow  a block selected with keys, copied and pasted later is
+                 one write with its comment; one undo takes it back; a block
+                 dragged in the tracker view holds the rows dragged over; a shot
+                 flown and moved whole offsets every key of it, the picture
+                 is the flown one
   SeeksFromTheStripAndThePrompt  a click on the strip, a typed bar:beat and
                  a bookmark seek; Escape closes the prompt first
   SeekToACutShowsTheCut  paused, key 3 seeks to the drop at row 1024: the
@@ -601,6 +606,30 @@ end
 """
 
 
+def track_keys(text):
+    """{track: [(row, value, shape), ...]} of a text of plain keys."""
+    tracks, name = {}, None
+    for line in text.splitlines():
+        line = line.split("#")[0].strip()
+        if line.startswith("["):
+            name = line.strip("[]")
+            tracks[name] = []
+        elif line:
+            row, value, shape = line.split()
+            tracks[name].append((int(row), float(value), shape))
+    return tracks
+
+
+BLOCK_TIMELINE = """# a timeline for the test
+[left]
+0     0     hold
+1000  0.2   linear  # in
+1004  0.4   hold
+[scene]
+0 1 hold
+"""
+
+
 class StoreARolledShot(unittest.TestCase):
     def test_a_rolled_shot_keeps_its_roll_and_z_rolls_it(self):
         with Preview("--from", "1000", "--paused", text=ROLLED) as preview:
@@ -660,6 +689,142 @@ class ARepeatsKeyEdited(unittest.TestCase):
                 self.assertLess(time.monotonic(), deadline, f"no second undo; stdout {preview.lines}")
                 time.sleep(0.1)
             self.assertEqual(preview.read_timeline(), REPEATED)
+
+
+# One shot up to the cut at 1024 (cam.x, cam.z and cam.ry jump there) and
+# the next; cam.y and cam.rx have one key each.
+SHOT_TIMELINE = """# a timeline for the test
+[left]
+0 0 hold
+[scene]
+0 1 hold
+[cam.x]
+960   0.5   linear  # the first shot
+1023  0.6   hold
+1024  -1    hold    # the next
+[cam.y]
+960   -1.5  hold
+[cam.z]
+960   -2    linear
+1023  -2.5  hold
+1024  -1    hold
+[cam.rx]
+960   10    hold
+[cam.ry]
+960   -30   linear
+1023  -20   hold
+1024  40    hold
+"""
+
+
+class BlocksFromTheWindow(unittest.TestCase):
+    def test_a_block_copied_and_pasted_is_one_write_and_one_undo(self):
+        with Preview("--from", "1000", "--paused", text=BLOCK_TIMELINE) as preview:
+            preview.wait_for(r"^ready ")
+            # "left" (two tracks back from "glasses"); B, four rows down, B:
+            # rows 1000-1004; copied, then a beat on and pasted there.
+            preview.keys("shift+Tab", "shift+Tab", "b")
+            preview.wait_for(r"^block from row 1000 of left")
+            preview.keys("shift+Down", "shift+Down", "shift+Down", "shift+Down")
+            preview.wait_for(r"^seek 1004\.000 ")
+            preview.keys("b", "ctrl+c")
+            preview.wait_for(r"^block copied rows 1000-1004 of left \(2 keys\)$")
+            preview.keys("Right", "ctrl+v")
+            preview.wait_for(r"^edit paste rows 1020-1024 of left$")
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE.replace(
+                "1004  0.4   hold\n", "1004  0.4   hold\n1020  0.2   linear  # in\n1024  0.4   hold\n"))
+            preview.wait_for(r"^shown ")
+            # Cut out of the text again in one write; one undo brings it back,
+            # a second the text as it was.
+            preview.keys("Delete")
+            preview.wait_for(r"^edit delete rows 1020-1024 of left$")
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE)
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertIn("1020  0.2   linear  # in\n", preview.read_timeline())
+            preview.keys("ctrl+z")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l == "edit undo"]) < 2 and time.monotonic() < deadline:
+                time.sleep(0.1)
+            self.assertEqual(preview.read_timeline(), BLOCK_TIMELINE)
+            self.assertEqual(len([l for l in preview.lines if l.startswith("edit ")]), 4, preview.lines)
+
+            # A block dragged in the tracker view: pressed in its last column
+            # half way down, dragged three rows (16 pixels each) lower.
+            preview.keys("t")
+            time.sleep(1.0)
+            width, height, wx, wy = preview.window()
+            x, y = wx + width - 30, wy + height // 2
+            xdotool(os.environ, "mousemove", str(x), str(y))
+            xdotool(os.environ, "mousedown", "1")
+            for step in range(1, 4):
+                xdotool(os.environ, "mousemove", str(x), str(y + 16 * step))
+            xdotool(os.environ, "mouseup", "1")
+            preview.keys("ctrl+c")
+            deadline = time.monotonic() + TIMEOUT
+            while len([l for l in preview.lines if l.startswith("block copied")]) < 2:
+                self.assertLess(time.monotonic(), deadline, preview.lines)
+                time.sleep(0.1)
+            dragged = [l for l in preview.lines if l.startswith("block copied")][1]
+            first, last = (int(r) for r in re.match(r"block copied rows (\d+)-(\d+) of [a-z.]+ \(", dragged).groups())
+            self.assertEqual(last - first, 3, dragged)
+
+            # Escape clears the block first, then quits.
+            preview.keys("Escape")
+            preview.wait_for(r"^block cleared$")
+            preview.keys("Escape")
+            self.assertEqual(preview.finish(), 0)
+
+    def test_a_shot_flown_and_moved_moves_every_key_of_it(self):
+        with Preview("--from", "1000", "--paused", text=SHOT_TIMELINE) as preview:
+            preview.wait_for(r"^ready ")
+            window = preview.window()
+            preview.keys("h")
+            time.sleep(1.0)
+            still = wait_for_shot(self, window, lambda shot: any(any(row) for row in shot), "a picture")
+            preview.keys("f")
+            xdotool(os.environ, "keydown", "s")
+            time.sleep(0.4)
+            xdotool(os.environ, "keyup", "s")
+            xdotool(os.environ, "mousedown", "1")
+            xdotool(os.environ, "mousemove_relative", "--", "30", "10")
+            xdotool(os.environ, "mouseup", "1")
+            time.sleep(1.0)
+            wait_for_shot(self, window, lambda shot: shot[32:-32] != still[32:-32], "the flown camera")
+            preview.keys("ctrl+Return")
+            line = preview.wait_for(r"^edit move shot at 1000 by ")
+            change = [float(v) for v in line.split()[6:]]
+            self.assertEqual(len(change), 6, line)
+            preview.wait_for(r"^shown ")
+            time.sleep(0.5)
+            flown = window_shot(window)
+
+            # Every key of the first shot moved by its track's change, the
+            # next shot's keys as they were, the comments kept.
+            before, after = track_keys(SHOT_TIMELINE), track_keys(preview.read_timeline())
+            for i, name in enumerate(["cam.x", "cam.y", "cam.z", "cam.rx", "cam.ry", "cam.rz"]):
+                if change[i] == 0.0:
+                    self.assertEqual(after.get(name), before.get(name), name)
+                    continue
+                self.assertEqual([k[0] for k in after[name]], [k[0] for k in before[name]], name)
+                for (row, old, shape), (_, new, new_shape) in zip(before[name], after[name]):
+                    self.assertEqual(new_shape, shape, name)
+                    self.assertAlmostEqual(new, old + (change[i] if row < 1024 else 0.0), places=4,
+                                           msg=f"{name} at {row}")
+            self.assertIn(" # the first shot\n", preview.read_timeline())
+            self.assertIn("  # the next\n", preview.read_timeline())
+            self.assertNotEqual(change[2], 0.0, "the camera flew back")
+
+            # Back on the track camera: at the row flown, the flown picture.
+            preview.keys("f")
+            time.sleep(1.0)
+            tracks = window_shot(window)
+            self.assertLess(mean_difference(tracks[32:-32], flown[32:-32]), 0.5)
+            self.assertGreater(mean_difference(tracks[32:-32], still[32:-32]), 1.0)
+            # One undo: the text as it was.
+            preview.keys("ctrl+z")
+            preview.wait_for(r"^edit undo$")
+            self.assertEqual(preview.read_timeline(), SHOT_TIMELINE)
             preview.keys("Escape")
             self.assertEqual(preview.finish(), 0)
 

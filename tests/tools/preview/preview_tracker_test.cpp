@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -62,6 +64,40 @@ TEST(TrackerLayout, TheCurrentRowInTheMiddleAndTheCursorInView)
     // Too small for one column or three rows: nothing.
     EXPECT_FALSE(layoutTracker(120, 720, 0.0, 0, 17, 100).shown);
     EXPECT_FALSE(layoutTracker(1280, 120, 0.0, 0, 17, 100).shown);
+}
+
+// A block is chosen with the mouse by the cells under the pointer: every
+// cell's box leads back to that cell, and points beside the columns and
+// rows to none.
+TEST(TrackerLayout, ThePointerFindsTheCellUnderIt)
+{
+    TrackerLayout layout = layoutTracker(1280, 720, 1000.4, 5, 17, 100);
+    ASSERT_TRUE(layout.shown);
+    for (int line = 0; line < layout.rowCount; ++line)
+        for (int column = 0; column < layout.trackColumns; ++column) {
+            int row = layout.firstRow + line, track = layout.firstTrack + column;
+            TrackerBox box = trackerCellBox(layout, row, track);
+            EXPECT_EQ(box.x1 - box.x0, layout.columnWidth);
+            EXPECT_EQ(box.y1 - box.y0, TRACKER_ROW_PIXELS);
+            for (auto [x, y] : {std::pair{box.x0, box.y0}, std::pair{box.x1 - 1, box.y1 - 1},
+                                std::pair{(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}}) {
+                int foundRow = -1, foundTrack = -1;
+                ASSERT_TRUE(trackerCellAt(layout, x, y, foundRow, foundTrack)) << row << " " << track;
+                EXPECT_EQ(foundRow, row);
+                EXPECT_EQ(foundTrack, track);
+            }
+        }
+    TrackerBox first = trackerCellBox(layout, layout.firstRow, layout.firstTrack);
+    TrackerBox last = trackerCellBox(layout, layout.firstRow + layout.rowCount - 1,
+                                     layout.firstTrack + layout.trackColumns - 1);
+    int row = 0, track = 0;
+    struct Point {
+        int x, y;
+    };
+    for (Point p : {Point{first.x0 - 1, first.y0}, Point{first.x0, first.y1}, Point{last.x1, last.y0},
+                    Point{last.x0, last.y0 - 1}})
+        EXPECT_FALSE(trackerCellAt(layout, p.x, p.y, row, track)) << p.x << " " << p.y;
+    EXPECT_FALSE(trackerCellAt(layoutTracker(120, 720, 0.0, 0, 17, 100), 100, 300, row, track));
 }
 
 TEST(TrackerRows, BarAndBeatLinesAndLabels)
