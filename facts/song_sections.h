@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-struct Section {
+struct SongSection {
     const char* name;
     int firstBar;
     int bars;
@@ -14,7 +14,7 @@ struct Section {
 };
 
 // In order, covering bars 0 … SONG_BARS - 1 without gaps.
-inline constexpr Section SECTIONS[] = {
+inline constexpr SongSection SONG_SECTIONS[] = {
     {"Intro", 0, 8, false},
     {"Build", 8, 8, false},
     {"Drive A", 16, 16, true},
@@ -24,20 +24,20 @@ inline constexpr Section SECTIONS[] = {
     {"Outro", 64, 4, false},
     {"Final hit and tail", 68, 4, false},
 };
-constexpr int SECTION_COUNT = int(sizeof SECTIONS / sizeof SECTIONS[0]);
+constexpr int SONG_SECTION_COUNT = int(sizeof SONG_SECTIONS / sizeof SONG_SECTIONS[0]);
 
-constexpr Row firstRowOf(const Section& section) { return rowOfBar(section.firstBar); }
+constexpr Row firstRowOf(const SongSection& section) { return rowOfBar(section.firstBar); }
 
 // The section called `name`, at compile time; a name that is none stops the
 // compilation.
-consteval const Section& sectionNamed(std::string_view name)
+consteval const SongSection& songSectionNamed(std::string_view name)
 {
     int found = -1;
-    for (int i = 0; i < SECTION_COUNT; ++i)
-        if (name == SECTIONS[i].name)
+    for (int i = 0; i < SONG_SECTION_COUNT; ++i)
+        if (name == SONG_SECTIONS[i].name)
             found = i;
     // No such section: an index past the table is not a constant expression.
-    return SECTIONS[found < 0 ? SECTION_COUNT + 1 : found];
+    return SONG_SECTIONS[found < 0 ? SONG_SECTION_COUNT + 1 : found];
 }
 
 // The index of the section `row` lies in; rows before 0 count as the first,
@@ -45,10 +45,10 @@ consteval const Section& sectionNamed(std::string_view name)
 constexpr int sectionIndexAt(Row row)
 {
     int found = 0;
-    for (int i = 1; i < SECTION_COUNT; ++i)
-        if (row >= firstRowOf(SECTIONS[i]))
+    for (int i = 1; i < SONG_SECTION_COUNT; ++i)
+        if (row >= firstRowOf(SONG_SECTIONS[i]))
             found = i;
     return found;
 }
 
-constexpr const char* sectionName(Row row) { return SECTIONS[sectionIndexAt(row)].name; }
+constexpr const char* sectionName(Row row) { return SONG_SECTIONS[sectionIndexAt(row)].name; }

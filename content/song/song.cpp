@@ -124,7 +124,7 @@ int sectionAt(int64_t frame)
 {
     double bar = double(frame) * ROWS_PER_SECOND / SAMPLE_RATE / ROWS_PER_BAR;
     int s = 0;
-    while (s + 1 < SECTION_COUNT && bar >= SECTIONS[s + 1].firstBar) {
+    while (s + 1 < SONG_SECTION_COUNT && bar >= SONG_SECTIONS[s + 1].firstBar) {
         s++;
     }
     return s;
@@ -198,11 +198,11 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     if (levels) {
         *levels = MixLevels{};
         for (auto& b : levels->bus) {
-            b.assign(size_t(SECTION_COUNT), 0.0);
+            b.assign(size_t(SONG_SECTION_COUNT), 0.0);
         }
-        levels->master.assign(size_t(SECTION_COUNT), 0.0);
-        levels->masterPeak.assign(size_t(SECTION_COUNT), 0.0);
-        levels->limited.assign(size_t(SECTION_COUNT), 0.0);
+        levels->master.assign(size_t(SONG_SECTION_COUNT), 0.0);
+        levels->masterPeak.assign(size_t(SONG_SECTION_COUNT), 0.0);
+        levels->limited.assign(size_t(SONG_SECTION_COUNT), 0.0);
     }
 
     std::vector<NoteEvent> events = composeSong();
@@ -266,7 +266,7 @@ std::vector<int16_t> renderSong(MixLevels* levels)
             reverbIn.r += s.r * set.reverbSend;
             if (levels) {
                 levels->bus[b][size_t(section)] += 0.5 * (s.l * s.l + s.r * s.r);
-                if ((b == BUS_KICK || b == BUS_BASS) && SECTIONS[section].full) {
+                if ((b == BUS_KICK || b == BUS_BASS) && SONG_SECTIONS[section].full) {
                     OnePole* f = m.sub[b == BUS_KICK ? 0 : 1];
                     double low = onePoleLow(f[1], onePoleLow(f[0], 0.5 * (s.l + s.r)));
                     (b == BUS_KICK ? levels->subKick : levels->subBass) += low * low;
@@ -308,9 +308,9 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     }
 
     if (levels) {
-        for (int s = 0; s < SECTION_COUNT; s++) {
-            double count = double(sampleAtRow(double(SECTIONS[s].firstBar + SECTIONS[s].bars) * ROWS_PER_BAR)
-                                  - sampleAtRow(double(SECTIONS[s].firstBar) * ROWS_PER_BAR));
+        for (int s = 0; s < SONG_SECTION_COUNT; s++) {
+            double count = double(sampleAtRow(double(SONG_SECTIONS[s].firstBar + SONG_SECTIONS[s].bars) * ROWS_PER_BAR)
+                                  - sampleAtRow(double(SONG_SECTIONS[s].firstBar) * ROWS_PER_BAR));
             for (auto& b : levels->bus) {
                 b[size_t(s)] /= count;
             }
@@ -323,9 +323,9 @@ std::vector<int16_t> renderSong(MixLevels* levels)
     limitBuffer(mix, dbToGain(CEILING_DB), 88, 0.15, levels ? &gains : nullptr);
     if (levels) {
         const float oneDb = float(dbToGain(-1.0));
-        for (int s = 0; s < SECTION_COUNT; s++) {
-            int64_t from = sampleAtRow(double(SECTIONS[s].firstBar) * ROWS_PER_BAR);
-            int64_t to = sampleAtRow(double(SECTIONS[s].firstBar + SECTIONS[s].bars) * ROWS_PER_BAR);
+        for (int s = 0; s < SONG_SECTION_COUNT; s++) {
+            int64_t from = sampleAtRow(double(SONG_SECTIONS[s].firstBar) * ROWS_PER_BAR);
+            int64_t to = sampleAtRow(double(SONG_SECTIONS[s].firstBar + SONG_SECTIONS[s].bars) * ROWS_PER_BAR);
             int64_t count = 0;
             for (int64_t i = from; i < to; i++) {
                 count += gains[size_t(i)] < oneDb ? 1 : 0;

@@ -30,16 +30,16 @@ void printLevels(const MixLevels& levels)
         std::printf("%7s", name);
     }
     std::printf("%8s%7s\n", "master", "peak");
-    for (int s = 0; s < SECTION_COUNT; s++) {
-        std::printf("%-20s", SECTIONS[s].name);
+    for (int s = 0; s < SONG_SECTION_COUNT; s++) {
+        std::printf("%-20s", SONG_SECTIONS[s].name);
         for (int b = 0; b < BUS_COUNT; b++) {
             std::printf("%7.1f", toDb(levels.bus[b][size_t(s)]));
         }
         std::printf("%8.1f%7.1f\n", toDb(levels.master[size_t(s)]),
                     toDb(levels.masterPeak[size_t(s)] * levels.masterPeak[size_t(s)]));
     }
-    for (int s = 0; s < SECTION_COUNT; s++) {
-        std::printf("limited %s: %.1f%% of the time over 1 dB\n", SECTIONS[s].name,
+    for (int s = 0; s < SONG_SECTION_COUNT; s++) {
+        std::printf("limited %s: %.1f%% of the time over 1 dB\n", SONG_SECTIONS[s].name,
                     100.0 * levels.limited[size_t(s)]);
     }
     double sub = levels.subKick + levels.subBass;

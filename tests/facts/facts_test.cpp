@@ -49,13 +49,13 @@ TEST(Sections, CoverTheSongInOrder)
     };
     const Case cases[] = {{"Intro", 0},       {"Build", 512},   {"Drive A", 1024}, {"Breakdown", 2048},
                           {"Drive B", 2560},  {"Finale", 3584}, {"Outro", 4096},   {"Final hit and tail", 4352}};
-    ASSERT_EQ(SECTION_COUNT, int(std::size(cases)));
+    ASSERT_EQ(SONG_SECTION_COUNT, int(std::size(cases)));
     int bar = 0;
-    for (int i = 0; i < SECTION_COUNT; ++i) {
-        EXPECT_STREQ(SECTIONS[i].name, cases[i].name);
-        EXPECT_EQ(firstRowOf(SECTIONS[i]), cases[i].firstRow) << cases[i].name;
-        EXPECT_EQ(SECTIONS[i].firstBar, bar) << cases[i].name;
-        bar += SECTIONS[i].bars;
+    for (int i = 0; i < SONG_SECTION_COUNT; ++i) {
+        EXPECT_STREQ(SONG_SECTIONS[i].name, cases[i].name);
+        EXPECT_EQ(firstRowOf(SONG_SECTIONS[i]), cases[i].firstRow) << cases[i].name;
+        EXPECT_EQ(SONG_SECTIONS[i].firstBar, bar) << cases[i].name;
+        bar += SONG_SECTIONS[i].bars;
     }
     EXPECT_EQ(bar, SONG_BARS);
 }

@@ -28,7 +28,7 @@ TEST(FrameAtRow, LandsOnTheFirstFrameOfTheRow)
     // Every whole and half row of the song, and the first row of each section.
     for (int twice = 0; twice <= 2 * SONG_ROWS; ++twice)
         expectFirstFrameAtRow(twice / 2.0);
-    for (const Section& section : SECTIONS)
+    for (const SongSection& section : SONG_SECTIONS)
         EXPECT_GE(rowAtFrame(frameAtRow(firstRowOf(section))), firstRowOf(section)) << section.name;
 }
 

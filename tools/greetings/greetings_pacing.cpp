@@ -122,7 +122,7 @@ std::vector<int> earliestRows(const GreetingNames& names)
 {
     const int parts = int(names.lengths.size());
     std::vector<int> earliest(size_t(parts), 0);
-    constexpr const Section& BUILD = sectionNamed("Build");
+    constexpr const SongSection& BUILD = songSectionNamed("Build");
     earliest[0] = 124;
     earliest[1] = int(firstRowOf(BUILD));
     earliest[2] = int(rowOfBar(BUILD.firstBar + BUILD.bars / 2));
@@ -132,7 +132,7 @@ std::vector<int> earliestRows(const GreetingNames& names)
                                 48, 50, 52, 54, 56, 58, 60, 62, 64, 65.5};
     for (int i = 3; i + 1 < parts; ++i)
         earliest[size_t(i)] = int(rowOfBar(NAME_BARS[std::min(i - 3, int(std::size(NAME_BARS)) - 1)]));
-    earliest[size_t(parts - 1)] = int(firstRowOf(sectionNamed("Final hit and tail")));
+    earliest[size_t(parts - 1)] = int(firstRowOf(songSectionNamed("Final hit and tail")));
     return earliest;
 }
 

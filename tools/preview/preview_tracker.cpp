@@ -300,8 +300,8 @@ void drawStrip(const GlyphAtlas& atlas, unsigned waveformTexture, const StripMar
     float bottom = float(strip.y), top = float(strip.y + strip.height);
     QuadBatch flat, text, wave;
     flat.rect(float(strip.x), bottom, float(strip.x + strip.width), top, BACKING);
-    for (int i = 0; i < SECTION_COUNT; ++i) {
-        const Section& section = SECTIONS[i];
+    for (int i = 0; i < SONG_SECTION_COUNT; ++i) {
+        const SongSection& section = SONG_SECTIONS[i];
         float left = float(stripX(strip, firstRowOf(section), marks.songRows));
         float right = float(stripX(strip, rowOfBar(section.firstBar + section.bars), marks.songRows));
         flat.rect(left, bottom, right, top, SECTION_TINTS[i % 2]);

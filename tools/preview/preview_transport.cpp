@@ -87,7 +87,7 @@ TransportCommand pressKey(Transport& transport, KeyPress press, Row now)
     case KEY_6:
     case KEY_7:
     case KEY_8:
-        return seekTo(transport, firstRowOf(SECTIONS[press.key - KEY_1]));
+        return seekTo(transport, firstRowOf(SONG_SECTIONS[press.key - KEY_1]));
     case KEY_L:
         if (!press.repeat)
             toggleLoop(transport, now);

@@ -90,10 +90,10 @@ void drawGrid(Canvas& c)
 {
     for (int bar = 0; bar <= SHOW_ROWS / ROWS_PER_BAR; bar += 4)
         fill(c, xOfRow(bar * ROWS_PER_BAR), WAVE_TOP, xOfRow(bar * ROWS_PER_BAR) + 1, HEIGHT - MARGIN, GRID);
-    for (int s = 0; s < SECTION_COUNT; ++s) {
-        int x = xOfRow(SECTIONS[s].firstBar * ROWS_PER_BAR);
+    for (int s = 0; s < SONG_SECTION_COUNT; ++s) {
+        int x = xOfRow(SONG_SECTIONS[s].firstBar * ROWS_PER_BAR);
         fill(c, x, TITLE_HEIGHT, x + 2, HEIGHT - MARGIN, SECTION_LINE);
-        label(c, SECTIONS[s].name, x + 8, TITLE_HEIGHT + SECTION_HEIGHT / 2, 13.0f, TEXT);
+        label(c, SONG_SECTIONS[s].name, x + 8, TITLE_HEIGHT + SECTION_HEIGHT / 2, 13.0f, TEXT);
     }
 }
 

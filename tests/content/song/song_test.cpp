@@ -87,13 +87,13 @@ TEST(Song, LastsTheSeventyTwoBarsOfThePlan)
 
     // The section table the timeline follows covers the bars in order.
     int bar = 0;
-    for (int i = 0; i < SECTION_COUNT; i++) {
-        EXPECT_EQ(SECTIONS[i].firstBar, bar) << SECTIONS[i].name;
-        EXPECT_GT(SECTIONS[i].bars, 0) << SECTIONS[i].name;
-        bar += SECTIONS[i].bars;
+    for (int i = 0; i < SONG_SECTION_COUNT; i++) {
+        EXPECT_EQ(SONG_SECTIONS[i].firstBar, bar) << SONG_SECTIONS[i].name;
+        EXPECT_GT(SONG_SECTIONS[i].bars, 0) << SONG_SECTIONS[i].name;
+        bar += SONG_SECTIONS[i].bars;
     }
     EXPECT_EQ(bar, SONG_BARS);
-    EXPECT_EQ(SECTIONS[SECTION_COUNT - 1].firstBar, FINAL_HIT_BAR);
+    EXPECT_EQ(SONG_SECTIONS[SONG_SECTION_COUNT - 1].firstBar, FINAL_HIT_BAR);
 }
 
 // The samples stay under the limiter's ceiling, which leaves the encoded
@@ -111,8 +111,8 @@ TEST(Song, StaysUnderItsCeilingAndUsesItsHeadroom)
 TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
 {
     double quietestFull = 0.0;
-    for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+    for (int i = 0; i < SONG_SECTION_COUNT; i++) {
+        const SongSection& s = SONG_SECTIONS[i];
         if (s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_GT(db, -18.0) << s.name;
@@ -120,8 +120,8 @@ TEST(Song, FullSectionsAreLoudAndTheRestQuieter)
             quietestFull = std::min(quietestFull, db);
         }
     }
-    for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+    for (int i = 0; i < SONG_SECTION_COUNT; i++) {
+        const SongSection& s = SONG_SECTIONS[i];
         if (!s.full) {
             double db = rmsDb(frameAtBar(s.firstBar), frameAtBar(s.firstBar + s.bars));
             EXPECT_LT(db, quietestFull - 2.0) << s.name;
@@ -138,9 +138,9 @@ TEST(Song, DropsAndTheFinalHitComeOutOfSilence)
         double gapBeats;  // the hush before it
     };
     std::vector<Case> cases;
-    for (int i = 1; i < SECTION_COUNT; i++) {
-        if (SECTIONS[i].full && !SECTIONS[i - 1].full) {
-            cases.push_back({SECTIONS[i].name, double(SECTIONS[i].firstBar), 1.0});
+    for (int i = 1; i < SONG_SECTION_COUNT; i++) {
+        if (SONG_SECTIONS[i].full && !SONG_SECTIONS[i - 1].full) {
+            cases.push_back({SONG_SECTIONS[i].name, double(SONG_SECTIONS[i].firstBar), 1.0});
         }
     }
     cases.push_back({"final hit", double(FINAL_HIT_BAR), 0.5});
@@ -189,8 +189,8 @@ TEST(Song, KickLandsOnEveryBeatOfTheFullSections)
     const std::vector<double> low = lowBand();
     int beats = 0;
     int onBeat = 0;
-    for (int i = 0; i < SECTION_COUNT; i++) {
-        const Section& s = SECTIONS[i];
+    for (int i = 0; i < SONG_SECTION_COUNT; i++) {
+        const SongSection& s = SONG_SECTIONS[i];
         if (!s.full) {
             continue;
         }
@@ -238,7 +238,7 @@ bool isDrum(Instrument i)
 std::vector<int> fullBars()
 {
     std::vector<int> bars;
-    for (const Section& s : SECTIONS) {
+    for (const SongSection& s : SONG_SECTIONS) {
         for (int b = s.firstBar; s.full && b < s.firstBar + s.bars; b++) {
             bars.push_back(b);
         }
@@ -361,7 +361,7 @@ TEST(Score, LeadIsATuneAndTheArpeggioChangesWithTheSections)
     };
     double off = 0.0, total = 0.0;
     std::vector<std::string> phrases;
-    for (const Section& s : SECTIONS) {
+    for (const SongSection& s : SONG_SECTIONS) {
         if (!s.full) {
             continue;
         }
@@ -407,7 +407,7 @@ TEST(Score, LeadIsATuneAndTheArpeggioChangesWithTheSections)
         return text;
     };
     std::vector<std::string> figures;
-    for (const Section& s : SECTIONS) {
+    for (const SongSection& s : SONG_SECTIONS) {
         if (s.full) {
             figures.push_back(figure(s.firstBar));
         }

@@ -55,7 +55,7 @@ double litShare(Row row)
     return double(lit) / double(size_t(width) * size_t(height));
 }
 
-class FirstRow : public testing::TestWithParam<Section> {};
+class FirstRow : public testing::TestWithParam<SongSection> {};
 
 TEST_P(FirstRow, IsNotBlack)
 {
@@ -73,7 +73,7 @@ std::string testName(const char* name)
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SECTIONS),
+INSTANTIATE_TEST_SUITE_P(Timeline, FirstRow, testing::ValuesIn(SONG_SECTIONS),
                          [](const auto& info) { return testName(info.param.name); });
 
 // The text page's square in eye space for the panel at "left" and the page
@@ -402,23 +402,23 @@ TEST(Brightness, EveryPhraseIsAFullPicture)
 // least as bright as drive B.
 TEST(Brightness, TheFinaleIsTheBrightestSection)
 {
-    std::vector<double> mean(std::size(SECTIONS), 0.0);
-    std::vector<int> count(std::size(SECTIONS), 0);
+    std::vector<double> mean(std::size(SONG_SECTIONS), 0.0);
+    std::vector<int> count(std::size(SONG_SECTIONS), 0);
     for (const Sample& s : showSamples()) {
         size_t i = size_t(sectionIndexAt(Row(s.row)));
         mean[i] += s.luma;
         ++count[i];
     }
     size_t finale = 0;
-    for (size_t i = 0; i < std::size(SECTIONS); ++i) {
+    for (size_t i = 0; i < std::size(SONG_SECTIONS); ++i) {
         mean[i] /= std::max(count[i], 1);
-        if (std::string(SECTIONS[i].name) == "Finale")
+        if (std::string(SONG_SECTIONS[i].name) == "Finale")
             finale = i;
-        std::printf("%s: mean luma %.1f\n", SECTIONS[i].name, mean[i]);
+        std::printf("%s: mean luma %.1f\n", SONG_SECTIONS[i].name, mean[i]);
     }
-    ASSERT_EQ(std::string(SECTIONS[finale].name), "Finale");
-    for (size_t i = 0; i < std::size(SECTIONS); ++i)
-        EXPECT_GE(mean[finale], mean[i]) << "the finale is darker than " << SECTIONS[i].name;
+    ASSERT_EQ(std::string(SONG_SECTIONS[finale].name), "Finale");
+    for (size_t i = 0; i < std::size(SONG_SECTIONS); ++i)
+        EXPECT_GE(mean[finale], mean[i]) << "the finale is darker than " << SONG_SECTIONS[i].name;
 }
 
 // Nothing stands still while the music plays: no stretch of more than a

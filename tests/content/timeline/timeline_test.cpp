@@ -29,7 +29,7 @@
 namespace {
 
 // The full sections: drive A, drive B and the finale.
-bool inFullSection(int row) { return SECTIONS[sectionIndexAt(row)].full; }
+bool inFullSection(int row) { return SONG_SECTIONS[sectionIndexAt(row)].full; }
 // The last audible sample of the music, and where its clock stops.
 constexpr double LAST_SOUND_ROW = 4584.0;
 constexpr double LATEST_END_ROW = 4600.0;
