@@ -20,7 +20,10 @@ using GenerateMipmapProc = void (*)(unsigned int target);
 
 struct Display {
     GenerateMipmapProc generateMipmap; // null when the driver does not offer it
-    int desktopWidth;                  // pixels, the desktop's current mode
+    // The desktop the show fills, in pixels: the screen's current mode, the
+    // window's drawable in the preview, the picture's size off screen
+    // (capture). The viewport, the band and the font's height follow it.
+    int desktopWidth;
     int desktopHeight;
     int desktopBitsPerPixel;
 };
