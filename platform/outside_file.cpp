@@ -1,6 +1,8 @@
 // The platform-free part of reading outside files.
 #include "outside_file.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
@@ -29,7 +31,8 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigne
     return true;
 }
 
-bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem)
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem,
+                          size_t room)
 {
     OutsideFile file;
     if (!openOutsideFile(path, &file, problem))
@@ -40,6 +43,7 @@ bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, 
         problem->reason = "larger than " + std::to_string(maxBytes) + " bytes";
         return false;
     }
+    text->reserve(size_t(file.size) + room);
     text->resize(size_t(file.size));
     size_t got = readOutsideFile(&file, text->data(), text->size());
     closeOutsideFile(&file);
@@ -56,4 +60,32 @@ bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b)
 {
     return a.exists == b.exists && (!a.exists || (a.size == b.size && a.identity == b.identity &&
                                                   a.written == b.written && a.changed == b.changed));
+}
+
+bool outsideFileHolds(const char* path, const std::vector<ByteSpan>& pieces)
+{
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(path, &file, &problem))
+        return false;
+    uint64_t size = 0;
+    for (const ByteSpan& piece : pieces)
+        size += piece.size;
+    bool same = file.size == size;
+    std::vector<char> read(size_t(1) << 20);
+    for (size_t p = 0; same && p < pieces.size(); ++p) {
+        for (size_t done = 0; same && done < pieces[p].size;) {
+            size_t want = std::min(read.size(), pieces[p].size - done);
+            same = readOutsideFile(&file, read.data(), want) == want &&
+                   std::memcmp(read.data(), pieces[p].data + done, want) == 0;
+            done += want;
+        }
+    }
+    closeOutsideFile(&file);
+    return same;
+}
+
+bool outsideFileHolds(const char* path, const std::string& text)
+{
+    return outsideFileHolds(path, {ByteSpan{text.data(), text.size()}});
 }

@@ -70,7 +70,7 @@ void afterWrite(const std::string& what, double pressedAt)
     editing.status = what;
     ++editing.messages;
     report("edit " + what);
-    bool swapped = reloadTracks(*editing.watch);
+    bool swapped = reloadTracksFromText(*editing.watch, editing.history.text);
     if (swapped && editing.flying)
         holdFlownCamera();
     editing.hooks.reloaded(swapped);
