@@ -29,7 +29,12 @@ start_services() {
     chmod 700 "$SERVICES_DIR"
 
     # Xvfb picks a free display number itself and writes it to the file.
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    # -noreset: by default an X server starts over each time its last client
+    # leaves, and a client that connects in that moment is refused (EAGAIN
+    # or a reset connection): with the tests' programs and X clients coming
+    # and going, one open in a few hundred failed, and a show found no
+    # display.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
         3>"$SERVICES_DIR/display" >"$SERVICES_DIR/xvfb.log" 2>&1 &
     SERVICE_PIDS+=($!)
     local i number=""
