@@ -76,10 +76,17 @@ start_services() {
     wine=$(wine_command wine) || wine=""
     wineserver=$(wine_command wineserver) || wineserver=""
     if [ -n "$wine" ]; then
-        "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
-        # One server for the whole run: a Wine program started just as an
-        # idle server shuts down can fail at once, without a word.
+        # One server for the whole run, started before anything uses the
+        # prefix: a Wine program started just as an idle server shuts down
+        # fails at once without a word (exit 1, nothing on stderr), or with
+        # "recvmsg: Connection reset by peer", or hangs. Debian's wineserver
+        # command starts every server with -p0 (it ends the moment its last
+        # program ends); started after wineboot, the persistent one found
+        # wineboot's server still there and never ran, so each Wine program
+        # met a server starting or ending (a new one about every second).
+        mkdir -p "$WINEPREFIX"
         [ -n "$wineserver" ] && "$wineserver" -p >/dev/null 2>&1
+        "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
     else
         SERVICES_MISSING+=("no Wine (Debian: apt-get install wine); the Windows tests cannot run")
     fi
