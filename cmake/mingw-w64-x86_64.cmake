@@ -20,7 +20,16 @@ set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
 # Tests of the Windows build run under Wine. Debian's package wine puts
 # `wine` on the PATH; the package wine64 alone leaves only its loader in
 # /usr/lib/wine.
-find_program(WINE_PROGRAM NAMES wine wine64 PATHS /usr/lib/wine)
+# They run through scripts/wine_fixed_layout.sh (wine without address
+# randomisation: Debian's Wine lacks the preloader that keeps the addresses
+# it needs free, and one start in some 2,000 failed) where setarch is there.
+find_program(WINE_LOADER NAMES wine wine64 PATHS /usr/lib/wine)
+find_program(SETARCH_PROGRAM setarch)
+if(WINE_LOADER AND SETARCH_PROGRAM)
+    get_filename_component(WINE_PROGRAM ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine_fixed_layout.sh ABSOLUTE)
+elseif(WINE_LOADER)
+    set(WINE_PROGRAM ${WINE_LOADER})
+endif()
 if(WINE_PROGRAM)
     set(CMAKE_CROSSCOMPILING_EMULATOR ${WINE_PROGRAM})
 endif()

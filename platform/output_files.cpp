@@ -44,28 +44,14 @@ void removeLeftoversOnce(const std::string& target)
     removeOutputLeftovers(directory);
 }
 
-// True when the regular file at `path` holds exactly the `size` bytes at
-// `data`; read in pieces, so a large text costs no second copy.
-bool fileHolds(const std::string& path, const char* data, size_t size)
+bool fileHolds(const std::string& path, const std::vector<ByteSpan>& pieces)
 {
-    OutsideFile file;
-    OutsideFileProblem problem;
-    if (!openOutsideFile(path.c_str(), &file, &problem))
-        return false;
-    bool same = file.size == size;
-    std::vector<char> piece(size_t(1) << 20);
-    for (size_t done = 0; same && done < size;) {
-        size_t want = std::min(piece.size(), size - done);
-        same = readOutsideFile(&file, piece.data(), want) == want && std::memcmp(piece.data(), data + done, want) == 0;
-        done += want;
-    }
-    closeOutsideFile(&file);
-    return same;
+    return outsideFileHolds(path.c_str(), pieces);
 }
 
 bool fileHolds(const std::string& path, const std::string& text)
 {
-    return fileHolds(path, text.data(), text.size());
+    return outsideFileHolds(path.c_str(), text);
 }
 
 // A name beside `target` for a save that must be kept: "NAME.saved-PID-N",
@@ -172,7 +158,7 @@ namespace {
 // What the displaced file (at planned.temporary after the swap) says: the
 // file compared was replaced (Written), or a save landed in between and is
 // put back or kept.
-GuardedWrite settleDisplaced(PlannedOutput& planned, const std::string& bytes, const std::string& expected,
+GuardedWrite settleDisplaced(PlannedOutput& planned, const std::string& bytes, const std::vector<ByteSpan>& expected,
                              bool swapped, std::string& keptAs,
                              std::string& reason, DisplacedFile* displaced)
 {
@@ -225,8 +211,15 @@ GuardedWrite settleDisplaced(PlannedOutput& planned, const std::string& bytes, c
 } // namespace
 
 GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes, const std::string& expected,
-                                  std::string& keptAs,
-                                  std::string& why, DisplacedFile* displaced)
+                                  std::string& keptAs, std::string& why, DisplacedFile* displaced)
+{
+    return writeFileIfUnchanged(path, bytes, std::vector<ByteSpan>{{expected.data(), expected.size()}}, keptAs, why,
+                                displaced);
+}
+
+GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes,
+                                  const std::vector<ByteSpan>& expected, std::string& keptAs, std::string& why,
+                                  DisplacedFile* displaced)
 {
     keptAs.clear();
     if (displaced)

@@ -29,6 +29,8 @@
 // output_files_platform.h.
 #pragma once
 
+#include "outside_file.h"
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,12 @@ struct DisplacedFile {
 
 GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes, const std::string& expected,
                                   std::string& keptAs, std::string& why, DisplacedFile* displaced = nullptr);
+// The same with the text expected given in pieces (outsideFileHolds): a
+// caller that edited its text in place names the old one as the new text's
+// parts around what it put back.
+GuardedWrite writeFileIfUnchanged(const std::string& path, const std::string& bytes,
+                                  const std::vector<ByteSpan>& expected, std::string& keptAs, std::string& why,
+                                  DisplacedFile* displaced = nullptr);
 
 void removeDisplacedFile(const DisplacedFile& displaced);
 

@@ -61,5 +61,20 @@ bool operator==(const OutsideFileStamp& a, const OutsideFileStamp& b);
 // ("larger than N bytes", nothing read) or cannot be read in full.
 bool readWholeOutsideFile(const char* path, size_t maxBytes, std::vector<unsigned char>* bytes,
                           OutsideFileProblem* problem);
-// The same into a string: a text read once, with no second copy.
-bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem);
+// The same into a string: a text read once, with no second copy. With
+// `room`, the string has room for that many bytes more (a text edited in
+// place then grows without being moved whole).
+bool readWholeOutsideFile(const char* path, size_t maxBytes, std::string* text, OutsideFileProblem* problem,
+                          size_t room = 0);
+
+// Bytes in memory, not owned: one piece of a text given in pieces.
+struct ByteSpan {
+    const char* data;
+    size_t size;
+};
+
+// True when the regular file at `path` holds exactly the bytes of `pieces`,
+// one after the other. Read a piece of a megabyte at a time, so a large text
+// costs no copy of it; false when the file cannot be opened or read.
+bool outsideFileHolds(const char* path, const std::vector<ByteSpan>& pieces);
+bool outsideFileHolds(const char* path, const std::string& text);

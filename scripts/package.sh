@@ -85,7 +85,7 @@ stamp=$(git -C "$root" log -1 --format=%ct 2>/dev/null || echo 315532800)
 render_screenshots() {
     local shots=$work/shots
     mkdir -p "$shots"
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local number="" i
     for i in $(seq 200); do

@@ -29,7 +29,12 @@ start_services() {
     chmod 700 "$SERVICES_DIR"
 
     # Xvfb picks a free display number itself and writes it to the file.
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    # -noreset: by default an X server starts over each time its last client
+    # leaves, and a client that connects in that moment is refused (EAGAIN
+    # or a reset connection): with the tests' programs and X clients coming
+    # and going, one open in a few hundred failed, and a show found no
+    # display.
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
         3>"$SERVICES_DIR/display" >"$SERVICES_DIR/xvfb.log" 2>&1 &
     SERVICE_PIDS+=($!)
     local i number=""
@@ -71,10 +76,17 @@ start_services() {
     wine=$(wine_command wine) || wine=""
     wineserver=$(wine_command wineserver) || wineserver=""
     if [ -n "$wine" ]; then
-        "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
-        # One server for the whole run: a Wine program started just as an
-        # idle server shuts down can fail at once, without a word.
+        # One server for the whole run, started before anything uses the
+        # prefix: a Wine program started just as an idle server shuts down
+        # fails at once without a word (exit 1, nothing on stderr), or with
+        # "recvmsg: Connection reset by peer", or hangs. Debian's wineserver
+        # command starts every server with -p0 (it ends the moment its last
+        # program ends); started after wineboot, the persistent one found
+        # wineboot's server still there and never ran, so each Wine program
+        # met a server starting or ending (a new one about every second).
+        mkdir -p "$WINEPREFIX"
         [ -n "$wineserver" ] && "$wineserver" -p >/dev/null 2>&1
+        "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
     else
         SERVICES_MISSING+=("no Wine (Debian: apt-get install wine); the Windows tests cannot run")
     fi

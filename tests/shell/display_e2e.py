@@ -108,9 +108,11 @@ class Probe:
 
 def x_client(command, env, check=True, **options):
     """Runs an X client (xdotool, xwininfo, import) to its end, as
-    subprocess.run does. On a loaded machine a connection to the
-    display is now and then refused outright ("unable to open display"),
-    the server there all along: such a run is tried again for a while."""
+    subprocess.run does. An X server started without -noreset starts over
+    whenever its last client leaves and refuses a client that connects in
+    that moment ("unable to open display"); the tests' own displays run with
+    -noreset, a display of the caller's may not: such a run is tried again
+    for a while."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         done = subprocess.run(command, env=env, stderr=subprocess.PIPE, **options)
@@ -417,7 +419,8 @@ class SmallDesktop(DesktopTests, unittest.TestCase):
         cls.tmp = tempfile.TemporaryDirectory()
         read_end, write_end = os.pipe()
         cls.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-retro", "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-retro", "-noreset", "-screen", "0", "1024x768x24", "-nolisten",
+             "tcp"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:

@@ -193,47 +193,36 @@ bool deleteKeyVia(std::string& text, const TimelineEdit& edit, std::string& why)
 
 bool writeEdit(TimelineHistory& history, const TimelineEdit& edit, std::string& why)
 {
-    // Room for the lines an edit adds, so the text is not moved whole while
-    // the edit is made in it.
-    constexpr size_t EDIT_ROOM = size_t(64) << 10;
-    std::string text;
-    text.reserve(history.text.size() + EDIT_ROOM);
-    text = history.text;
-    bool edited = false;
-    switch (edit.kind) {
-    case TimelineEdit::SetKey:
-        edited = setKeyVia(text, edit, why);
-        break;
-    case TimelineEdit::DeleteKey:
-        edited = deleteKeyVia(text, edit, why);
-        break;
-    case TimelineEdit::SetCamera:
-        edited = setCameraShot(text, edit.row, edit.eye, edit.target, edit.roll, KeyShape(edit.shape), why);
-        break;
-    case TimelineEdit::CameraShape:
-        edited = setCameraShape(text, edit.row, KeyShape(edit.shape), why);
-        break;
-    case TimelineEdit::DeleteCamera:
-        edited = deleteCameraKey(text, edit.row, why);
-        break;
-    case TimelineEdit::MoveCamera:
-        edited = moveCameraLine(text, edit.fromRow, edit.row, why);
-        break;
-    case TimelineEdit::SetPage:
-        edited = setPageLine(text, edit.row, edit.page, why);
-        break;
-    case TimelineEdit::MovePage:
-        edited = movePageLine(text, edit.fromRow, edit.row, why);
-        break;
-    case TimelineEdit::DeletePage:
-        edited = deletePageLine(text, edit.row, why);
-        break;
-    case TimelineEdit::MoveKey:
-        edited = (edit.via != TimelineEdit::Broken || breakShorthandAt(text, edit.track, edit.fromRow, why)) &&
-                 moveKeyLine(text, edit, why);
-        break;
-    }
-    return edited && showable(text, history.path, why) && writeTimeline(history, std::move(text), why);
+    // Made in the history's text itself: a timeline may be tens of
+    // megabytes, and no second copy of it is made.
+    auto apply = [&edit](std::string& text, std::string& why) {
+        switch (edit.kind) {
+        case TimelineEdit::SetKey:
+            return setKeyVia(text, edit, why);
+        case TimelineEdit::DeleteKey:
+            return deleteKeyVia(text, edit, why);
+        case TimelineEdit::SetCamera:
+            return setCameraShot(text, edit.row, edit.eye, edit.target, edit.roll, KeyShape(edit.shape), why);
+        case TimelineEdit::CameraShape:
+            return setCameraShape(text, edit.row, KeyShape(edit.shape), why);
+        case TimelineEdit::DeleteCamera:
+            return deleteCameraKey(text, edit.row, why);
+        case TimelineEdit::MoveCamera:
+            return moveCameraLine(text, edit.fromRow, edit.row, why);
+        case TimelineEdit::SetPage:
+            return setPageLine(text, edit.row, edit.page, why);
+        case TimelineEdit::MovePage:
+            return movePageLine(text, edit.fromRow, edit.row, why);
+        case TimelineEdit::DeletePage:
+            return deletePageLine(text, edit.row, why);
+        case TimelineEdit::MoveKey:
+            return (edit.via != TimelineEdit::Broken || breakShorthandAt(text, edit.track, edit.fromRow, why)) &&
+                   moveKeyLine(text, edit, why);
+        }
+        return false;
+    };
+    auto check = [&history](const std::string& text, std::string& why) { return showable(text, history.path, why); };
+    return editTimeline(history, apply, check, why);
 }
 
 bool writeEditedText(TimelineHistory& history, std::string text, std::string& why)

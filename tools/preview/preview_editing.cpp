@@ -95,7 +95,7 @@ void afterWrite(const std::string& what, double pressedAt)
     ++editing.messages;
     report("edit " + what);
     editing.originsStale = true;
-    bool swapped = reloadTracks(*editing.watch);
+    bool swapped = reloadTracksFromText(*editing.watch, editing.history.text);
     if (swapped && editing.flying)
         holdFlownCamera();
     editing.hooks.reloaded(swapped);

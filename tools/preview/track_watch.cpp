@@ -84,18 +84,11 @@ bool readTrackFiles(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys)
     return true;
 }
 
-// The keys of each track, in the order of watch.tracks, from the timeline.
-bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys, std::string& notice)
+// The keys of each track, in the order of watch.tracks, from the timeline
+// text `text`.
+bool compileTimelineText(TrackWatch& watch, const std::string& text, std::vector<std::vector<TrackKey>>& keys,
+                         std::string& notice)
 {
-    // Opened without blocking, and only a regular file is read: a FIFO in
-    // the timeline's place (or one that takes its place later) would
-    // otherwise stop the preview in open.
-    std::string text;
-    OutsideFileProblem problem;
-    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &text, &problem)) {
-        watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
-        return false;
-    }
     // Only a text the poll compares by content is hashed (timelineHash
     // reads no more than WATCH_CONTENT_BYTES).
     watch.contentHash = text.size() <= WATCH_CONTENT_BYTES
@@ -136,6 +129,40 @@ bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys
     return true;
 }
 
+// The keys of each track, in the order of watch.tracks, from the timeline.
+bool compileTimeline(TrackWatch& watch, std::vector<std::vector<TrackKey>>& keys, std::string& notice)
+{
+    // Opened without blocking, and only a regular file is read: a FIFO in
+    // the timeline's place (or one that takes its place later) would
+    // otherwise stop the preview in open.
+    std::string text;
+    OutsideFileProblem problem;
+    if (!readWholeOutsideFile(watch.timeline.c_str(), MAX_TRACK_TEXT_BYTES, &text, &problem)) {
+        watch.error = watch.timeline + ": cannot read the file (" + problem.reason + ")";
+        return false;
+    }
+    return compileTimelineText(watch, text, keys, notice);
+}
+
+// The read keys swapped into the records; the stamps taken `before` the
+// read are kept unless the files changed while they were read.
+bool swapIn(TrackWatch& watch, const std::vector<std::string>& paths, const std::vector<FileStamp>& before, bool read,
+            const std::vector<std::vector<TrackKey>>& keys, const std::string& notice)
+{
+    // Written to while being read: the next poll reads it again.
+    if (!sameStamps(before, stampsOf(paths)))
+        watch.stamps.clear();
+    if (!read)
+        return false;
+    for (size_t i = 0; i < watch.tracks.size(); ++i)
+        replaceTrackKeys(watch.tracks[i], keys[i].data(), int32_t(keys[i].size()));
+    watch.error.clear();
+    watch.problems.clear();
+    watch.notice = notice;
+    watch.reloads++;
+    return true;
+}
+
 } // namespace
 
 TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, const std::string& timeline)
@@ -160,19 +187,23 @@ bool reloadTracks(TrackWatch& watch)
     std::string notice;
     std::vector<std::vector<TrackKey>> keys;
     bool read = watch.timeline.empty() ? readTrackFiles(watch, keys) : compileTimeline(watch, keys, notice);
+    return swapIn(watch, paths, before, read, keys, notice);
+}
 
-    // Written to while being read: the next poll reads it again.
-    if (!sameStamps(before, stampsOf(paths)))
-        watch.stamps.clear();
-    if (!read)
-        return false;
-    for (size_t i = 0; i < watch.tracks.size(); ++i)
-        replaceTrackKeys(watch.tracks[i], keys[i].data(), int32_t(keys[i].size()));
-    watch.error.clear();
-    watch.problems.clear();
-    watch.notice = notice;
-    watch.reloads++;
-    return true;
+bool reloadTracksFromText(TrackWatch& watch, const std::string& text)
+{
+    if (watch.timeline.empty())
+        return reloadTracks(watch);
+    std::vector<std::string> paths = watchedPaths(watch);
+    std::vector<FileStamp> before = stampsOf(paths);
+    // Compared a piece at a time: the text is not read into a copy of its own.
+    if (!outsideFileHolds(watch.timeline.c_str(), text))
+        return reloadTracks(watch);
+    watch.stamps = before;
+    std::string notice;
+    std::vector<std::vector<TrackKey>> keys;
+    bool read = compileTimelineText(watch, text, keys, notice);
+    return swapIn(watch, paths, before, read, keys, notice);
 }
 
 bool pollTrackWatch(TrackWatch& watch, double seconds)

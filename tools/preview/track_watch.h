@@ -69,6 +69,12 @@ TrackWatch startTrackWatch(std::vector<Track*> tracks, const std::string& base, 
 // false keeps the tracks and sets `error`.
 bool reloadTracks(TrackWatch& watch);
 
+// The same after a write of the caller's own: when the timeline on disk
+// holds `text` (compared a piece at a time), the keys come from `text`
+// itself, so a large timeline is not read into a second copy; otherwise, or
+// for the res/ files, reloadTracks.
+bool reloadTracksFromText(TrackWatch& watch, const std::string& text);
+
 // At most every WATCH_INTERVAL seconds, looks at the watched files and
 // reloads when any of them changed since they were last read. True when the
 // tracks were swapped.

@@ -7,6 +7,7 @@
 #include "track_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <thread>
 
@@ -15,42 +16,74 @@ namespace {
 // The same limit as the tools that read the text.
 constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
-uint64_t hashBytes(const std::string& bytes)
+// Eight bytes a step (a text may be tens of megabytes): the state xored
+// with the word, multiplied by an odd constant, its high half folded into
+// the low. Each step is one-to-one, so texts of one size that differ in one
+// word never share a hash; the fold carries every bit of a word into the
+// following steps' low bits. Fed in pieces (a file read a piece at a time)
+// it gives the hash of the whole.
+struct TextHash {
+    uint64_t hash;
+    unsigned char partial[8];
+    size_t partialSize = 0;
+};
+
+constexpr uint64_t HASH_MULTIPLIER = 0x9E3779B97F4A7C15ull;
+
+void hashStep(uint64_t& hash, uint64_t word)
 {
-    // Eight bytes a step (a text may be tens of megabytes): the state xored
-    // with the word, multiplied by an odd constant, its high half folded
-    // into the low. Each step is one-to-one, so texts of one size that
-    // differ in one word never share a hash; the fold carries every bit of
-    // a word into the following steps' low bits.
-    constexpr uint64_t MULTIPLIER = 0x9E3779B97F4A7C15ull;
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    uint64_t hash = 14695981039346656037ull ^ size;
-    auto step = [&hash](uint64_t word) {
-        hash = (hash ^ word) * MULTIPLIER;
-        hash ^= hash >> 29;
-    };
+    hash = (hash ^ word) * HASH_MULTIPLIER;
+    hash ^= hash >> 29;
+}
+
+TextHash startHash(uint64_t size)
+{
+    TextHash state;
+    state.hash = 14695981039346656037ull ^ size;
+    return state;
+}
+
+void feedHash(TextHash& state, const char* data, size_t size)
+{
     size_t at = 0;
+    if (state.partialSize > 0) {
+        size_t take = std::min(size, sizeof state.partial - state.partialSize);
+        std::memcpy(state.partial + state.partialSize, data, take);
+        state.partialSize += take;
+        at = take;
+        if (state.partialSize < sizeof state.partial)
+            return;
+        uint64_t word;
+        std::memcpy(&word, state.partial, 8);
+        hashStep(state.hash, word);
+        state.partialSize = 0;
+    }
     for (; at + 8 <= size; at += 8) {
         uint64_t word;
         std::memcpy(&word, data + at, 8);
-        step(word);
+        hashStep(state.hash, word);
     }
-    uint64_t last = 0;
-    std::memcpy(&last, data + at, size - at);
-    step(last);
-    return hash;
+    std::memcpy(state.partial, data + at, size - at);
+    state.partialSize = size - at;
 }
 
-bool readText(const std::string& path, std::string& text, std::string& why)
+uint64_t finishHash(TextHash& state)
 {
-    OutsideFileProblem problem;
-    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &text, &problem)) {
-        why = "cannot read \"" + path + "\": " + problem.reason;
-        return false;
-    }
-    return true;
+    uint64_t last = 0;
+    std::memcpy(&last, state.partial, state.partialSize);
+    hashStep(state.hash, last);
+    return state.hash;
 }
+
+uint64_t hashBytes(const std::string& bytes)
+{
+    TextHash state = startHash(bytes.size());
+    feedHash(state, bytes.data(), bytes.size());
+    return finishHash(state);
+}
+
+// The pieces a file is read in.
+constexpr size_t FILE_PIECE = size_t(1) << 20;
 
 // A text the track compiler takes for the show: it compiles with the show's
 // names and names a track. An empty file (an editor saving in place
@@ -58,8 +91,12 @@ bool readText(const std::string& path, std::string& text, std::string& why)
 bool readCurrentText(const std::string& path, std::string& text, std::string& why)
 {
     std::string read;
-    if (!readText(path, read, why))
+    OutsideFileProblem problem;
+    // Room for edits made in the text itself.
+    if (!readWholeOutsideFile(path.c_str(), MAX_TIMELINE_BYTES, &read, &problem, TIMELINE_EDIT_ROOM)) {
+        why = "cannot read \"" + path + "\": " + problem.reason;
         return false;
+    }
     std::vector<TrackText> tracks;
     TrackTextOptions options;
     options.showNamesOnly = true;
@@ -81,36 +118,75 @@ std::string changedOnDisk(const TimelineHistory& history)
     return "\"" + history.path + "\" changed on disk since the preview read it; not written";
 }
 
-// `text` becomes the history's text once written (moved, not copied: a
-// timeline may be tens of megabytes).
-bool writeText(TimelineHistory& history, std::string&& text, std::string& why)
+// The file replaced by `bytes` when it holds `expected` (pieces, see
+// writeFileIfUnchanged); a displaced file is kept for a later look. Nothing
+// of the history's text or mark changes here.
+GuardedWrite writeGuarded(TimelineHistory& history, const std::string& bytes, const std::vector<ByteSpan>& expected,
+                          std::string& why)
 {
     // A save kept from an earlier write is said first, and this write waits
     // for the author to look.
     if (!settleTimeline(history, Settle::Due, why))
-        return false;
+        return GuardedWrite::SaveKept;
     std::string keptAs;
     DisplacedFile displaced;
-    GuardedWrite result = writeFileIfUnchanged(history.path, text, history.text, keptAs, why, &displaced);
-    switch (result) {
-    case GuardedWrite::Written:
-        if (!displaced.path.empty())
-            history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
-        history.mark = markOfText(text);
-        history.text = std::move(text);
-        ++history.writes;
-        return true;
-    case GuardedWrite::Changed:
-        // Said as before, or why it cannot be read.
-        if (!timelineUnchanged(history, why))
-            return false;
+    GuardedWrite result = writeFileIfUnchanged(history.path, bytes, expected, keptAs, why, &displaced);
+    if (result == GuardedWrite::Written && !displaced.path.empty())
+        history.displaced.push_back({displaced, history.mark, std::chrono::steady_clock::now()});
+    return result;
+}
+
+// Why a write found the file changed: as timelineUnchanged says it, or why
+// the file cannot be read.
+void sayChanged(const TimelineHistory& history, std::string& why)
+{
+    if (timelineUnchanged(history, why))
         why = changedOnDisk(history);
+}
+
+// `text` becomes the history's text once written (moved, not copied: a
+// timeline may be tens of megabytes).
+bool writeText(TimelineHistory& history, std::string&& text, std::string& why)
+{
+    GuardedWrite result = writeGuarded(history, text, {ByteSpan{history.text.data(), history.text.size()}}, why);
+    if (result == GuardedWrite::Changed)
+        sayChanged(history, why);
+    if (result != GuardedWrite::Written)
         return false;
-    case GuardedWrite::SaveKept:
-    case GuardedWrite::Failed:
-        break;
+    history.mark = markOfText(text);
+    history.text = std::move(text);
+    ++history.writes;
+    return true;
+}
+
+// The history's text, already changed by `change` in place, written; the
+// text before it is the same text with the change undone, named in pieces.
+// On a refusal the change is undone in place.
+bool writeChangedText(TimelineHistory& history, const TextChange& change, std::string& why)
+{
+    const std::string& text = history.text;
+    size_t after = change.at + change.inserted.size();
+    std::vector<ByteSpan> before = {{text.data(), change.at},
+                                    {change.removed.data(), change.removed.size()},
+                                    {text.data() + after, text.size() - after}};
+    GuardedWrite result = writeGuarded(history, text, before, why);
+    if (result != GuardedWrite::Written) {
+        changeInPlace(history.text, reversed(change));
+        if (result == GuardedWrite::Changed)
+            sayChanged(history, why);
+        return false;
     }
-    return false;
+    history.mark = markOfText(history.text);
+    ++history.writes;
+    return true;
+}
+
+// Room in the history's text for a change of `growth` bytes more, made once
+// (a text taken whole from a caller has none).
+void makeRoom(std::string& text, size_t growth)
+{
+    if (text.capacity() - text.size() < growth)
+        text.reserve(text.size() + growth + TIMELINE_EDIT_ROOM);
 }
 
 void pushStep(std::vector<TextChange>& steps, TextChange change)
@@ -156,6 +232,120 @@ TextChange changeBetween(const std::string& before, const std::string& after)
     return change;
 }
 
+FileMark markOfFile(const std::string& path)
+{
+    FileMark mark;
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(path.c_str(), &file, &problem))
+        return mark;
+    TextHash state = startHash(file.size);
+    std::vector<char> piece(FILE_PIECE);
+    uint64_t done = 0;
+    while (done < file.size) {
+        size_t want = size_t(std::min<uint64_t>(piece.size(), file.size - done));
+        if (readOutsideFile(&file, piece.data(), want) != want)
+            break;
+        feedHash(state, piece.data(), want);
+        done += want;
+    }
+    closeOutsideFile(&file);
+    if (done != file.size)
+        return mark;
+    mark.exists = true;
+    mark.size = file.size;
+    mark.hash = finishHash(state);
+    return mark;
+}
+
+bool changeFromFile(const std::string& path, uint64_t expectedSize, const std::string& text, TextChange& change,
+                    FileMark& fileMark)
+{
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(path.c_str(), &file, &problem))
+        return false;
+    if (file.size != expectedSize) {
+        closeOutsideFile(&file);
+        return false;
+    }
+    // One pass over the file F against the text T: the common beginning
+    // ends at the first byte that differs at the same offset (`head`); the
+    // common end is found by comparing F's byte p with T's byte p + delta
+    // and keeping the last p that differs. What F had from `head` on is kept
+    // as it goes, the last differing byte included: the bytes between two
+    // that differ are T's own, so nothing of F needs keeping beyond the
+    // change itself.
+    const size_t f = size_t(file.size);
+    const size_t t = text.size();
+    const size_t shorter = std::min(f, t);
+    const long long delta = (long long)t - (long long)f;
+    size_t head = SIZE_MAX;
+    long long lastDiffering = -1; // the last p whose end-aligned byte differs
+    size_t keptUpTo = 0;          // F's bytes [head, keptUpTo) are in `removed`
+    std::string removed;
+    TextHash state = startHash(file.size);
+    std::vector<char> piece(FILE_PIECE);
+    size_t at = 0;
+    bool read = true;
+    while (at < f) {
+        size_t want = std::min(piece.size(), f - at);
+        if (readOutsideFile(&file, piece.data(), want) != want) {
+            read = false;
+            break;
+        }
+        feedHash(state, piece.data(), want);
+        // Most pieces hold nothing that differs: said by two memcmp.
+        bool sameStart = head != SIZE_MAX ||
+                         (at + want <= shorter && std::memcmp(piece.data(), text.data() + at, want) == 0);
+        bool sameEnd = (long long)at + delta >= 0 &&
+                       std::memcmp(piece.data(), text.data() + size_t((long long)at + delta), want) == 0;
+        for (size_t i = 0; !(sameStart && sameEnd) && i < want; ++i) {
+            size_t p = at + i;
+            if (head == SIZE_MAX && (p >= shorter || piece[i] != text[p])) {
+                head = std::min(p, shorter);
+                keptUpTo = head;
+            }
+            long long q = (long long)p + delta;
+            if (q >= 0 && piece[i] == text[size_t(q)])
+                continue;
+            lastDiffering = (long long)p;
+            if (head != SIZE_MAX && p >= head) {
+                // The run since the last differing byte equals T's bytes.
+                if (p > keptUpTo)
+                    removed.append(text, size_t((long long)keptUpTo + delta), p - keptUpTo);
+                removed.push_back(piece[i]);
+                keptUpTo = p + 1;
+            }
+        }
+        at += want;
+    }
+    closeOutsideFile(&file);
+    if (!read)
+        return false;
+    if (head == SIZE_MAX)
+        head = shorter;
+    if (keptUpTo < head)
+        keptUpTo = head;
+    size_t commonEnd = size_t((long long)f - 1 - lastDiffering);
+    size_t tail = std::min(commonEnd, shorter - head);
+    // The rest of what was replaced, up to the common end, is T's too.
+    if (f - tail > keptUpTo)
+        removed.append(text, size_t((long long)keptUpTo + delta), f - tail - keptUpTo);
+    change.at = head;
+    change.removed = std::move(removed);
+    change.inserted = text.substr(head, t - tail - head);
+    fileMark.exists = true;
+    fileMark.size = file.size;
+    fileMark.hash = finishHash(state);
+    return true;
+}
+
+void changeInPlace(std::string& text, const TextChange& change)
+{
+    text.replace(change.at, change.removed.size(), change.inserted);
+}
+
 std::string applyChange(const std::string& text, const TextChange& change)
 {
     std::string out;
@@ -185,10 +375,7 @@ bool settleTimeline(TimelineHistory& history, Settle which, std::string& why)
             waiting.push_back(std::move(displaced));
             continue;
         }
-        std::string text, ignored;
-        FileMark mark;
-        if (readText(displaced.file.path, text, ignored))
-            mark = markOfText(text);
+        FileMark mark = markOfFile(displaced.file.path);
         if (mark.exists && mark.size == displaced.mark.size && mark.hash == displaced.mark.hash) {
             removeDisplacedFile(displaced.file);
             continue;
@@ -214,15 +401,19 @@ bool openTimelineHistory(TimelineHistory& history, const std::string& path, std:
 
 bool timelineUnchanged(const TimelineHistory& history, std::string& why)
 {
-    std::string onDisk;
-    if (!readText(history.path, onDisk, why))
-        return false;
-    FileMark mark = markOfText(onDisk);
-    if (mark.size != history.mark.size || mark.hash != history.mark.hash || onDisk != history.text) {
-        why = changedOnDisk(history);
+    // Compared a piece at a time: no copy of the file. A history whose text
+    // is not known to be the file's (an edit met a save) matches nothing.
+    if (history.mark.exists && outsideFileHolds(history.path.c_str(), history.text))
+        return true;
+    OutsideFile file;
+    OutsideFileProblem problem;
+    if (!openOutsideFile(history.path.c_str(), &file, &problem)) {
+        why = "cannot read \"" + history.path + "\": " + problem.reason;
         return false;
     }
-    return true;
+    closeOutsideFile(&file);
+    why = changedOnDisk(history);
+    return false;
 }
 
 bool writeTimeline(TimelineHistory& history, std::string newText, std::string& why)
@@ -237,14 +428,64 @@ bool writeTimeline(TimelineHistory& history, std::string newText, std::string& w
     return true;
 }
 
+bool editTimeline(TimelineHistory& history, const std::function<bool(std::string&, std::string&)>& edit,
+                  const std::function<bool(const std::string&, std::string&)>& check, std::string& why)
+{
+    if (!history.mark.exists) {
+        sayChanged(history, why);
+        return false;
+    }
+    makeRoom(history.text, TIMELINE_EDIT_ROOM / 2);
+    std::string refusal;
+    bool edited = edit(history.text, refusal);
+    // Found even for a refused edit: one made of several steps may refuse
+    // after the first changed the text.
+    TextChange change;
+    FileMark onDisk;
+    if (!changeFromFile(history.path, history.mark.size, history.text, change, onDisk) ||
+        onDisk.hash != history.mark.hash) {
+        // The file is not the text the edit was made in (an editor saved
+        // it): what the edit replaced is not known, so the history holds no
+        // text until rereadTimeline takes the save.
+        history.text.clear();
+        history.text.shrink_to_fit();
+        history.mark = FileMark{};
+        history.undos.clear();
+        history.redos.clear();
+        if (edited)
+            sayChanged(history, why);
+        else
+            why = refusal;
+        return false;
+    }
+    bool changed = !change.removed.empty() || !change.inserted.empty();
+    if (!edited || !check(history.text, why)) {
+        if (!edited)
+            why = refusal;
+        if (changed)
+            changeInPlace(history.text, reversed(change));
+        return false;
+    }
+    if (!changed)
+        return true;
+    if (!writeChangedText(history, change, why))
+        return false;
+    pushStep(history.undos, std::move(change));
+    history.redos.clear();
+    return true;
+}
+
 bool undoTimeline(TimelineHistory& history, std::string& why)
 {
     if (history.undos.empty()) {
         why = "nothing to undo";
         return false;
     }
-    const TextChange& step = history.undos.back();
-    if (!writeText(history, applyChange(history.text, reversed(step)), why))
+    // Made in the text itself; the text before is named in pieces.
+    TextChange step = reversed(history.undos.back());
+    makeRoom(history.text, step.inserted.size());
+    changeInPlace(history.text, step);
+    if (!writeChangedText(history, step, why))
         return false;
     history.redos.push_back(std::move(history.undos.back()));
     history.undos.pop_back();
@@ -257,8 +498,10 @@ bool redoTimeline(TimelineHistory& history, std::string& why)
         why = "nothing to redo";
         return false;
     }
-    const TextChange& step = history.redos.back();
-    if (!writeText(history, applyChange(history.text, step), why))
+    TextChange step = history.redos.back();
+    makeRoom(history.text, step.inserted.size());
+    changeInPlace(history.text, step);
+    if (!writeChangedText(history, step, why))
         return false;
     history.undos.push_back(std::move(history.redos.back()));
     history.redos.pop_back();

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,10 @@ struct FileMark {
 };
 
 FileMark markOfText(const std::string& text);
+
+// The mark of the regular file at `path`, read a piece at a time (no copy of
+// it); a mark that does not exist when it cannot be read.
+FileMark markOfFile(const std::string& path);
 
 // One step of the history: the bytes from `at` that were `removed` and are
 // now `inserted` (the texts' common beginning and end are not kept), so a
@@ -39,6 +44,18 @@ TextChange changeBetween(const std::string& before, const std::string& after);
 std::string applyChange(const std::string& text, const TextChange& change);
 TextChange reversed(const TextChange& change);
 
+// The change made in place: the bytes at `change.at` that are
+// `change.removed` become `change.inserted` (no copy of the text).
+void changeInPlace(std::string& text, const TextChange& change);
+
+// The change that turned the text of the file at `path` into `text`, found
+// in one pass over the file a piece at a time, with the file's mark: what an
+// edit made in place changed, found against the file that still holds the
+// text before it. False when the file cannot be read or is not
+// `expectedSize` bytes long (then it is not read).
+bool changeFromFile(const std::string& path, uint64_t expectedSize, const std::string& text, TextChange& change,
+                    FileMark& fileMark);
+
 // The preview's writes to one timeline file, undoable. A step keeps the
 // bytes that changed (an edit of one key: a line), so 200 steps of key edits
 // cost kilobytes whatever the text's size. Several edits applied to one text
@@ -53,8 +70,8 @@ struct DisplacedTimeline {
 
 struct TimelineHistory {
     std::string path;                 // the timeline file
-    std::string text;                 // its text as last read or written
-    FileMark mark;                    // of `text` as it lies on disk
+    std::string text;                 // its text as last read or written (editTimeline: empty after an edit met a save)
+    FileMark mark;                    // of `text` as it lies on disk; none while `text` is not known
     std::vector<TextChange> undos;    // the writes, oldest first (undo applies one reversed)
     std::vector<TextChange> redos;    // the writes undone, most recent last
     std::vector<DisplacedTimeline> displaced; // not yet looked at again
@@ -68,6 +85,10 @@ constexpr double TIMELINE_SETTLE_SECONDS = 1.0;
 
 // The most steps kept for undo; older ones are dropped.
 constexpr size_t TIMELINE_UNDO_STEPS = 200;
+
+// The room the history's text keeps beyond its bytes, so that an edit made
+// in it (a line or a section added) does not move the whole text.
+constexpr size_t TIMELINE_EDIT_ROOM = size_t(64) << 10;
 
 // Reads `path` into a new history (no steps yet). A text that the track
 // compiler would refuse for the show (one that does not compile, or names
@@ -92,6 +113,20 @@ bool timelineUnchanged(const TimelineHistory& history, std::string& why);
 // `newText` is taken by value: a caller done with its text moves it in, and
 // it becomes the history's text without a copy.
 bool writeTimeline(TimelineHistory& history, std::string newText, std::string& why);
+
+// Edits the history's text in place and writes it, as writeTimeline does,
+// without a second copy of the text: `edit` changes the text (false with the
+// reason refuses it), `check` may refuse the result; a refused text is put
+// back as it was. What the edit changed is found against
+// the file, which must still hold the text as last read or written. An edit
+// that changes nothing writes nothing and is no step. When the file no
+// longer holds the text (an editor saved it), the edit is refused as a
+// change on disk; should that save land while the edit is compared, what
+// the edit replaced cannot be known: the history then holds no text the file
+// could match (every write is refused as a change on disk) until
+// rereadTimeline takes the save.
+bool editTimeline(TimelineHistory& history, const std::function<bool(std::string&, std::string&)>& edit,
+                  const std::function<bool(const std::string&, std::string&)>& check, std::string& why);
 
 // Which displaced files settleTimeline looks at: those displaced at least
 // TIMELINE_SETTLE_SECONDS ago, all of them now (a program on its way out),

@@ -226,3 +226,35 @@ TEST_F(TimelineWatch, ValuesTheShowCannotShowAreListedUntilMended)
     EXPECT_EQ(watch.error, "");
     EXPECT_TRUE(watch.problems.empty());
 }
+
+// After a write of the preview's own the keys come from its text when the
+// file holds it; when the file holds something else (a save landed) they are
+// the file's, never the text's.
+TEST_F(TimelineWatch, AReloadFromTheWrittenTextTrustsOnlyTheFile)
+{
+    const std::string written = "[cam.x]\n0 1 hold\n[fade]\n0 0.5 hold\n";
+    struct Case {
+        const char* what;
+        std::string onDisk;
+        float camX;
+    };
+    const Case cases[] = {
+        {"the file holds the text", written, 1.0f},
+        {"a save of the same size", "[cam.x]\n0 7 hold\n[fade]\n0 0.5 hold\n", 7.0f},
+        {"a longer save", "[cam.x]\n0 42 hold\n[fade]\n0 0.5 hold\n", 42.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        save("timeline.txt", c.onDisk);
+        TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
+        ASSERT_TRUE(reloadTracksFromText(watch, written)) << watch.error;
+        EXPECT_EQ(trackValue(&camX, 0.0), c.camX);
+        EXPECT_EQ(trackValue(&fade, 0.0), 0.5f);
+        EXPECT_FALSE(poll(watch)) << "the stamps are the file's as read";
+    }
+    // A text that does not compile is refused as a reload of the file is.
+    save("timeline.txt", "[cam.x]\n0 1 smoth\n");
+    TrackWatch watch = startTrackWatch({&camX, &fade}, "sync", "timeline.txt");
+    EXPECT_FALSE(reloadTracksFromText(watch, "[cam.x]\n0 1 smoth\n"));
+    EXPECT_EQ(watch.error.rfind("timeline.txt:2: ", 0), 0u) << watch.error;
+}

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <sstream>
@@ -617,5 +618,168 @@ TEST(TimelineEdit, ABatchOfKeysLeavesWhatOneEditAfterAnotherLeaves)
         EXPECT_EQ(setTrackKeys(batch, c.track, c.deletions, c.keys, whyBatch), one) << c.what;
         EXPECT_EQ(batch, oneByOne) << c.what;
         EXPECT_EQ(whyBatch, whyOne) << c.what;
+    }
+}
+
+// What an edit made in place changed, found against the file that holds the
+// text before it: the same change as changeBetween finds between the two
+// texts, and the file's mark as markOfText gives it, for small texts, for
+// texts read in several pieces (changes on and beside a piece's edge, two
+// changes far apart) and lengths that are no whole number of words.
+TEST(TimelineEdit, ChangesFoundAgainstTheFile)
+{
+    constexpr size_t PIECE = size_t(1) << 20;
+    std::string big(2 * PIECE + 1237, 'k');
+    for (size_t i = 0; i < big.size(); i += 61)
+        big[i] = '\n';
+    struct Replacement {
+        size_t at, removed;
+        std::string inserted;
+    };
+    struct Case {
+        std::string before;
+        std::vector<Replacement> replacements; // applied from the last
+    };
+    const Case cases[] = {
+        {"abc", {}},
+        {"", {{0, 0, "abc"}}},
+        {"abc", {{0, 3, ""}}},
+        {"abcdef", {{2, 2, "XY"}}},
+        {"aaa", {{3, 0, "a"}}},
+        {"abab", {{2, 2, ""}}},
+        {"Xbc", {{0, 1, ""}}},
+        {"x\r\ny\r\n", {{3, 0, "z\r\n"}}},
+        {"[fade]\n0 1 hold\n# tail", {{7, 1, "1"}, {16, 0, "8 2 hold\n"}}},
+        {big, {{0, 0, "[fade]\n"}}},
+        {big, {{PIECE - 1, 1, "A"}}},
+        {big, {{PIECE, 0, "BB\n"}}},
+        {big, {{PIECE + 1, 5, ""}}},
+        {big, {{big.size() - 1, 1, "C"}}},
+        {big, {{big.size(), 0, "D\n"}}},
+        {big, {{3, 1, "E"}, {big.size() - 7, 2, "FGH"}}},
+        {big, {{10, 0, "I"}, {PIECE + 20, 1, ""}, {2 * PIECE + 5, 0, "J"}}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        std::string after = c.before;
+        for (size_t i = c.replacements.size(); i-- > 0;)
+            after.replace(c.replacements[i].at, c.replacements[i].removed, c.replacements[i].inserted);
+        SCOPED_TRACE(std::to_string(c.before.size()) + " bytes, " + std::to_string(c.replacements.size()) +
+                     " replacements, the first at " +
+                     std::to_string(c.replacements.empty() ? 0 : c.replacements[0].at));
+        writeFile("show.tracks", c.before);
+        TextChange change;
+        FileMark mark;
+        ASSERT_TRUE(changeFromFile("show.tracks", c.before.size(), after, change, mark));
+        TextChange expected = changeBetween(c.before, after);
+        EXPECT_EQ(change.at, expected.at);
+        EXPECT_EQ(change.removed, expected.removed);
+        EXPECT_EQ(change.inserted, expected.inserted);
+        EXPECT_EQ(applyChange(after, reversed(change)), c.before);
+        EXPECT_TRUE(mark.exists);
+        EXPECT_EQ(mark.size, c.before.size());
+        EXPECT_EQ(mark.hash, markOfText(c.before).hash);
+        EXPECT_EQ(markOfFile("show.tracks").hash, markOfText(c.before).hash);
+        // A file that is not the size expected is not read.
+        EXPECT_FALSE(changeFromFile("show.tracks", c.before.size() + 1, after, change, mark));
+    }
+    TextChange change;
+    FileMark mark;
+    EXPECT_FALSE(changeFromFile("missing.tracks", 0, "", change, mark));
+    EXPECT_FALSE(markOfFile("missing.tracks").exists);
+}
+
+// An edit made in the history's text itself: written and undone as a copy
+// would be; every refusal (by the edit, even after a first step changed the
+// text, or by the check) puts the text back byte for byte and writes
+// nothing; an edit that changes nothing is no step.
+TEST(TimelineEdit, EditsMadeInTheTextItself)
+{
+    auto setSeven = [](std::string& text, std::string& why) { return setKey(text, "fade", 7, 1, Hold, why); };
+    auto stepThenRefuse = [](std::string& text, std::string& why) {
+        if (!setKey(text, "fade", 7, 1, Hold, why))
+            return false;
+        why = "refused after its first step";
+        return false;
+    };
+    auto nothing = [](std::string&, std::string&) { return true; };
+    auto pass = [](const std::string&, std::string&) { return true; };
+    auto refuse = [](const std::string&, std::string& why) {
+        why = "the check refuses";
+        return false;
+    };
+    std::string seven = SMALL;
+    std::string ignored;
+    ASSERT_TRUE(setKey(seven, "fade", 7, 1, Hold, ignored));
+    struct Case {
+        const char* what;
+        std::function<bool(std::string&, std::string&)> edit;
+        std::function<bool(const std::string&, std::string&)> check;
+        bool written;
+        std::string why;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"an edit", setSeven, pass, true, "", seven},
+        {"refused after a first step", stepThenRefuse, pass, false, "refused after its first step", SMALL},
+        {"refused by the check", setSeven, refuse, false, "the check refuses", SMALL},
+        {"no change", nothing, pass, true, "", SMALL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        writeFile("show.tracks", SMALL);
+        TimelineHistory history;
+        std::string why;
+        ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+        why.clear();
+        EXPECT_EQ(editTimeline(history, c.edit, c.check, why), c.written) << why;
+        EXPECT_EQ(why, c.why);
+        EXPECT_EQ(history.text, c.after);
+        EXPECT_EQ(readFile("show.tracks"), c.after);
+        EXPECT_EQ(history.mark.hash, markOfText(c.after).hash);
+        EXPECT_EQ(history.writes, c.after == SMALL ? 0u : 1u);
+        EXPECT_EQ(history.undos.size(), c.after == SMALL ? 0u : 1u);
+        if (c.after != SMALL) {
+            ASSERT_TRUE(undoTimeline(history, why)) << why;
+            EXPECT_EQ(readFile("show.tracks"), SMALL);
+            ASSERT_TRUE(redoTimeline(history, why)) << why;
+            EXPECT_EQ(readFile("show.tracks"), c.after);
+            EXPECT_EQ(history.text, c.after);
+        }
+    }
+}
+
+// An editor saved since the text was read (the same size or not): the edit
+// is refused as a change on disk and the save stays; the history then
+// matches no file until it takes the save, and edits go on from there.
+TEST(TimelineEdit, AnEditInTheTextAfterAnEditorsSave)
+{
+    std::string sameSize = SMALL;
+    sameSize.replace(sameSize.find("top"), 3, "TOP");
+    for (const std::string& saved : {sameSize, SMALL + "# more\n"}) {
+        SCOPED_TRACE(saved.size());
+        TempDir dir;
+        writeFile("show.tracks", SMALL);
+        TimelineHistory history;
+        std::string why;
+        ASSERT_TRUE(openTimelineHistory(history, "show.tracks", why)) << why;
+        writeFile("show.tracks", saved);
+        auto setSeven = [](std::string& text, std::string& w) { return setKey(text, "fade", 7, 1, Hold, w); };
+        auto pass = [](const std::string&, std::string&) { return true; };
+        EXPECT_FALSE(editTimeline(history, setSeven, pass, why));
+        EXPECT_EQ(why, "\"show.tracks\" changed on disk since the preview read it; not written");
+        EXPECT_EQ(readFile("show.tracks"), saved);
+        EXPECT_FALSE(timelineUnchanged(history, why));
+        EXPECT_FALSE(editTimeline(history, setSeven, pass, why));
+        EXPECT_EQ(readFile("show.tracks"), saved);
+        EXPECT_FALSE(writeTimeline(history, SMALL, why));
+        EXPECT_EQ(readFile("show.tracks"), saved);
+
+        ASSERT_TRUE(rereadTimeline(history, why)) << why;
+        ASSERT_TRUE(editTimeline(history, setSeven, pass, why)) << why;
+        std::string expected = saved;
+        ASSERT_TRUE(setKey(expected, "fade", 7, 1, Hold, why));
+        EXPECT_EQ(readFile("show.tracks"), expected);
     }
 }

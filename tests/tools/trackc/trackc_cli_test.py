@@ -22,17 +22,7 @@ TIMEOUT = 60  # seconds; a hang is a failure, not a stuck test run
 def run(*args, cwd=None):
     command = [*TRACKC, *args]
     env = dict(os.environ, WINEDEBUG="-all")
-    try:
-        return subprocess.run(command, capture_output=True, text=True, cwd=cwd, timeout=TIMEOUT, env=env)
-    except subprocess.TimeoutExpired as hang:
-        # Under Wine a start now and then never reaches the program (twice in
-        # about six whole runs of the suite, nothing printed, a refusal that
-        # takes 0.05 s otherwise); that start is Wine's, so it is tried once
-        # more, and said. Without Wine a hang is ours and fails.
-        if len(TRACKC) < 2:
-            raise
-        sys.stderr.write(f"trackc_test: {' '.join(command)} hung for {hang.timeout} s under Wine; trying once more\n")
-        return subprocess.run(command, capture_output=True, text=True, cwd=cwd, timeout=TIMEOUT, env=env)
+    return subprocess.run(command, capture_output=True, text=True, cwd=cwd, timeout=TIMEOUT, env=env)
 
 
 def current_umask():
