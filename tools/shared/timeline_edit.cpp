@@ -935,56 +935,33 @@ bool timelineKeys(const std::string& text, const std::string& track, std::vector
 }
 
 // Editing what a shorthand writes. These edits find their lines from the
-// parse (each key's line) and a few looks at the text around them, with
-// helpers of their own.
+// parse (each key's line) and a few looks at the text around them.
 
 namespace {
 namespace shorthand {
 
-struct Line {
-    size_t start, body, end; // body text[start, start + body), then `end` bytes of line end
-    size_t next() const { return start + body + end; }
-};
+// A line as the edits above see it.
+using Line = LineView;
 
 struct Word {
     size_t start, length;
 };
 
-size_t textStart(const std::string& text)
-{
-    return text.compare(0, UTF8_BYTE_ORDER_MARK.size(), UTF8_BYTE_ORDER_MARK) == 0 ? UTF8_BYTE_ORDER_MARK.size() : 0;
-}
-
-Line lineFrom(const std::string& text, size_t start)
-{
-    const void* found = std::memchr(text.data() + start, '\n', text.size() - start);
-    if (found == nullptr)
-        return {start, text.size() - start, 0};
-    size_t newline = size_t(static_cast<const char*>(found) - text.data());
-    size_t bodyEnd = newline > start && text[newline - 1] == '\r' ? newline - 1 : newline;
-    return {start, bodyEnd - start, newline + 1 - bodyEnd};
-}
-
 // 1-based line `number` (the text's end, empty, past the last line).
 Line lineNumbered(const std::string& text, int number)
 {
-    size_t pos = textStart(text);
+    size_t pos = firstLineStart(text);
     for (int n = 1; n < number && pos < text.size(); ++n) {
         const void* found = std::memchr(text.data() + pos, '\n', text.size() - pos);
         pos = found ? size_t(static_cast<const char*>(found) - text.data()) + 1 : text.size();
     }
-    return lineFrom(text, pos);
-}
-
-std::string bodyOf(const std::string& text, const Line& line)
-{
-    return text.substr(line.start, line.body);
+    return lineAt(text, pos);
 }
 
 // The text's line end: CRLF when its first line ends so.
 std::string lineEndOf(const std::string& text)
 {
-    Line first = lineFrom(text, textStart(text));
+    Line first = lineAt(text, firstLineStart(text));
     return first.end == 2 ? "\r\n" : "\n";
 }
 
@@ -1132,7 +1109,7 @@ Block readBlock(const std::string& text, int header)
     block.every = int32_t(std::strtol(wordText(body, words[5]).c_str(), nullptr, 10));
     Line line = block.headerLine;
     for (int n = header + 1; line.next() < text.size(); ++n) {
-        line = lineFrom(text, line.next());
+        line = lineAt(text, line.next());
         std::string inner = bodyOf(text, line);
         std::vector<Word> innerWords = wordsOf(inner);
         if (innerWords.empty())
@@ -1229,7 +1206,7 @@ std::string withLineAfter(const std::string& text, const Line& after, const std:
 int headerLineNumber(const std::string& text, const std::string& name)
 {
     std::string header = "[" + name + "]";
-    Line line = lineFrom(text, textStart(text));
+    Line line = lineAt(text, firstLineStart(text));
     for (int n = 1;; ++n) {
         std::string body = bodyOf(text, line);
         std::vector<Word> words = wordsOf(body);
@@ -1237,7 +1214,7 @@ int headerLineNumber(const std::string& text, const std::string& name)
             return n;
         if (line.next() >= text.size())
             return 0;
-        line = lineFrom(text, line.next());
+        line = lineAt(text, line.next());
     }
 }
 

@@ -21,17 +21,6 @@ constexpr FormField slot(FieldKind kind, const char* text, bool optional = false
     return {kind, text, optional};
 }
 
-// Whole numbers within [lo, hi], decimal, nothing after them.
-bool readWhole(const std::string& field, long long lo, long long hi, long long& out)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(field.c_str(), &end, 10);
-    if (errno != 0 || end == field.c_str() || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 struct ShapeWord {
     const char* word;
@@ -51,7 +40,7 @@ bool readShape(const std::string& field, int32_t& shape)
         }
     }
     long long raw;
-    if (!readWhole(field, -128, 127, raw))
+    if (!readWholeNumber(field, -128, 127, raw))
         return false;
     shape = int32_t(raw);
     return true;
@@ -302,12 +291,12 @@ bool readField(FieldKind kind, const std::string& field, FieldReading& reading, 
         return false;
     }
     case FieldKind::Every:
-        if (readWhole(field, 1, INT32_MAX, reading.whole))
+        if (readWholeNumber(field, 1, INT32_MAX, reading.whole))
             return true;
         why = "every \"" + field + "\" is not a whole number of rows from 1";
         return false;
     case FieldKind::Page:
-        if (readWhole(field, 1, 1 << 24, reading.whole))
+        if (readWholeNumber(field, 1, 1 << 24, reading.whole))
             return true;
         why = "page \"" + field + "\" is not a whole number from 1";
         return false;
@@ -592,4 +581,15 @@ std::vector<std::string> spellLikeLine(const LineForm& form, bool withOptional, 
         ++f;
     }
     return values;
+}
+
+bool readWholeNumber(const std::string& field, long long lo, long long hi, long long& out)
+{
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(field.c_str(), &end, 10);
+    if (errno != 0 || end == field.c_str() || *end != '\0' || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
 }

@@ -28,6 +28,9 @@ struct LineField {
 // The length of the part of `body` before its comment ('#').
 size_t codeLength(std::string_view body);
 
+// A whole number within [lo, hi]: decimal, nothing after it.
+bool readWholeNumber(const std::string& field, long long lo, long long hi, long long& out);
+
 // Blanks between fields: spaces, tabs, and the '\r' of a CRLF line end.
 // Inline: the readers pass over runs of blank lines byte by byte with it.
 inline bool isFieldBlank(char c)

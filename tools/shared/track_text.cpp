@@ -20,16 +20,6 @@ namespace {
 // generated files while refusing a device or a file that never ends.
 constexpr size_t MAX_TIMELINE_BYTES = size_t(64) << 20;
 
-bool parseInteger(const std::string& field, long long lo, long long hi, long long& out)
-{
-    errno = 0;
-    char* end = nullptr;
-    long long v = std::strtoll(field.c_str(), &end, 10);
-    if (errno != 0 || end == field.c_str() || *end != '\0' || v < lo || v > hi)
-        return false;
-    out = v;
-    return true;
-}
 
 void putInt32(std::vector<unsigned char>& out, uint32_t v)
 {
@@ -85,7 +75,7 @@ bool parseRowField(const std::string& field, int32_t& row)
     size_t colon = field.find(':');
     if (colon == std::string::npos) {
         long long whole;
-        if (!parseInteger(field, INT32_MIN, INT32_MAX, whole))
+        if (!readWholeNumber(field, INT32_MIN, INT32_MAX, whole))
             return false;
         row = int32_t(whole);
         return true;
@@ -96,13 +86,13 @@ bool parseRowField(const std::string& field, int32_t& row)
     size_t sign = rest.find_first_of("+-");
     std::string beat = rest.substr(0, sign);
     long long barNumber, beatNumber, offset = 0;
-    if (bar.empty() || bar[0] == '-' || bar[0] == '+' || !parseInteger(bar, 0, INT32_MAX, barNumber))
+    if (bar.empty() || bar[0] == '-' || bar[0] == '+' || !readWholeNumber(bar, 0, INT32_MAX, barNumber))
         return false;
-    if (beat.empty() || beat[0] == '-' || beat[0] == '+' || !parseInteger(beat, 1, BEATS_PER_BAR, beatNumber))
+    if (beat.empty() || beat[0] == '-' || beat[0] == '+' || !readWholeNumber(beat, 1, BEATS_PER_BAR, beatNumber))
         return false;
     if (sign != std::string::npos) {
         std::string rows = rest.substr(sign + 1);
-        if (rows.empty() || rows[0] == '-' || rows[0] == '+' || !parseInteger(rows, 0, ROWS_PER_BEAT - 1, offset))
+        if (rows.empty() || rows[0] == '-' || rows[0] == '+' || !readWholeNumber(rows, 0, ROWS_PER_BEAT - 1, offset))
             return false;
         if (rest[sign] == '-')
             offset = -offset;
