@@ -309,11 +309,11 @@ int pageAfter(const std::vector<TimelineKey>& sceneKeys, int row, int lastPage)
     return nextPage(shown, lastPage);
 }
 
-bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found)
+bool nearestLineRow(const std::vector<TimelineKey>& keys, KeySource source, int row, int& found)
 {
     bool any = false;
-    for (const TimelineKey& key : sceneKeys) {
-        if (key.source != KeySource::Page)
+    for (const TimelineKey& key : keys) {
+        if (key.source != source)
             continue;
         if (!any || std::abs(key.row - row) < std::abs(found - row)) {
             found = key.row;
@@ -393,20 +393,6 @@ bool routeEdit(const std::string& text, TimelineEdit& edit, ShorthandOffer& offe
     offer.choices = std::string(offer.inLine ? "E edits the pattern (every repetition), " : "") +
                     "B breaks the repeat at " + std::to_string(span.start) + " into plain keys, Esc leaves it";
     return true;
-}
-
-bool nearestShotRow(const std::vector<TimelineKey>& cameraKeys, int row, int& found)
-{
-    bool any = false;
-    for (const TimelineKey& key : cameraKeys) {
-        if (key.source != KeySource::Camera)
-            continue;
-        if (!any || std::abs(key.row - row) < std::abs(found - row)) {
-            found = key.row;
-            any = true;
-        }
-    }
-    return any;
 }
 
 bool parseGoTo(const std::string& text, Row& row)

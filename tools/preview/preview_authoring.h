@@ -78,9 +78,11 @@ int nextPage(float scene, int lastPage);
 // `lastPage`.
 int pageAfter(const std::vector<TimelineKey>& sceneKeys, int row, int lastPage);
 
-// The row of the [pages] line nearest to `row` among the keys of "scene"
-// (timelineKeys), the earlier one on a tie; false when there is none.
-bool nearestPageRow(const std::vector<TimelineKey>& sceneKeys, int row, int& found);
+// The row of the line nearest to `row` among a track's keys (timelineKeys)
+// that lines of `source` write: KeySource::Page among "scene"'s for a
+// [pages] line, KeySource::Camera among a camera track's for a [camera]
+// line. The earlier one on a tie; false when there is none.
+bool nearestLineRow(const std::vector<TimelineKey>& keys, KeySource source, int row, int& found);
 
 // An edit of a key that a shorthand writes, as the text can hold it.
 // routeEdit looks at where the key on the edit's row (a MoveKey's
@@ -105,10 +107,6 @@ struct ShorthandOffer {
     std::string choices;   // the prompt's text after `what`
 };
 bool routeEdit(const std::string& text, TimelineEdit& edit, ShorthandOffer& offer);
-
-// The row of the [camera] line nearest to `row` among the keys of a camera
-// track (timelineKeys), the earlier one on a tie; false when there is none.
-bool nearestShotRow(const std::vector<TimelineKey>& cameraKeys, int row, int& found);
 
 // Applies `edit` to the history's text and writes it (writeTimeline: a file
 // changed on disk since it was read is refused). False with the reason, the

@@ -216,7 +216,7 @@ void pageKey(KeyPress press, int row, double pressedAt)
         std::vector<TimelineKey> keys;
         std::string why;
         if (!timelineKeys(editing.history.text, trackName(TrackId::Scene), keys, why)
-            || !nearestPageRow(keys, row, change.fromRow)) {
+            || !nearestLineRow(keys, KeySource::Page, row, change.fromRow)) {
             refuse(why.empty() ? "the timeline has no page turn to move" : why);
             return;
         }
@@ -247,7 +247,7 @@ void moveNearestShot(int row, double pressedAt)
     std::vector<TimelineKey> keys;
     std::string why;
     if (!timelineKeys(editing.history.text, trackName(CAMERA_TRACKS[0]), keys, why) ||
-        !nearestShotRow(keys, row, change.fromRow)) {
+        !nearestLineRow(keys, KeySource::Camera, row, change.fromRow)) {
         refuse(why.empty() ? "the timeline has no [camera] line to move" : why);
         return;
     }

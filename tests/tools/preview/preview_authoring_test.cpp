@@ -322,11 +322,11 @@ TEST(Pages, TheNextPageAndTheNearestPageTurn)
     for (const NearCase& c : {NearCase{0, 512}, NearCase{768, 512}, NearCase{769, 1024}, NearCase{1100, 1024}})
     {
         int found = -1;
-        EXPECT_TRUE(nearestPageRow(keys, c.row, found));
+        EXPECT_TRUE(nearestLineRow(keys, KeySource::Page, c.row, found));
         EXPECT_EQ(found, c.expected) << c.row;
     }
     int found = -1;
-    EXPECT_FALSE(nearestPageRow({{0, 0, Hold, 3, KeySource::Plain}}, 10, found));
+    EXPECT_FALSE(nearestLineRow({{0, 0, Hold, 3, KeySource::Plain}}, KeySource::Page, 10, found));
 }
 
 // P goes on with the pages after a gap without one (scene 0), rather than
