@@ -29,12 +29,14 @@ start_services() {
     chmod 700 "$SERVICES_DIR"
 
     # Xvfb picks a free display number itself and writes it to the file.
-    # -noreset: by default an X server starts over each time its last client
-    # leaves, and a client that connects in that moment is refused (EAGAIN
-    # or a reset connection): with the tests' programs and X clients coming
-    # and going, one open in a few hundred failed, and a show found no
-    # display.
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
+    # Not -noreset, though a server that starts over when its last client
+    # leaves refuses a client connecting in that moment (one open in a few
+    # hundred with clients coming and going): the tests' keys go where the
+    # pointer is, and only the reset gives the keyboard back to the pointer
+    # once a program that took the focus has gone (without it, under Wine,
+    # every key of the preview's tests went nowhere after the first such
+    # program).
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
         3>"$SERVICES_DIR/display" >"$SERVICES_DIR/xvfb.log" 2>&1 &
     SERVICE_PIDS+=($!)
     local i number=""
