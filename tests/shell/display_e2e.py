@@ -213,18 +213,26 @@ def ask_window_to_close(env, window):
         x11.XCloseDisplay(display)
 
 
-def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe", process=None):
+def wait_for_window(test, env, desktop, timeout=TIMEOUT, program="display_probe", process=None, restart=None):
     """Waits until the program's window covers the whole desktop; with the
     program's `process` (a Popen), fails at once, with what it printed on
-    stderr, when it ends first."""
+    stderr, when it ends first. The shared display starts over when its last
+    client leaves and refuses whoever connects in that moment: a program that
+    could not open it is started again with `restart` (which returns the new
+    Popen), twice at most."""
     deadline = time.monotonic() + timeout
     want = (*desktop, 0, 0)
+    refused = 0
     while True:
         window = probe_window(env, program)
         if window == want:
             return
         if process is not None and process.poll() is not None:
             _, stderr = process.communicate()
+            if restart is not None and refused < 2 and "cannot open the display" in (stderr or ""):
+                refused += 1
+                process = restart()
+                continue
             test.fail(f"the {program} ended with {process.returncode} before its window was up: {stderr}")
         if time.monotonic() > deadline:
             test.fail(f"the {program} window is {window}, wanted {want}")

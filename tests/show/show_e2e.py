@@ -71,8 +71,14 @@ class Show:
             for writer in writers:
                 os.close(writer)
         else:
-            self.process = subprocess.Popen(WINE + [program], cwd=cwd, stdout=subprocess.PIPE,
-                                            stderr=subprocess.PIPE, text=True)
+            self.start = lambda: subprocess.Popen(WINE + [program], cwd=cwd, stdout=subprocess.PIPE,
+                                                  stderr=subprocess.PIPE, text=True)
+            self.process = self.start()
+
+    def restart(self):
+        """The program started again, as at first; its new process."""
+        self.process = self.start()
+        return self.process
 
     def __enter__(self):
         return self
@@ -107,7 +113,7 @@ def wait_for_picture(test, show, timeout=TIMEOUT):
 class ShowTests(unittest.TestCase):
     def window(self, show):
         wait_for_window(self, os.environ, DESKTOP, program=os.path.splitext(os.path.basename(PROGRAM))[0],
-                        process=show.process)
+                        process=show.process, restart=show.restart if hasattr(show, "start") else None)
 
     def check_notice(self, show, stderr_says):
         """The show says on the screen that files are missing (a picture that
@@ -229,7 +235,8 @@ class Closing(unittest.TestCase):
         for name, close, codes in close_cases():
             with self.subTest(name):
                 with Show() as show:
-                    wait_for_window(self, os.environ, DESKTOP, program=program, process=show.process)
+                    wait_for_window(self, os.environ, DESKTOP, program=program, process=show.process,
+                                    restart=show.restart)
                     wait_for_picture(self, show)
                     window = viewable_window(os.environ, program)
                     close(show.process, window[0])
