@@ -29,14 +29,12 @@ start_services() {
     chmod 700 "$SERVICES_DIR"
 
     # Xvfb picks a free display number itself and writes it to the file.
-    # Not -noreset, though a server that starts over when its last client
-    # leaves refuses a client connecting in that moment (one open in a few
-    # hundred with clients coming and going): the tests' keys go where the
-    # pointer is, and only the reset gives the keyboard back to the pointer
-    # once a program that took the focus has gone (without it, under Wine,
-    # every key of the preview's tests went nowhere after the first such
-    # program).
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp \
+    # -noreset: a server that starts over whenever its last client leaves
+    # refuses a client connecting in that moment (one open in a few hundred
+    # with clients coming and going). Without the reset the keyboard focus
+    # stays on None once a program that took it has gone; the tests' key
+    # helper gives it back to the pointer (tests/shell/display_e2e.py).
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp -noreset \
         3>"$SERVICES_DIR/display" >"$SERVICES_DIR/xvfb.log" 2>&1 &
     SERVICE_PIDS+=($!)
     local i number=""

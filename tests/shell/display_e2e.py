@@ -126,7 +126,43 @@ def x_client(command, env, check=True, **options):
     return done
 
 
+def keyboard_to_the_pointer(env):
+    """Gives the keyboard back to the window under the pointer when no
+    window has it. A program that took the focus (SDL's full-screen window
+    does) leaves it on None when it ends, and on a server started with
+    -noreset it stays there: every key then goes nowhere. A server that
+    starts over puts it back on PointerRoot; this does the same. A focus a
+    live program holds is left as it is (taking it away would tell that
+    program it lost the keyboard)."""
+    x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int)]
+    x11.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    NONE, POINTER_ROOT, REVERT_TO_POINTER_ROOT, CURRENT_TIME = 0, 1, 1, 0
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        display = x11.XOpenDisplay(env["DISPLAY"].encode())
+        if display:
+            break
+        if time.monotonic() > deadline:
+            raise RuntimeError(f"cannot open display {env['DISPLAY']}")
+        time.sleep(0.2)  # refused while the server starts over (x_client)
+    try:
+        focus, revert = ctypes.c_ulong(), ctypes.c_int()
+        x11.XGetInputFocus(display, ctypes.byref(focus), ctypes.byref(revert))
+        if focus.value == NONE:
+            x11.XSetInputFocus(display, POINTER_ROOT, REVERT_TO_POINTER_ROOT, CURRENT_TIME)
+            x11.XSync(display, 0)
+    finally:
+        x11.XCloseDisplay(display)
+
+
 def xdotool(env, *args):
+    if args and args[0] in ("key", "keydown", "keyup", "type"):
+        keyboard_to_the_pointer(env)
     x_client(["xdotool", *args], env)
 
 
