@@ -14,6 +14,7 @@ import array
 import os
 import subprocess
 import sys
+import time
 import unittest
 import wave
 
@@ -49,9 +50,24 @@ def parse_command_line(argv, positional, options=()):
     return CommandLine(wine, argv[:positional], named, argv[positional:])
 
 
+class TimedResult(unittest.TextTestResult):
+    """unittest's verbose result with each case's seconds after its
+    verdict, so that a log shows where a slow run spent its time."""
+
+    def startTest(self, test):
+        self._started = time.monotonic()
+        super().startTest(test)
+
+    def stopTest(self, test):
+        super().stopTest(test)
+        self.stream.writeln(f"    ({time.monotonic() - self._started:.1f} s)")
+        self.stream.flush()
+
+
 def run_tests(rest):
     """unittest over the test cases named in `rest` (all when empty)."""
-    unittest.main(argv=[sys.argv[0], "-v", *rest])
+    unittest.main(argv=[sys.argv[0], "-v", *rest],
+                  testRunner=unittest.TextTestRunner(verbosity=2, resultclass=TimedResult))
 
 
 def make_click_music(path, seconds, clicks):
