@@ -87,6 +87,18 @@ start_services() {
         mkdir -p "$WINEPREFIX"
         [ -n "$wineserver" ] && "$wineserver" -p >/dev/null 2>&1
         "$wine" wineboot -i >/dev/null 2>&1 || SERVICES_MISSING+=("no Wine prefix: wineboot failed; the Windows tests cannot run")
+        # A Windows program that waits for the whole run: once the last
+        # program of a prefix has ended, Wine ends the prefix's own services
+        # (services.exe, explorer.exe, rpcss), and the next program to open
+        # a sound device starts them again and waits 10 s, twice, for RpcSs
+        # ("Failed to start RpcSs service"): every Wine test with sound took
+        # 21 s longer after a minute without one (preflight_e2e 431 s
+        # against 53). cmd.exe reads a FIFO whose writer never writes.
+        mkfifo "$SERVICES_DIR/wine-keepalive"
+        sleep infinity >"$SERVICES_DIR/wine-keepalive" &
+        SERVICE_PIDS+=($!)
+        setarch "$(uname -m)" -R "$wine" cmd.exe <"$SERVICES_DIR/wine-keepalive" >/dev/null 2>&1 &
+        SERVICE_PIDS+=($!)
     else
         SERVICES_MISSING+=("no Wine (Debian: apt-get install wine); the Windows tests cannot run")
     fi
