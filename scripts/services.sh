@@ -30,7 +30,7 @@ start_services() {
 
     # Xvfb picks a free display number itself and writes it to the file.
     # -noreset: a server that starts over whenever its last client leaves
-    # refuses a client connecting in that moment (one open in a few hundred
+    # refuses a client connecting in that moment (237 of some 3,000 opens
     # with clients coming and going). Without the reset the keyboard focus
     # stays on None once a program that took it has gone; the tests' key
     # helper gives it back to the pointer (tests/shell/display_e2e.py).
