@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,17 @@ bool sameTracks(const std::vector<TrackText>& a, const std::string& text)
     return true;
 }
 
-// The first key of each shorthand the text has, broken.
+// The first key of each shorthand line the text has, broken. A repeat of
+// two pattern lines places its keys from alternate lines, so "the line
+// before" is not enough: each line is broken once, or a repeat of a million
+// keys would be broken (and parsed again) a million times.
 void breakShorthands(const std::string& text, const std::vector<TrackText>& tracks)
 {
     for (const TrackText& track : tracks) {
+        std::set<int> broken_lines;
         for (size_t k = 0; k < track.keys.size(); ++k) {
             KeySource source = track.places[k].source;
-            if (source == KeySource::Plain || (k > 0 && track.places[k - 1].line == track.places[k].line))
+            if (source == KeySource::Plain || !broken_lines.insert(track.places[k].line).second)
                 continue;
             std::string edited = text;
             std::string why;
