@@ -614,9 +614,9 @@ bool readMovingLine(const std::string& body, SectionKind kind, FormLine& line, s
     return true;
 }
 
-} // namespace
-
-bool setKey(std::string& text, const std::string& track, int row, float value, KeyShape shape, std::string& why)
+// What a key written from outside must be: on a track of its own (not a
+// shorthand section) and with a finite value.
+bool keyCanBeWritten(const std::string& track, float value, std::string& why)
 {
     if (!isValidTrackName(track) || isShorthandSection(track)) {
         why = "\"" + track + "\" is not a track name";
@@ -626,6 +626,15 @@ bool setKey(std::string& text, const std::string& track, int row, float value, K
         why = "the value of a key must be finite";
         return false;
     }
+    return true;
+}
+
+} // namespace
+
+bool setKey(std::string& text, const std::string& track, int row, float value, KeyShape shape, std::string& why)
+{
+    if (!keyCanBeWritten(track, value, why))
+        return false;
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return false;
@@ -659,14 +668,8 @@ bool moveKey(std::string& text, const std::string& track, int fromRow, int toRow
 {
     if (fromRow == toRow)
         return setKey(text, track, toRow, value, shape, why);
-    if (!isValidTrackName(track) || isShorthandSection(track)) {
-        why = "\"" + track + "\" is not a track name";
+    if (!keyCanBeWritten(track, value, why))
         return false;
-    }
-    if (!std::isfinite(value)) {
-        why = "the value of a key must be finite";
-        return false;
-    }
     std::vector<TrackText> tracks;
     if (!parse(text, tracks, why))
         return false;
